@@ -1,0 +1,53 @@
+// The command-line twin: one function per subcommand, each returning an exit status
+// (0 completed, 1 refused or stopped, 2 usage error).
+#pragma once
+
+#include "core/Workspace.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane::cli {
+
+struct Job {
+    Workspace ws;
+    std::string game;       // absolute path of GAME
+    std::string bitmap;     // absolute path of BITMAP (insert)
+    int pages = -1;         // extract --pages
+    bool specialAddress = false;
+    bool stripByte7 = false; // clean --strip-byte7
+    int mapper = -1;         // clean --mapper
+    std::string address;     // peek/poke ADDRESS ("" = Reset vector for peek)
+    std::vector<std::string> bytes; // poke HEXBYTE...
+};
+
+/// Prints each status line once it is complete, exactly as the status panel shows it.
+class StatusPrinter {
+public:
+    StatusPrinter(Workspace &ws, std::FILE *out);
+    ~StatusPrinter() { flush(); }
+    void flush();
+
+private:
+    Workspace &ws_;
+    std::FILE *out_;
+    bool pending_ = false;
+};
+
+/// Prints "Error: <msg>" on standard error and returns 2.
+int usageError(const std::string &msg);
+
+int cmdDisassemble(Job &job);
+int cmdExtract(Job &job);
+int cmdInsert(Job &job);
+int cmdAnalyse(Job &job);
+int cmdClean(Job &job);
+int cmdPeek(Job &job);
+int cmdPoke(Job &job);
+
+/// Parses argv and runs the subcommand; the whole program apart from main().
+int run(int argc, char **argv);
+
+} // namespace orvane::cli

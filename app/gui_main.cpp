@@ -1,0 +1,13 @@
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    orvane::ui::MainWindow w;
+    w.show();
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1) w.openGame(QFileInfo(args.at(1)).absoluteFilePath());
+    return QApplication::exec();
+}

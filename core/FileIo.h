@@ -1,0 +1,28 @@
+// Small file-system layer: byte reads and in-place writes at absolute offsets, and
+// whole new files written through a temporary file so a failure leaves nothing half-written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+/// Length of a regular file, or -1 when it is missing, unreadable or a directory. Creates nothing.
+long long fileLength(const std::string &path);
+/// True when the path names an existing directory.
+bool dirExists(const std::string &path);
+/// Reads up to `count` bytes from `offset`; false when the file cannot be opened or read.
+bool readBytes(const std::string &path, long long offset, std::size_t count,
+               std::vector<std::uint8_t> &out);
+/// Reads the whole file; false when it cannot be opened or read.
+bool readFile(const std::string &path, std::vector<std::uint8_t> &out);
+/// Overwrites bytes of an existing file in place (never creates or truncates it).
+bool writeInPlace(const std::string &path, long long offset, const std::uint8_t *data,
+                  std::size_t count);
+/// Writes a whole new file: a temporary file beside the target, renamed over it when complete.
+bool writeNewFile(const std::string &path, const std::string &bytes);
+/// Deletes a file; true when it is gone.
+bool removeFile(const std::string &path);
+
+} // namespace orvane

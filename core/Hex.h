@@ -1,0 +1,38 @@
+// Hex text and number helpers, and the tab-column arithmetic of the listing layout.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace orvane {
+
+/// Upper-case hex of wByte, left-padded with "0" to at least wSize digits; never cut.
+std::string retHexByte(std::uint8_t wByte, int wSize);
+/// Upper-case hex of a non-negative 32-bit value, padded to at least wSize digits.
+std::string retHexLong(std::int32_t wLong, int wSize);
+/// "+" or "-" and the 16-bit magnitude in hex, padded to retSize digits.
+std::string retHexIntPosOrNeg(std::int16_t toRet, int retSize);
+/// 1 when every character is a hex digit (the empty text included); upper-cases s.
+std::int16_t isHexString(std::string &s);
+/// Value of exactly two hex digits, either case. Precondition checked by the caller.
+std::uint8_t retByteFromHex(const std::string &s);
+/// Value of zero to four hex digits, either case (0..65535). Precondition checked by the caller.
+std::int32_t retLongFromHex(const std::string &s);
+std::int32_t retLarger(std::int32_t a, std::int32_t b);
+std::int16_t retSmaller(std::int16_t wVal1, std::int16_t wVal2);
+
+/// Display width of wStr printed from column 0 with tab stops every tabSize columns.
+int retTrueSize(const std::string &wStr, int tabSize);
+/// Appends up to four tabs while the nominal width is below wSize (main window form).
+std::string &extendTo(std::string &wStr, int wSize, int tabSize);
+/// Appends one tab when wStr is shorter than wSize characters.
+std::string &extendOnce(std::string &wStr, int wSize);
+/// Pads wStr with spaces to wSize characters (the options window's preview form).
+std::string &extendToSpaces(std::string &wStr, int wSize);
+
+/// True for "0"-"9", "A"-"F", "a"-"f".
+bool isHexDigit(char c);
+/// Decimal text of a number, no blanks.
+std::string dec(long long v);
+
+} // namespace orvane

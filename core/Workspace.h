@@ -1,0 +1,44 @@
+// Everything one run of the program works on: the settings record, the game, the status
+// log and the texts of the path fields. The main window owns one; each command-line run owns one.
+#pragma once
+
+#include "core/Game.h"
+#include "core/Options.h"
+#include "core/Paths.h"
+#include "core/StatusLog.h"
+
+#include <functional>
+#include <string>
+
+namespace orvane {
+
+struct Workspace {
+    Options options;
+    Game game;
+    StatusLog status;
+
+    // Field texts of the main window (the command line fills them from its arguments).
+    std::string txtInPathAndFln;
+    std::string txtInBmpPathAndFln;
+    std::string txtOutPath;
+
+    PathStyle pathStyle = nativePathStyle();
+
+    // Hooks the GUI sets and the command line leaves empty.
+    std::function<void(bool)> setGoEnabled; // disable/enable Go while a job runs
+    std::function<void()> setGo;            // re-evaluate Go from the fields
+
+    void updateStatus(const std::string &text, int append = 0) { status.updateStatus(text, append); }
+    void enableGo(bool on) {
+        if (setGoEnabled) setGoEnabled(on);
+    }
+};
+
+/// Reads the header of the game named by txtInPathAndFln. Returns 1 when the file is too small.
+int procReadHeader(Workspace &ws, int showMessage);
+/// Reads the header and copies the PRG pages into RomImage. Returns 1 when refused (reported).
+int procLoadRom(Workspace &ws);
+/// Writes the PRG part of RomImage back into the game file in place. Returns 1 when refused (reported).
+int procSaveRom(Workspace &ws);
+
+} // namespace orvane

@@ -1,0 +1,27 @@
+// A fresh directory for one test, removed with everything in it afterwards.
+#pragma once
+
+#include <string>
+
+namespace orvane::test {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    /// The directory, with a final "/".
+    const std::string &dir() const { return dir_; }
+    /// A path inside the directory.
+    std::string path(const std::string &name) const { return dir_ + name; }
+
+private:
+    std::string dir_;
+};
+
+/// The shared test ROMs folder, or "" when it is not there.
+std::string romsDir();
+
+} // namespace orvane::test
