@@ -21,6 +21,7 @@ struct Workspace {
     std::string txtInPathAndFln;
     std::string txtInBmpPathAndFln;
     std::string txtOutPath;
+    bool chkSpecialAddress = false; // "Special Address for Graphics" (no handler; read by extraction)
 
     PathStyle pathStyle = nativePathStyle();
 
