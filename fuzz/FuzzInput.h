@@ -1,0 +1,31 @@
+// Helpers shared by the fuzz targets: carving settings out of the input and putting the
+// rest into a real file, since the jobs work on files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace orvane::fuzz {
+
+/// Reads bytes off the front of the input; returns 0 once it is used up.
+class Reader {
+public:
+    Reader(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
+    std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+    bool flag() { return (byte() & 1) != 0; }
+    const std::uint8_t *rest() const { return data_ + pos_; }
+    std::size_t restSize() const { return size_ - pos_; }
+
+private:
+    const std::uint8_t *data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+/// A scratch folder of this process (made once), with a final "/".
+const std::string &scratchDir();
+/// Writes bytes to a file in the scratch folder and returns its path.
+std::string writeScratch(const std::string &name, const std::uint8_t *data, std::size_t size);
+
+} // namespace orvane::fuzz
