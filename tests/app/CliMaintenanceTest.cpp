@@ -1,0 +1,129 @@
+#include "app/Cli.h"
+#include "tests/support/RomBuilder.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using orvane::test::RomBuilder;
+using orvane::test::TempDir;
+
+namespace {
+
+struct CliRun {
+    int rc;
+    std::string out, err;
+};
+
+// Runs the command line in-process, capturing what it prints.
+CliRun runCli(std::vector<std::string> args) {
+    args.insert(args.begin(), "nes-orvane-cli");
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int rc = orvane::cli::run(static_cast<int>(args.size()), argv.data());
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    return {rc, out, err};
+}
+
+RomBuilder tollbeck() {
+    RomBuilder b = RomBuilder(2, 0).fillPrg(0xEA).headerByte(6, 0x10);
+    const std::uint8_t sig[] = {0x54, 0x6F, 0x6C, 0x6C, 0x62, 0x65, 0x63, 0x6B, 0x21};
+    for (int i = 0; i < 9; ++i) b.headerByte(7 + i, sig[i]);
+    return b.vectors(0xC000, 0xC004, 0x0000);
+}
+
+const char kWarning[] =
+    "Warning: The second half of byte 7 was greater than 0 (and the type of header pollution "
+    "was not recognized). This could be because the mapper is actually greater than 16 or it "
+    "could be because of garbage data. Since most common games use mapper 1-16, the latter is "
+    "more likely. If you want to be sure, check the Bigass NES Mapper List (by Fennick).";
+
+} // namespace
+
+TEST(CliAnalyse, PrintsTheAnalysisPage) {
+    TempDir tmp;
+    const std::string game = tollbeck().write(tmp.path("t.nes"));
+    const CliRun r = runCli({"analyse", game});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out, "Mapper: 81 (Not Supported)\nPRG Size: 32k\nCHR Size: 0k (Embedded)\n"
+                     "Needs Cleaning: Y\nNMI: $C000\nReset: $C004\nBRK/IRQ: $0000\n");
+
+    const std::string clean = RomBuilder(1, 2).mapper(3).vectors(0x8123, 0xC000, 0xFFF0).write(tmp.path("c.nes"));
+    EXPECT_EQ(runCli({"analyse", clean}).out, "Mapper: 3 (Supported)\nPRG Size: 16k\nCHR Size: 16k\n"
+                                              "Needs Cleaning: N\nNMI: $8123\nReset: $C000\nBRK/IRQ: $FFF0\n");
+}
+
+TEST(CliAnalyse, RefusalsPrintTheStatusLine) {
+    TempDir tmp;
+    const std::string small = RomBuilder(2, 0).truncateTo(15).write(tmp.path("s.nes"));
+    CliRun r = runCli({"analyse", small});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "Analysis failed: File too small.\n");
+    r = runCli({"analyse", tmp.path("missing.nes")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "Attempt failed: NES game not found.\n");
+}
+
+TEST(CliClean, CleansTheSignatureWithoutAsking) {
+    TempDir tmp;
+    const std::string game = tollbeck().write(tmp.path("t.nes"));
+    std::vector<std::uint8_t> expected = orvane::test::readAll(game);
+    for (int i = 7; i <= 15; ++i) expected[static_cast<std::size_t>(i)] = 0;
+    const CliRun r = runCli({"clean", game});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out, "Cleaning complete. Mapper changed to 1.\n");
+    EXPECT_EQ(orvane::test::readAll(game), expected);
+    const std::string page = runCli({"analyse", game}).out;
+    EXPECT_EQ(page.rfind("Mapper: 1 (Not Supported)\n", 0), 0u) << page;
+    EXPECT_NE(page.find("Needs Cleaning: N\n"), std::string::npos) << page;
+}
+
+TEST(CliClean, UnknownJunkNeedsAChoice) {
+    TempDir tmp;
+    const RomBuilder rom = RomBuilder(2, 1).headerByte(6, 0x01).headerByte(7, 0x41).vectors(0x8000, 0x8000, 0x8000);
+    const std::string game = rom.write(tmp.path("j.nes"));
+    const std::vector<std::uint8_t> before = orvane::test::readAll(game);
+
+    CliRun r = runCli({"clean", game});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, std::string(kWarning) + "\nWill become mapper 0\n");
+    EXPECT_EQ(orvane::test::readAll(game), before);
+
+    r = runCli({"clean", game, "--mapper", "256"});
+    EXPECT_EQ(r.rc, 2);
+    EXPECT_EQ(r.err, "Error: The mapper must be a number from 0 to 255.\n");
+    EXPECT_EQ(orvane::test::readAll(game), before);
+
+    r = runCli({"clean", game, "--mapper", "66"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out, "Cleaning complete. Mapper changed to 66.\n");
+    std::vector<std::uint8_t> expected = before;
+    expected[6] = 0x21;
+    expected[7] = 0x40;
+    EXPECT_EQ(orvane::test::readAll(game), expected);
+
+    rom.write(game);
+    r = runCli({"clean", game, "--strip-byte7"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out, "Cleaning complete. Mapper changed to 0.\n");
+    expected[6] = 0x01;
+    expected[7] = 0x00;
+    EXPECT_EQ(orvane::test::readAll(game), expected);
+}
+
+TEST(CliClean, LeavesAnNes20HeaderAlone) {
+    TempDir tmp;
+    const std::string game = RomBuilder(2, 1).headerByte(7, 0x08).headerByte(8, 0x10).headerByte(10, 0x07)
+                                 .vectors(0x8000, 0x8000, 0x8000).write(tmp.path("n.nes"));
+    const std::vector<std::uint8_t> before = orvane::test::readAll(game);
+    const CliRun r = runCli({"clean", game, "--strip-byte7"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "Header does not need cleaning. No actions taken.\n");
+    EXPECT_EQ(orvane::test::readAll(game), before);
+}
