@@ -1,7 +1,14 @@
 #include "app/Cli.h"
+#include "engine/Engine.h"
+
+#include <memory>
 
 namespace orvane::cli {
 
-int cmdDisassemble(Job &) { return usageError("disassemble is not built yet"); }
+int cmdDisassemble(Job &job) {
+    // The engine's tables are large; keep them off the stack.
+    auto eng = std::make_unique<Engine>();
+    return GoClickDisassemble(job.ws, *eng) == 1 ? 1 : 0;
+}
 
 } // namespace orvane::cli

@@ -1,0 +1,195 @@
+// The disassembly driver: checks, loading, analysis and the line pass.
+#include "core/FileIo.h"
+#include "core/Hex.h"
+#include "core/Paths.h"
+#include "engine/Parts.h"
+
+namespace orvane {
+
+namespace {
+
+// No instruction that would run over CPU address t may start just before it.
+void guardEntry(const Workspace &ws, Engine &eng, std::int32_t t) {
+    const Game &g = ws.game;
+    const std::int32_t i1 = g.retRomIndex(t - 1);
+    const std::int32_t i2 = g.retRomIndex(t - 2);
+    if (eng.OpSizeTable[g.rom(i1)] >= 2) eng.setInvalidAt(i1, 1);
+    if (eng.OpSizeTable[g.rom(i2)] == 3) eng.setInvalidAt(i2, 1);
+}
+
+void guardVector(const Workspace &ws, Engine &eng, std::int32_t vector) {
+    // A target below $8002 (RAM, or the first image bytes) has no image bytes before it.
+    const std::int32_t t = foldCpu(ws.game, vector);
+    if (t >= 0x8002) guardEntry(ws, eng, t);
+}
+
+void linePass(Workspace &ws, Engine &eng) {
+    const Game &g = ws.game;
+    const Options &opt = ws.options;
+    int dbCount = 0;
+    int inDbRun = 0;
+    const std::int32_t last = 0x8000 + g.prgEnd;
+    for (eng.curAddr = 0x8000; eng.curAddr <= last; ++eng.curAddr) {
+        std::string &buf = eng.lineBuf;
+        buf.clear();
+        const std::int32_t s = eng.curAddr;
+        const std::int32_t i = cpc(ws, eng);
+        const std::uint8_t b = g.rom(i);
+        const int size = eng.OpSizeTable[b];
+        if (opt.IncludeOpVal == 1) {
+            buf = retHexByte(b, 2);
+            if (opt.DataWithOp == 1 && eng.codeAt(i) != 1) {
+                buf += size >= 2 ? " " + retHexByte(g.rom(g.retRomIndex(s + 1)), 2) : std::string("   ");
+                buf += size == 3 ? " " + retHexByte(g.rom(g.retRomIndex(s + 2)), 2) : std::string("   ");
+            }
+            buf += ": ";
+        }
+        const std::int32_t w = retAddr16noInc(ws, eng);
+        eng.setLineAddrAt(eng.lineIdx, s);
+        const bool isData = eng.codeAt(i) == 1 || size == 0 || eng.invalidAt(i) == 1;
+        if (!isData) {
+            procScanPos(ws, eng, s, 1, 1);
+            const std::int32_t si = g.retRomIndex(s);
+            if (eng.OpSizeTable[g.rom(si)] == 3 && eng.codeAt(si) == 4 && w > 0 && opt.valCommentCode == 1)
+                buf = commentRegisters(ws, w, buf);
+        } else {
+            ++dbCount;
+            inDbRun = 1;
+            const std::uint8_t v = g.rom(cpc(ws, eng));
+            buf += opt.textDB + opt.cSep + opt.hSymb + retHexByte(v, 2);
+            if (opt.valCommentCode == 1) {
+                const std::int32_t k = eng.curAddr - g.gameEnd;
+                if (k == 1 || k == 3 || k == 5) {
+                    if (k == 1) buf += opt.commSymb + " NMI / VBLANK vector: $" + retHexLong(g.nmiVector, 4);
+                    if (k == 3) buf += opt.commSymb + " Reset vector: $" + retHexLong(g.resetVector, 4);
+                    if (k == 5) {
+                        buf += opt.commSymb + " IRQ / BRK vector: $" + retHexLong(g.irqVector, 4);
+                        if (opt.NoIrqVector == 1) buf += " (Not Used)";
+                    }
+                    dbCount = 0;
+                    inDbRun = 0;
+                }
+            }
+        }
+        if (dbCount > 1 && opt.GroupDB == 1 && inDbRun == 1) {
+            eng.lineIdx -= 1;
+            eng.appendLineText(eng.lineIdx, "," + opt.hSymb + retHexByte(g.rom(cpc(ws, eng)), 2));
+        } else {
+            eng.setLineText(eng.lineIdx, buf);
+            if (opt.GroupDB == 0 || inDbRun == 0) dbCount = 0;
+        }
+        eng.lineIdx += 1;
+        if (eng.lineIdx > eng.lineCount) eng.lineCount = eng.lineIdx;
+        inDbRun = 0;
+        if (dbCount >= 8) dbCount = 0;
+    }
+}
+
+} // namespace
+
+std::int32_t retDisplayOffset(const Workspace &ws) {
+    const Game &g = ws.game;
+    if (g.prgPages != 1) return 0;
+    switch (ws.options.valAddrStart16k) {
+    case 1: return 0;
+    case 2: return 0x4000;
+    default: return g.resetVector >= 0xC000 ? 0x4000 : 0;
+    }
+}
+
+int procProcess(Workspace &ws, Engine &eng) {
+    Game &g = ws.game;
+    Options &opt = ws.options;
+    ws.enableGo(false);
+
+    guardVector(ws, eng, g.resetVector);
+    guardVector(ws, eng, g.nmiVector);
+    if (opt.NoIrqVector == 0) guardVector(ws, eng, g.irqVector);
+    guardEntry(ws, eng, g.gameEnd + 1); // nothing may run into the vector table
+
+    ws.updateStatus("Preliminary scan...");
+    for (std::int32_t a = g.gameEnd; a >= eng.scanBottom; --a) procScanPosValid(ws, eng, a);
+    for (eng.scanPass = 1; eng.scanPass <= 7; ++eng.scanPass)
+        for (std::int32_t a = g.gameEnd + 1; a >= 0x8000; --a) procScanPosValid(ws, eng, a);
+
+    if (opt.RunTrace == 1) {
+        if (procTrace(ws, eng) == 1) {
+            if (opt.valLinearOnTraceFail == 1) {
+                ws.updateStatus(" Trace aborted, reverting to linear scan...", 1);
+                ws.updateStatus("Alternate attempt: Running linear scan...");
+                eng.scanBottom = 0x8000;
+                eng.linearFallback = 1;
+                procLinearScan(ws, eng);
+            } else {
+                ws.updateStatus(" Disassembly stopped. No output file created.", 1);
+                procCleanUp(ws, eng, 1);
+                return 1;
+            }
+        }
+    } else {
+        ws.updateStatus("Running linear scan...");
+        eng.scanBottom = 0x8000;
+        procLinearScan(ws, eng);
+    }
+
+    // The six vector bytes are always data.
+    if (eng.OpSizeTable[g.rom(g.retRomIndex(g.gameEnd - 1))] == 3 ||
+        eng.OpSizeTable[g.rom(g.retRomIndex(g.gameEnd))] >= 2)
+        eng.setCodeAt(g.retRomIndex(g.gameEnd), 1);
+    for (int k = 1; k <= 6; ++k) {
+        const std::int32_t i = g.retRomIndex(g.gameEnd + k);
+        eng.setCodeAt(i, 1);
+        eng.setInvalidAt(i, 1);
+    }
+
+    procCleanUp(ws, eng, 0);
+    eng.labelsReferenced = 0;
+    eng.scanBottom = 0x8000;
+    ws.updateStatus("Interpreting Opcodes...");
+    eng.addToThisPos = retDisplayOffset(ws);
+    if (opt.valTabSpaceCode == 1) {
+        opt.cSep = opt.cTab;
+        opt.cLSep = opt.cTab;
+    } else {
+        opt.cSep = " ";
+        opt.cLSep = " ";
+    }
+    eng.lineBuf.clear();
+
+    linePass(ws, eng);
+
+    for (std::int32_t a = 0x8000; a <= 0x10000; ++a)
+        if (eng.labelAt(a) > 0) ++eng.labelsReferenced;
+    eng.lineIdx = 0;
+    eng.curAddr = 0;
+    return 0;
+}
+
+int GoClickDisassemble(Workspace &ws, Engine &eng) {
+    Options &opt = ws.options;
+    opt.setSymbols();
+    eng.OpSizeTable[0x00] = opt.valBRKas1byte == 1 ? 1 : 2;
+    eng.OpSizeTable[0xF8] = opt.SEDasInvalid == 1 ? 0 : 1;
+    ws.updateStatus("Process Started: Checking directories and files");
+
+    const bool inMissing = !dirExists(retPath(ws.txtInPathAndFln, ws.pathStyle));
+    const bool outMissing = !dirExists(ws.txtOutPath);
+    if (inMissing || outMissing) {
+        ws.updateStatus("Attempt failed:");
+        if (inMissing) ws.updateStatus(" Input directory not found.", 1);
+        if (outMissing) ws.updateStatus(" Output directory not found.", 1);
+        return 1;
+    }
+    // A missing or empty game is reported; an empty file found there is left alone.
+    if (fileLength(ws.txtInPathAndFln) <= 0) {
+        ws.updateStatus("Attempt failed: NES game not found.");
+        return 1;
+    }
+    ws.updateStatus("Reading input file");
+    if (procLoadRom(ws) == 1) return 1;
+    if (procProcess(ws, eng) == 1) return 1;
+    ws.updateStatus("Writing output file");
+    return procWrite(ws, eng);
+}
+
+} // namespace orvane

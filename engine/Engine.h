@@ -1,0 +1,127 @@
+// The disassembler's state and its public entry points. No Qt types: the Go button, the
+// command line and the byte editor all drive the same functions.
+#pragma once
+
+#include "core/Game.h"
+#include "core/Workspace.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+/// All engine state of one program run: current position, the line being built, the listing
+/// lines, and the per-address maps. Tables are allocated once; every map access is bounds-safe
+/// (a read outside a table gives 0, or -1 for branchLabelMap; a write outside is ignored).
+///
+/// Address rule: curAddr, LabelMap, branchLabelMap and lineAddr hold CPU addresses ($8000-$FFFF,
+/// folded into $8000-$BFFF for a one-page game); InvalidMap and CodeMap are indexed by RomImage
+/// index, reached from a CPU address through Game::retRomIndex exactly once.
+class Engine {
+public:
+    static constexpr std::int32_t kLineMax = 98000;   // highest line index
+    static constexpr std::int32_t kLabelHigh = 99000; // highest LabelMap index
+    static constexpr std::int32_t kBranchLow = 0x8000;
+    static constexpr std::int32_t kBranchHigh = 200000;
+
+    Engine();
+
+    // Scalar state.
+    std::int32_t curAddr = 0;
+    std::string lineBuf;
+    std::int32_t lineIdx = 0;
+    std::int32_t lineCount = 0;
+    std::int32_t addToThisPos = 0;
+    std::int32_t labelsReferenced = 0;
+    std::int32_t linearFallback = 0;
+    std::int16_t traceFailed = 0;
+    std::int32_t firstLabelPosition = -1;
+    std::int16_t scanPass = 0;
+    std::int32_t scanBottom = 0x8000;
+
+    /// Byte count of each opcode, 0 for values that are not instructions.
+    std::uint8_t OpSizeTable[256] = {};
+
+    // InvalidMap: 1 = no instruction may start here. Indexed by RomImage index.
+    std::uint8_t invalidAt(std::int32_t index) const { return byteAt(InvalidMap, index); }
+    void setInvalidAt(std::int32_t index, std::uint8_t v) { setByte(InvalidMap, index, v); }
+    // CodeMap: 1 data, 4 first byte of an instruction, 5 operand byte. Indexed by RomImage index.
+    std::uint8_t codeAt(std::int32_t index) const { return byteAt(CodeMap, index); }
+    void setCodeAt(std::int32_t index, std::uint8_t v) { setByte(CodeMap, index, v); }
+    // LabelMap: 0 none, 1 branch target, 2 jump or call target. Indexed by CPU address 0-99000.
+    std::uint8_t labelAt(std::int32_t addr) const {
+        return addr >= 0 && addr <= kLabelHigh ? LabelMap[static_cast<std::size_t>(addr)] : 0;
+    }
+    void setLabelAt(std::int32_t addr, std::uint8_t v) {
+        if (addr >= 0 && addr <= kLabelHigh) LabelMap[static_cast<std::size_t>(addr)] = v;
+    }
+    // branchLabelMap: -1, or the address itself when a listed branch targets it. A branch target
+    // is only ever stored at its own index, so one flag byte per address holds it.
+    std::int32_t branchLabelAt(std::int32_t addr) const {
+        if (addr < kBranchLow || addr > kBranchHigh) return -1;
+        return branchLabelMap[static_cast<std::size_t>(addr - kBranchLow)] ? addr : -1;
+    }
+    void setBranchLabelAt(std::int32_t addr) {
+        if (addr >= kBranchLow && addr <= kBranchHigh)
+            branchLabelMap[static_cast<std::size_t>(addr - kBranchLow)] = 1;
+    }
+
+    // Listing lines: the text built by the line pass and the CPU address of its first byte.
+    std::string_view lineTextAt(std::int32_t i) const;
+    std::int32_t lineAddrAt(std::int32_t i) const {
+        return i >= 0 && i <= kLineMax ? lineAddr[static_cast<std::size_t>(i)] : 0;
+    }
+    void setLineAddrAt(std::int32_t i, std::int32_t addr) {
+        if (i >= 0 && i <= kLineMax) lineAddr[static_cast<std::size_t>(i)] = addr;
+    }
+    /// Stores the text of line i; lines are filled in order, so i is at most one past the last.
+    void setLineText(std::int32_t i, const std::string &text);
+    /// Adds text to the end of line i, which must be the last one stored.
+    void appendLineText(std::int32_t i, const std::string &text);
+
+    void clearInvalidMap();
+    void clearCodeMap();
+    void clearLabelMap();
+    void clearBranchLabelMap();
+    void clearLineAddr();
+
+private:
+    static std::uint8_t byteAt(const std::vector<std::uint8_t> &map, std::int32_t index) {
+        return Game::inImage(index) ? map[static_cast<std::size_t>(index - Game::kRomLow)] : 0;
+    }
+    static void setByte(std::vector<std::uint8_t> &map, std::int32_t index, std::uint8_t v) {
+        if (Game::inImage(index)) map[static_cast<std::size_t>(index - Game::kRomLow)] = v;
+    }
+
+    std::vector<std::uint8_t> InvalidMap;
+    std::vector<std::uint8_t> CodeMap;
+    std::vector<std::uint8_t> LabelMap;
+    std::vector<std::uint8_t> branchLabelMap;
+    std::vector<std::int32_t> lineAddr;
+    // lineText: all lines in one buffer; line i runs from lineStart[i] to lineStart[i + 1].
+    std::string lineChars_;
+    std::vector<std::uint32_t> lineStart_;
+    std::int32_t linesStored_ = 0;
+};
+
+/// The Go action of the Disassemble page: checks, loads, analyses and writes the listing.
+/// Returns 0 when the listing was written, 1 when the run was refused or stopped (reported).
+int GoClickDisassemble(Workspace &ws, Engine &eng);
+
+/// Fills OpSizeTable with the documented NMOS 6502 sizes (BRK 1, SED 1).
+void procSetOpSize(Engine &eng);
+
+/// Resets the engine state: 1 = full (also zeroes RomImage and InvalidMap), else partial.
+void procCleanUp(Workspace &ws, Engine &eng, int partOrFull);
+
+/// One step of the validity scan at CPU address wAddr: marks InvalidMap where no instruction
+/// can start.
+void procScanPosValid(Workspace &ws, Engine &eng, std::int32_t wAddr);
+
+/// Decodes the instruction at CPU address wAddr (0 = at curAddr). scanType 1 appends its text to
+/// lineBuf; 0 marks CodeMap. Leaves curAddr on the instruction's last byte.
+void procScanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, int withComments);
+
+} // namespace orvane

@@ -1,0 +1,132 @@
+// procWrite: the listing file, with address and label columns and blank lines.
+#include "core/FileIo.h"
+#include "core/Hex.h"
+#include "core/Paths.h"
+#include "engine/Parts.h"
+
+namespace orvane {
+
+namespace {
+
+void putLine(std::string &out, std::string_view text) {
+    out += text;
+    out += "\r\n";
+}
+
+const char *vectorLabel(std::int32_t r) {
+    switch (r) {
+    case -2: return "vRST";
+    case -3: return "vNMI";
+    default: return "vIRQ";
+    }
+}
+
+} // namespace
+
+int procWrite(Workspace &ws, Engine &eng) {
+    const Game &g = ws.game;
+    Options &opt = ws.options;
+    eng.scanBottom = 0x8000;
+
+    const std::int32_t offset = retDisplayOffset(ws);
+    const bool sameLine = opt.UseLabels == 1 && opt.valSeperateLines == 0;
+    opt.indent = opt.valTabNonLabels == 1 ? opt.cTab : std::string();
+    const std::string leadTab =
+        (opt.valIncludeAddress == 0 && !sameLine && opt.valTabNonLabels == 1) ? opt.cTab : std::string();
+    std::string addrSample;
+    if (opt.valIncludeAddress == 1) addrSample = sameLine ? std::string("8000: ") : "8000:" + opt.cTab;
+    const std::string labelSample =
+        sameLine ? opt.labelAsterix + "LBL_XXXX" + opt.labelColon + opt.cTab : std::string();
+    const int W = retTrueSize(leadTab + addrSample + labelSample, opt.TabSize);
+    int mode = (sameLine || !leadTab.empty()) ? 1 : 0;
+    if (mode == 1 && opt.valAssumeSimpleEditor == 0) mode = 2;
+
+    std::string out;
+    out.reserve(static_cast<std::size_t>(eng.lineCount) * 40 + 1024);
+    if (opt.valIncludeHeader == 1) procWriteHeader(ws, out);
+
+    bool blank = true; // the first line never gets a blank line before it
+    for (std::int32_t i = 0; i < eng.lineCount; ++i) {
+        const std::int32_t a = eng.lineAddrAt(i);
+        const std::int32_t d = a + offset;
+        std::string labelField;
+        std::string addrField;
+        bool labelHere = false;
+        if (opt.UseLabels == 1) {
+            const std::int32_t r = IsALabel(ws, eng, i);
+            if (r <= -2) {
+                const std::string name = opt.labelAsterix + opt.labelPrefix + vectorLabel(r) + opt.labelColon;
+                if (sameLine) {
+                    labelField = name + opt.cTab;
+                    labelHere = true;
+                } else {
+                    putLine(out, name);
+                }
+                if (!blank && opt.BlankWithLabel == 1) putLine(out, "");
+            } else if (r >= 0) {
+                if (opt.BlankWithLabel == 1 && !blank && (eng.labelAt(r) == 2 || opt.NoBlankWithBranchLabel == 0))
+                    putLine(out, "");
+                const std::string name =
+                    opt.labelAsterix + opt.labelPrefix + retHexLong(d, opt.inOpAddrLen) + opt.labelColon;
+                if (sameLine) {
+                    labelField = name + opt.cLSep;
+                    labelHere = true;
+                } else {
+                    putLine(out, name + opt.cLSep);
+                }
+            }
+        }
+        blank = false;
+        if (opt.valIncludeAddress == 1)
+            addrField = retHexLong(d, opt.addrLen) + (sameLine ? std::string(": ") : ":" + opt.cTab);
+
+        std::string line;
+        if (labelHere) {
+            line = leadTab + addrField + labelField;
+        } else if (mode == 1) {
+            line = extendTo(addrField, W, opt.TabSize);
+        } else if (mode == 2) {
+            line = extendOnce(addrField, W);
+        } else {
+            line = addrField;
+        }
+        line += eng.lineTextAt(i);
+        putLine(out, line);
+
+        const std::int32_t ai = g.retRomIndex(a);
+        if (eng.codeAt(ai) != 1) {
+            const std::uint8_t o = g.rom(ai);
+            // The last line has no next line, so nothing follows it that a branch could target.
+            bool nextIsTarget = false;
+            if (i + 1 < eng.lineCount) {
+                const std::int32_t n = eng.branchLabelAt(eng.lineAddrAt(i + 1));
+                nextIsTarget = n != -1 && n >= a;
+            }
+            const bool suppress = opt.valNoBlankIfBeforeBranch == 1 && nextIsTarget;
+            if (opt.valBlankWithRTS == 1 && (o == 0x40 || o == 0x60) && !suppress) {
+                putLine(out, "");
+                blank = true;
+            }
+            if (opt.BlankWithJMP == 1 && !blank && (o == 0x4C || o == 0x6C) && !suppress) {
+                putLine(out, "");
+                blank = true;
+            }
+        }
+    }
+
+    const std::string path = opt.outPathText + opt.asmFileName + addExt(opt.asmFileExt);
+    if (!writeNewFile(path, out)) {
+        ws.updateStatus("Attempt failed: Cannot write the listing file.");
+        ws.enableGo(true);
+        procCleanUp(ws, eng, 1);
+        return 1;
+    }
+    ws.updateStatus("Complete. ");
+    ws.updateStatus(dec(eng.labelsReferenced) + " labels referenced. ", 1);
+    if (eng.linearFallback == 1) ws.updateStatus("At least 1 error encountered.", 1);
+    ws.enableGo(true);
+    procCleanUp(ws, eng, 1);
+    return 0;
+}
+
+} // namespace orvane

@@ -1,0 +1,52 @@
+// Operand texts. Every one starts with cSep so the decoder only joins mnemonic and operand.
+#include "core/Hex.h"
+#include "engine/Parts.h"
+
+namespace orvane {
+
+namespace {
+std::string byteHex(const Workspace &ws, std::int32_t wAddr) {
+    return retHexByte(ws.game.rom(ws.game.retRomIndex(wAddr)), 2);
+}
+} // namespace
+
+std::int16_t retTrueVal(std::uint8_t wByte) {
+    return static_cast<std::int16_t>(wByte <= 127 ? wByte : wByte - 256);
+}
+
+std::string formatImmediateData8(const Workspace &ws, std::int32_t wAddr) {
+    const Options &o = ws.options;
+    return o.cSep + o.dataSymb + byteHex(ws, wAddr);
+}
+
+std::string formatZPD(const Workspace &ws, std::int32_t wAddr) {
+    const Options &o = ws.options;
+    return o.cSep + o.zpPrefix + byteHex(ws, wAddr);
+}
+
+std::string formatZPindexedWithX(const Workspace &ws, std::int32_t wAddr) {
+    const Options &o = ws.options;
+    return o.cSep + o.zpPrefix + byteHex(ws, wAddr) + o.withxySep + "X";
+}
+
+std::string formatZPindexedWithY(const Workspace &ws, std::int32_t wAddr) {
+    const Options &o = ws.options;
+    return o.cSep + o.zpPrefix + byteHex(ws, wAddr) + o.withxySep + "Y";
+}
+
+std::string formatIndirectPreX(const Workspace &ws, std::int32_t wAddr) {
+    const Options &o = ws.options;
+    return o.cSep + "(" + o.hSymb + byteHex(ws, wAddr) + o.withxySep + "X)";
+}
+
+std::string formatIndirectPostY(const Workspace &ws, std::int32_t wAddr) {
+    const Options &o = ws.options;
+    return o.cSep + "(" + o.hSymb + byteHex(ws, wAddr) + ")" + o.withxySep + "Y";
+}
+
+std::string formatAbs(const Workspace &ws, std::int32_t wAddr16) {
+    const Options &o = ws.options;
+    return o.cSep + o.addr16symb + retHexLong(wAddr16, o.inOpAddrLen);
+}
+
+} // namespace orvane
