@@ -1,0 +1,94 @@
+#include "app/Cli.h"
+#include "tests/support/RomBuilder.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+using orvane::test::RomBuilder;
+using orvane::test::TempDir;
+
+namespace {
+
+// Runs the command line in-process; returns its exit status and what it printed.
+int runCli(std::vector<std::string> args, std::string &out) {
+    args.insert(args.begin(), "nes-orvane-cli");
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    const int rc = orvane::cli::run(static_cast<int>(args.size()), argv.data());
+    out = testing::internal::GetCapturedStdout();
+    return rc;
+}
+
+std::set<std::string> filesIn(const std::string &dir) {
+    std::set<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+TEST(CliGraphics, Extract) {
+    TempDir tmp;
+    const std::string game = RomBuilder(2, 2).write(tmp.path("g.nes"));
+    const std::string out = tmp.path("out/");
+    std::filesystem::create_directory(out);
+    std::string printed;
+
+    EXPECT_EQ(runCli({"extract", game, "--out-dir", out}, printed), 0);
+    EXPECT_EQ(printed, "Extracting Graphics, page  0\n"
+                       "Writing Bitmap...\n"
+                       "1 page(s) of graphics extracted successfully.\n"
+                       "Extracting Graphics, page  1\n"
+                       "Writing Bitmap...\n"
+                       "2 page(s) of graphics extracted successfully. Graphics extraction complete.\n");
+    EXPECT_EQ(filesIn(out), (std::set<std::string>{"g_00.bmp", "g_01.bmp"}));
+    EXPECT_EQ(std::filesystem::file_size(out + "g_00.bmp"), 16502u);
+
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    EXPECT_EQ(runCli({"extract", game, "--out-dir", out, "--pages", "1", "--set", "valDontAdd=1", "--set",
+                      "valAddDivider=1"},
+                     printed),
+              0);
+    EXPECT_EQ(filesIn(out), (std::set<std::string>{"g.bmp"}));
+    EXPECT_EQ(std::filesystem::file_size(out + "g.bmp"), 20710u);
+
+    // Without --out-dir the bitmaps go beside the game.
+    EXPECT_EQ(runCli({"extract", game, "--special-address"}, printed), 0);
+    EXPECT_EQ(printed, "Writing Bitmap...\n1 page(s) of graphics extracted successfully.\n");
+    EXPECT_TRUE(std::filesystem::exists(tmp.path("g_0-1.bmp")));
+
+    const std::string embedded = RomBuilder(2, 0).write(tmp.path("e.nes"));
+    EXPECT_EQ(runCli({"extract", embedded}, printed), 1);
+    EXPECT_EQ(printed, "Graphics are embedded. Cannot extract.\n");
+    EXPECT_EQ(runCli({"extract", game, "--out-dir", tmp.path("missing/")}, printed), 1);
+    EXPECT_EQ(printed, "Attempt failed: Output directory not found.\n");
+}
+
+TEST(CliGraphics, Insert) {
+    TempDir tmp;
+    std::vector<std::uint8_t> page(8192);
+    for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i * 37 + i / 256);
+    const std::string game = RomBuilder(1, 1).chr(0, 0, page).write(tmp.path("g.nes"));
+    const std::vector<std::uint8_t> before = orvane::test::readAll(game);
+    std::string printed;
+    ASSERT_EQ(runCli({"extract", game}, printed), 0);
+
+    EXPECT_EQ(runCli({"insert", game, tmp.path("g_00.bmp")}, printed), 0);
+    EXPECT_EQ(printed, "Checking directories and files\nReading\nBmp without dividers. Reading...\nComplete\n");
+    EXPECT_EQ(orvane::test::readAll(game), before);
+
+    EXPECT_EQ(runCli({"insert", game, tmp.path("g_00.bmp"), "--set", "valClr0=15"}, printed), 1);
+    EXPECT_EQ(printed, "Checking directories and files\nReading\nBmp without dividers. Reading...\n"
+                       "Process aborted: Input bitmap contained an unrecognized color.\n");
+    EXPECT_EQ(runCli({"insert", game, tmp.path("none.bmp")}, printed), 1);
+    EXPECT_EQ(printed, "Checking directories and files\nAttempt failed: Bitmap not found.\n");
+    EXPECT_EQ(orvane::test::readAll(game), before);
+}
