@@ -35,7 +35,8 @@ void buildDividerCanvas(const TileCanvas &colours, int dividerColour, DividerCan
 
 BmpLayout bmpLayout(bool dividers) {
     // With dividers the cells make 288 x 144 pixels; the last line column and row are cut off.
-    return dividers ? BmpLayout{kBmpSizeDivided, 287, 143, 144} : BmpLayout{kBmpSizePlain, 256, 128, 128};
+    return dividers ? BmpLayout{kBmpSizeDivided, 287, 143, 144}
+                    : BmpLayout{kBmpSizePlain, 256, 128, 128};
 }
 
 std::uint8_t retPixelPair(int left, int right) {
@@ -95,7 +96,8 @@ bool readBmpImage(const std::vector<std::uint8_t> &file, bool dividers, TileCanv
     for (int y = 0; y < l.height; ++y) {
         const int row = l.height - 1 - y;
         for (int i = 0; i < l.rowBytes; ++i) {
-            const std::uint8_t b = file[static_cast<std::size_t>(kBmpHeaderSize + l.rowBytes * y + i)];
+            const std::uint8_t b =
+                file[static_cast<std::size_t>(kBmpHeaderSize + l.rowBytes * y + i)];
             if (dividers) {
                 cells.set(2 * i, row, retPixelOfPair(b, 1));
                 cells.set(2 * i + 1, row, retPixelOfPair(b, 0));
@@ -111,7 +113,8 @@ bool readBmpImage(const std::vector<std::uint8_t> &file, bool dividers, TileCanv
             for (int column = 0; column < 32; ++column)
                 for (int r = 0; r < 8; ++r)
                     for (int c = 0; c < 8; ++c)
-                        colours.set(8 * column + c, 8 * tileRow + r, cells.get(9 * column + c, 9 * tileRow + r));
+                        colours.set(8 * column + c, 8 * tileRow + r,
+                                    cells.get(9 * column + c, 9 * tileRow + r));
     }
     return true;
 }

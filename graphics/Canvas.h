@@ -7,9 +7,8 @@
 
 namespace orvane {
 
-template <int W, int H>
-class Canvas {
-public:
+template <int W, int H> class Canvas {
+  public:
     static constexpr int kWidth = W;
     static constexpr int kHeight = H;
 
@@ -23,7 +22,7 @@ public:
 
     static bool inside(int x, int y) { return x >= 0 && x < W && y >= 0 && y < H; }
 
-private:
+  private:
     static std::size_t index(int x, int y) { return static_cast<std::size_t>(y) * W + x; }
     std::vector<std::uint8_t> px_;
 };

@@ -48,7 +48,8 @@ int procExtractGraphics(Workspace &ws, GraphicsStore &gs, int wPage) {
         ws.updateStatus("Attempt failed: Cannot write the bitmap file.");
         return 1;
     }
-    ws.updateStatus(dec(wPage >= 0 ? wPage + 1 : 1) + " page(s) of graphics extracted successfully.");
+    ws.updateStatus(dec(wPage >= 0 ? wPage + 1 : 1) +
+                    " page(s) of graphics extracted successfully.");
     return 0;
 }
 

@@ -19,8 +19,9 @@ int procReadBmp(Workspace &ws, GraphicsStore &gs) {
         ws.updateStatus("Bitmap too small. No actions taken.");
         return 1;
     }
+    // Nothing past the larger pixel data is ever looked at.
     std::vector<std::uint8_t> file;
-    if (!readFile(path, file)) {
+    if (!readBytes(path, 0, kBmpSizeDivided, file)) {
         ws.updateStatus("Attempt failed: Cannot read the bitmap.");
         return 1;
     }
@@ -30,8 +31,10 @@ int procReadBmp(Workspace &ws, GraphicsStore &gs) {
     }
     const std::int32_t sizeField = file[2] | file[3] << 8 | file[4] << 16 | file[5] << 24;
     bool dividers;
-    if (sizeField == kBmpSizeDivided) dividers = true;
-    else if (sizeField == kBmpSizePlain) dividers = false;
+    if (sizeField == kBmpSizeDivided)
+        dividers = true;
+    else if (sizeField == kBmpSizePlain)
+        dividers = false;
     else {
         ws.updateStatus(kWrongSize);
         return 1;
@@ -42,7 +45,8 @@ int procReadBmp(Workspace &ws, GraphicsStore &gs) {
         ws.updateStatus(kWrongSize);
         return 1;
     }
-    ws.updateStatus(dividers ? "Bmp with dividers. Reading..." : "Bmp without dividers. Reading...");
+    ws.updateStatus(dividers ? "Bmp with dividers. Reading..."
+                             : "Bmp without dividers. Reading...");
     readBmpImage(file, dividers, gs.tileCanvas);
 
     for (int y = 0; y < kGridHeight; ++y)
@@ -59,7 +63,8 @@ int procReadBmp(Workspace &ws, GraphicsStore &gs) {
 
 int procInsertGraphics(Workspace &ws, GraphicsStore &gs) {
     encodeChrPage(gs.tileCanvas, gs.chrBuffer);
-    if (!writeInPlace(ws.txtInPathAndFln, ws.game.chrFileOffset(), gs.chrBuffer.data(), kChrPageBytes)) {
+    if (!writeInPlace(ws.txtInPathAndFln, ws.game.chrFileOffset(), gs.chrBuffer.data(),
+                      kChrPageBytes)) {
         ws.updateStatus("Attempt failed: Cannot write to the game file.");
         return 1;
     }
@@ -99,7 +104,8 @@ int GoClickInsert(Workspace &ws, GraphicsStore &gs) {
         return 1;
     }
     Game &g = ws.game;
-    for (std::size_t i = 0; i < 16; ++i) g.NesHeader[i] = head[i];
+    for (std::size_t i = 0; i < 16; ++i)
+        g.NesHeader[i] = head[i];
     g.prgPages = g.NesHeader[4];
     g.chrPages = g.NesHeader[5];
     g.prgEnd = g.prgPages * Game::kPrgPageSize - 1;

@@ -18,7 +18,8 @@ void decodeChrPage(const ChrBuffer &page, TileCanvas &grid) {
         const int lo = page[static_cast<std::size_t>(low)];
         const int hi = page[static_cast<std::size_t>(low + 8)];
         for (int c = 0; c < 8; ++c)
-            grid.set(x0 + c, y, static_cast<std::uint8_t>(((lo >> (7 - c)) & 1) + 2 * ((hi >> (7 - c)) & 1)));
+            grid.set(x0 + c, y,
+                     static_cast<std::uint8_t>(((lo >> (7 - c)) & 1) + 2 * ((hi >> (7 - c)) & 1)));
     });
 }
 
@@ -26,9 +27,12 @@ void encodeChrPage(const TileCanvas &grid, ChrBuffer &page) {
     page.fill(0);
     forEachTileRow([&](int x0, int y, int low) {
         int p[8];
-        for (int c = 0; c < 8; ++c) p[c] = grid.get(x0 + c, y);
-        page[static_cast<std::size_t>(low)] = binPixel(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 1);
-        page[static_cast<std::size_t>(low + 8)] = binPixel(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 0);
+        for (int c = 0; c < 8; ++c)
+            p[c] = grid.get(x0 + c, y);
+        page[static_cast<std::size_t>(low)] =
+            binPixel(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 1);
+        page[static_cast<std::size_t>(low + 8)] =
+            binPixel(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 0);
     });
 }
 

@@ -21,13 +21,13 @@ std::uint8_t binPixel(int wPix7, int wPix6, int wPix5, int wPix4, int wPix3, int
 /// Visits every tile row of a page with the grid position of its leftmost pixel and the page
 /// index of its low-plane byte (the high plane is 8 further on). Decoding and encoding both
 /// walk the page through this one mapping, so they cannot disagree about where a pixel lives.
-template <class Visit>
-void forEachTileRow(Visit visit) {
+template <class Visit> void forEachTileRow(Visit visit) {
     for (int h = 0; h < 2; ++h)
         for (int tileRow = 0; tileRow < 16; ++tileRow)
             for (int col = 0; col < 16; ++col)
                 for (int r = 0; r < 8; ++r)
-                    visit(128 * h + 8 * col, 8 * tileRow + r, 4096 * h + 256 * tileRow + 16 * col + r);
+                    visit(128 * h + 8 * col, 8 * tileRow + r,
+                          4096 * h + 256 * tileRow + 16 * col + r);
 }
 
 /// Page bytes 0-8191 to NES pixel values 0-3 on the grid (x 0-255, y 0-127, cleared first).

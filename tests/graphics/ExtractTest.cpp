@@ -14,13 +14,15 @@ namespace {
 
 std::set<std::string> filesIn(const std::string &dir) {
     std::set<std::string> names;
-    for (const auto &e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
     return names;
 }
 
 std::vector<std::uint8_t> bytesOf(std::initializer_list<int> list) {
     std::vector<std::uint8_t> v;
-    for (int b : list) v.push_back(static_cast<std::uint8_t>(b));
+    for (int b : list)
+        v.push_back(static_cast<std::uint8_t>(b));
     return v;
 }
 
@@ -41,9 +43,11 @@ TEST(Extract, FileNames) {
         const char *expected;
     };
     const Case cases[] = {
-        {0, 0, "bmp", "/o/outp_00.bmp"}, {0, 9, "bmp", "/o/outp_09.bmp"},  {0, 10, "bmp", "/o/outp_010.bmp"},
-        {0, 11, "bmp", "/o/outp_011.bmp"}, {0, -1, "bmp", "/o/outp_0-1.bmp"}, {1, 0, "bmp", "/o/outp.bmp"},
-        {1, 1, "bmp", "/o/outp_01.bmp"},  {1, -1, "bmp", "/o/outp.bmp"},    {0, 0, "", "/o/outp_00"},
+        {0, 0, "bmp", "/o/outp_00.bmp"},   {0, 9, "bmp", "/o/outp_09.bmp"},
+        {0, 10, "bmp", "/o/outp_010.bmp"}, {0, 11, "bmp", "/o/outp_011.bmp"},
+        {0, -1, "bmp", "/o/outp_0-1.bmp"}, {1, 0, "bmp", "/o/outp.bmp"},
+        {1, 1, "bmp", "/o/outp_01.bmp"},   {1, -1, "bmp", "/o/outp.bmp"},
+        {0, 0, "", "/o/outp_00"},
     };
     for (const Case &c : cases) {
         Options o;
@@ -57,21 +61,24 @@ TEST(Extract, FileNames) {
 TEST(Extract, TwoPagesGiveTwoBitmapsAndSixStatusLines) {
     GraphicsJob job(RomBuilder(2, 2).chr(1, 0, {0xFF}));
     EXPECT_EQ(GoClickExtract(job.ws), 0);
-    EXPECT_EQ(job.lines(), (std::vector<std::string>{
-                               "Extracting Graphics, page  0",
-                               "Writing Bitmap...",
-                               "1 page(s) of graphics extracted successfully.",
-                               "Extracting Graphics, page  1",
-                               "Writing Bitmap...",
-                               "2 page(s) of graphics extracted successfully. Graphics extraction complete.",
-                           }));
-    EXPECT_EQ(filesIn(job.tmp.dir()), (std::set<std::string>{"game.nes", "outp_00.bmp", "outp_01.bmp"}));
+    EXPECT_EQ(job.lines(),
+              (std::vector<std::string>{
+                  "Extracting Graphics, page  0",
+                  "Writing Bitmap...",
+                  "1 page(s) of graphics extracted successfully.",
+                  "Extracting Graphics, page  1",
+                  "Writing Bitmap...",
+                  "2 page(s) of graphics extracted successfully. Graphics extraction complete.",
+              }));
+    EXPECT_EQ(filesIn(job.tmp.dir()),
+              (std::set<std::string>{"game.nes", "outp_00.bmp", "outp_01.bmp"}));
     // Default colours: value 0 is L. Gray (8), value 1 Red (9).
     EXPECT_TRUE(allPixels(job.file("outp_00.bmp"), 0x88));
     const std::vector<std::uint8_t> page1 = job.file("outp_01.bmp");
     ASSERT_EQ(page1.size(), 16502u);
     const std::vector<std::uint8_t> top = plainRow(page1, 0);
-    EXPECT_EQ(std::vector<std::uint8_t>(top.begin(), top.begin() + 5), bytesOf({0x99, 0x99, 0x99, 0x99, 0x88}));
+    EXPECT_EQ(std::vector<std::uint8_t>(top.begin(), top.begin() + 5),
+              bytesOf({0x99, 0x99, 0x99, 0x99, 0x88}));
     EXPECT_EQ(plainRow(page1, 1)[0], 0x88);
 }
 
@@ -130,8 +137,9 @@ TEST(Extract, ABitmapThatCannotBeWrittenIsARefusal) {
     GraphicsJob job(RomBuilder(2, 2));
     std::filesystem::create_directory(job.tmp.path("outp_00.bmp"));
     EXPECT_EQ(GoClickExtract(job.ws), 1);
-    EXPECT_EQ(job.lines(), (std::vector<std::string>{"Extracting Graphics, page  0", "Writing Bitmap...",
-                                                     "Attempt failed: Cannot write the bitmap file."}));
+    EXPECT_EQ(job.lines(),
+              (std::vector<std::string>{"Extracting Graphics, page  0", "Writing Bitmap...",
+                                        "Attempt failed: Cannot write the bitmap file."}));
     EXPECT_EQ(filesIn(job.tmp.dir()), (std::set<std::string>{"game.nes", "outp_00.bmp"}));
 }
 
@@ -153,9 +161,10 @@ TEST(Extract, MissingBytesReadAsZeroNotAsTheLastPage) {
     EXPECT_EQ(job.ws.status.line(1), "Writing Bitmap...");
     const std::vector<std::uint8_t> special = job.file("outp_0-1.bmp");
     ASSERT_EQ(special.size(), 16502u);
-    EXPECT_EQ(plainRow(special, 0)[0], 0x00);   // tile 0
+    EXPECT_EQ(plainRow(special, 0)[0], 0x00);    // tile 0
     EXPECT_EQ(plainRow(special, 120)[95], 0x00); // tile 503, still $FF
-    EXPECT_EQ(plainRow(special, 120)[96], 0x99); // tile 504 (table 2, row 15, column 8): low plane row 0
+    EXPECT_EQ(plainRow(special, 120)[96],
+              0x99); // tile 504 (table 2, row 15, column 8): low plane row 0
     EXPECT_EQ(plainRow(special, 121)[96], 0x88);
     EXPECT_EQ(plainRow(special, 127)[127], 0x88); // tile 511, bottom right
 }
@@ -186,7 +195,8 @@ TEST(Extract, TrainerIsSkipped) {
 
 // An outside image library reads the bitmaps with their size and colours.
 TEST(Extract, IdentifyReadsTheBitmaps) {
-    if (std::system("command -v identify >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick identify not installed";
+    if (std::system("command -v identify >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick identify not installed";
     GraphicsJob job(RomBuilder(2, 1).chr(0, 0, {0xFF}));
     ASSERT_EQ(GoClickExtract(job.ws), 0);
     job.ws.options.valAddDivider = 1;
@@ -198,5 +208,5 @@ TEST(Extract, IdentifyReadsTheBitmaps) {
                             job.tmp.path("div_00.bmp") + "' > '" + out + "' 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << readText(out);
     EXPECT_EQ(readText(out), "256 128 srgb(255,0,0) srgb(192,192,192) srgb(192,192,192)\n"
-                            "287 143 srgb(255,0,0) srgb(192,192,192) srgb(128,0,128)\n");
+                             "287 143 srgb(255,0,0) srgb(192,192,192) srgb(128,0,128)\n");
 }

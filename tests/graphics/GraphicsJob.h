@@ -32,16 +32,21 @@ struct GraphicsJob {
         if (g.size() < offset + bytes.size()) g.resize(offset + bytes.size());
         std::copy(bytes.begin(), bytes.end(), g.begin() + static_cast<long>(offset));
         std::ofstream(ws.txtInPathAndFln, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char *>(g.data()), static_cast<std::streamsize>(g.size()));
+            .write(reinterpret_cast<const char *>(g.data()),
+                   static_cast<std::streamsize>(g.size()));
     }
     std::vector<std::uint8_t> game() const { return readAll(ws.txtInPathAndFln); }
-    std::vector<std::uint8_t> file(const std::string &name) const { return readAll(tmp.path(name)); }
+    std::vector<std::uint8_t> file(const std::string &name) const {
+        return readAll(tmp.path(name));
+    }
 
     /// The status lines kept, oldest first.
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
-        const long kept = ws.status.posted() < StatusLog::kHistory ? ws.status.posted() : StatusLog::kHistory;
-        for (long age = kept - 1; age >= 0; --age) out.push_back(ws.status.line(static_cast<int>(age)));
+        const long kept =
+            ws.status.posted() < StatusLog::kHistory ? ws.status.posted() : StatusLog::kHistory;
+        for (long age = kept - 1; age >= 0; --age)
+            out.push_back(ws.status.line(static_cast<int>(age)));
         return out;
     }
     std::string lastLine() const { return ws.status.line(0); }
@@ -62,7 +67,8 @@ inline std::vector<std::uint8_t> patternPage(unsigned seed) {
 inline std::vector<std::uint8_t> plainRow(const std::vector<std::uint8_t> &bmp, int topRow) {
     if (bmp.size() < 16502) return {};
     const std::size_t at = 118 + 128 * static_cast<std::size_t>(127 - topRow);
-    return std::vector<std::uint8_t>(bmp.begin() + static_cast<long>(at), bmp.begin() + static_cast<long>(at + 128));
+    return std::vector<std::uint8_t>(bmp.begin() + static_cast<long>(at),
+                                     bmp.begin() + static_cast<long>(at + 128));
 }
 
 } // namespace orvane::test
