@@ -89,8 +89,8 @@ int procSaveRom(Workspace &ws) {
         ws.updateStatus(kTooSmall);
         return 1;
     }
-    // The last five PRG bytes (high byte of NMI, Reset and IRQ/BRK) are never rewritten.
-    const std::int32_t count = g.prgPages * Game::kPrgPageSize - 5;
+    // The whole program goes back, vectors included: an edited vector must be saved too.
+    const std::int32_t count = g.prgPages * Game::kPrgPageSize;
     const long long needed = g.prgFileOffset() + static_cast<long long>(g.prgPages) * Game::kPrgPageSize;
     if (fileLength(path) < needed) {
         // Writing here would grow the file and corrupt what follows the PRG.

@@ -122,16 +122,20 @@ TEST(Rom, TrainerIsSkippedByThePrgReaders) {
     EXPECT_EQ(f.ws.game.chrFileOffset(), 16 + 512 + 16384);
 }
 
-TEST(Rom, SaveWritesOnlyThePrgBelowTheLastFiveBytes) {
+TEST(Rom, SaveWritesTheWholePrgAndNothingElse) {
     Fixture f;
     RomBuilder b = RomBuilder(1, 1).vectors(0xC000, 0xC000, 0xC000).chr(0, 0, {1, 2, 3});
     const std::string path = f.load(b);
     ASSERT_EQ(procLoadRom(f.ws), 0);
     f.ws.game.setRom(0x8010, 0xEA);
-    f.ws.game.setRom(0xBFFF, 0x77); // one of the last five bytes: never written
+    f.ws.game.setRom(0xBFFB, 0x12); // high byte of the NMI vector
+    f.ws.game.setRom(0xBFFF, 0x77); // last PRG byte
+    f.ws.game.setRom(0xC000, 0x55); // beyond the PRG: not part of the file
     ASSERT_EQ(procSaveRom(f.ws), 0);
     std::vector<std::uint8_t> expected = b.bytes();
     expected[16 + 0x10] = 0xEA;
+    expected[16 + 0x3FFB] = 0x12;
+    expected[16 + 0x3FFF] = 0x77;
     EXPECT_EQ(test::readAll(path), expected);
 }
 
