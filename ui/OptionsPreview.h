@@ -1,0 +1,44 @@
+// The options window's live preview and its applicability rules, as plain functions of the
+// settings record so they can be checked without widgets.
+#pragma once
+
+#include "core/Options.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace orvane::ui {
+
+/// The boxes of the options window that are greyed when their setting does not apply.
+enum class GreyRule {
+    BeforeLabel,
+    ExceptBranchLabels,
+    RepJMPtoSelf,
+    SeperateLines,
+    CommentHeader,
+    HeaderAsDB,
+    DataWithOp,
+    TabNonLabels,
+    BranchToLabels,
+    VectorsAsLabels,
+    NoIrqVector,
+};
+
+/// True when the setting behind the box matters under the other settings.
+bool ruleApplies(GreyRule rule, const Options &o);
+/// The state a box shows for a stored flag: 0 off, 1 on and applicable, 2 on but greyed.
+int shownState(std::int16_t flag, bool applies);
+
+inline constexpr int kPreviewBufferLines = 20;
+inline constexpr int kPreviewLines = 8;
+inline constexpr int kPreviewMaxOffset = 2;
+
+/// The sample program laid out as the listing would be: kPreviewBufferLines lines, tabs kept.
+std::vector<std::string> composePreview(const Options &o);
+/// Replaces every tab with spaces up to the next multiple of tabSize (at least one space).
+std::string expandTabs(const std::string &line, int tabSize);
+/// The eight shown lines: buffer lines offset .. offset + 7 with tabs expanded.
+std::array<std::string, kPreviewLines> previewLines(const Options &o, int offset);
+
+} // namespace orvane::ui

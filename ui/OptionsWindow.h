@@ -1,0 +1,129 @@
+// "NES Orvane - Advanced Options": every setting the main window does not show, with a live
+// preview of the listing layout.
+#pragma once
+
+#include "core/Workspace.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+
+#include <functional>
+#include <vector>
+
+class QButtonGroup;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QTabWidget;
+
+namespace orvane::ui {
+
+/// A check box with the program's three states: 0 off, 1 on, 2 on but greyed. A click
+/// never leads into the greyed state: 0 -> 1, 1 -> 0 and 2 -> 0.
+class StateBox : public QCheckBox {
+    Q_OBJECT
+public:
+    StateBox(const QString &name, const QString &caption, QWidget *parent = nullptr);
+    int state() const;
+    void setState(int s); // raises no click
+    /// Greyed text (red 119, green 120, blue 121) or black.
+    void setGreyText(bool grey);
+
+protected:
+    void nextCheckState() override;
+};
+
+/// An editable drop-down list that tells a selection (activated), typed text (textEdited)
+/// and leaving it (focusLost) apart, and knows whether an entry is selected.
+class TextList : public QComboBox {
+    Q_OBJECT
+public:
+    TextList(const QString &name, const QStringList &entries, QWidget *parent = nullptr);
+    /// The selected entry, or -1 once text has been typed.
+    int selectedIndex() const { return typed_ ? -1 : currentIndex(); }
+    void select(int index);
+    /// Shows a text; an entry with exactly that text becomes the selection.
+    void showText(const QString &text);
+
+signals:
+    void focusLost();
+
+protected:
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    bool typed_ = false;
+};
+
+class OptionsWindow : public QDialog {
+    Q_OBJECT
+public:
+    OptionsWindow(Workspace &ws, QWidget *parent);
+
+    /// Applies every applicability rule to this window's boxes and to the main window's op box.
+    void grayOutBoxes();
+    /// Redraws the eight preview lines from the settings.
+    void refreshPreview();
+    int previewOffset() const { return previewOffset_; }
+
+signals:
+    /// A setting shown by a box of the main window changed: the main window shows its boxes again.
+    void mainBoxesChanged();
+    /// "Help" was pressed: the main window opens the help window it owns.
+    void helpRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Binding {
+        StateBox *box;
+        std::int16_t Options::*field;
+    };
+
+    void createWidgets();
+    void connectWidgets();
+    void fillControls();
+    StateBox *box(const char *name, const char *caption, std::int16_t Options::*field);
+    void onBox(StateBox *b, const std::function<void(int)> &store, unsigned then);
+    void applyRule(StateBox *b, std::int16_t flag, bool applies);
+
+    void takeLabelPrefix();
+    void takeDataText(const QString &text);
+    void takeCommentSymbol();
+    void takeAddressLength();
+    void takeTabSize();
+    void takeColour(int list);
+    void showColours();
+    void scrollPreview(int step);
+
+    Workspace &ws_;
+    Options &o_;
+    int busy_ = 0;
+    int previewOffset_ = 0;
+    QString dbBefore_; // the data text list's text as it stood before the latest key
+
+    std::vector<Binding> bindings_;
+    StateBox *chkUseLabels_ = nullptr, *chkBranchToLabels_ = nullptr, *chkNoIrqVector_ = nullptr;
+    StateBox *chkBlankWithLabel_ = nullptr, *chkNoBlankWithBranchLabel_ = nullptr;
+    StateBox *chkRepJMPtoSelf_ = nullptr, *chkSeperateLines_ = nullptr, *chkCommentHeader_ = nullptr;
+    StateBox *chkHeaderAsDB_ = nullptr, *chkIncludeOpVal_ = nullptr, *chkDataWithOp_ = nullptr;
+    StateBox *chkTabNonLabels_ = nullptr, *chkVectorsAsLabels_ = nullptr;
+    StateBox *chkAsterixBeforeLabels_ = nullptr, *chkColonAfterLabels_ = nullptr, *chkAddDivider_ = nullptr;
+    TextList *cboLabelPrefix_ = nullptr, *cboAddress_ = nullptr, *cboCommentCoreSymbol_ = nullptr;
+    TextList *cboDB_ = nullptr, *cboTabSize_ = nullptr, *cboClrDivider_ = nullptr;
+    TextList *cboClr_[4] = {};
+    QButtonGroup *optAddrStart16k_ = nullptr;
+    QTabBar *SSTab1_ = nullptr;
+    QStackedWidget *tabOptions_ = nullptr;
+    QTabWidget *tabMoreOptions_ = nullptr;
+    QLineEdit *txtPrev_[8] = {};
+    QPushButton *cmdPrevUp_ = nullptr, *cmdPrevDown_ = nullptr;
+    QPushButton *cmdDefaultColors_ = nullptr, *cmdPalRGB_ = nullptr;
+    QPushButton *cmdHelp_ = nullptr, *cmdReturn_ = nullptr;
+    std::vector<StateBox *> noEffectBoxes_;
+};
+
+} // namespace orvane::ui
