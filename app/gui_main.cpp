@@ -1,3 +1,4 @@
+// The desktop program: `nes-orvane [GAME]`.
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@ int main(int argc, char **argv) {
     orvane::ui::MainWindow w;
     w.show();
     const QStringList args = QApplication::arguments();
+    // GAME goes into the input field as if chosen with the game dialog's "...".
     if (args.size() > 1) w.openGame(QFileInfo(args.at(1)).absoluteFilePath());
     return QApplication::exec();
 }

@@ -1,13 +1,895 @@
 #include "ui/MainWindow.h"
 
+#include "core/FileIo.h"
+#include "core/Paths.h"
+#include "graphics/Graphics.h"
+#include "graphics/Palette.h"
+#include "ui/CleanDialog.h"
+#include "ui/HelpWindow.h"
+#include "ui/TriStateBox.h"
+
+#if __has_include("engine/Engine.h")
+#include "engine/Engine.h"
+#define ORVANE_HAVE_ENGINE 1
+#endif
+#if __has_include("ui/OptionsWindow.h")
+#include "ui/OptionsWindow.h"
+#define ORVANE_HAVE_OPTIONS_WINDOW 1
+#endif
+#if __has_include("ui/ByteEditorWindow.h") && defined(ORVANE_HAVE_ENGINE)
+#include "ui/ByteEditorWindow.h"
+#define ORVANE_HAVE_BYTE_EDITOR 1
+#endif
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace orvane {
+#ifndef ORVANE_HAVE_ENGINE
+class Engine {}; // the disassembler has not been linked into this build
+#endif
+} // namespace orvane
+
 namespace orvane::ui {
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
-    setObjectName("frmMain");
-    setWindowTitle("NES Orvane");
-    resize(623, 383);
+namespace {
+const QColor kFieldRed(204, 0, 0);
+
+QLabel *label(QWidget *parent, const QString &name, const QString &text, int x, int y, int w,
+              int h = 18) {
+    auto *l = new QLabel(text, parent);
+    if (!name.isEmpty()) l->setObjectName(name);
+    l->setGeometry(x, y, w, h);
+    return l;
 }
 
-void MainWindow::openGame(const QString &path) { ws_.txtInPathAndFln = path.toStdString(); }
+QLineEdit *field(QWidget *parent, const QString &name, const QString &text, int x, int y, int w) {
+    auto *e = new QLineEdit(text, parent);
+    e->setObjectName(name);
+    e->setGeometry(x, y, w, 22);
+    return e;
+}
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &text, int x, int y,
+                    int w, int h = 24) {
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(x, y, w, h);
+    return b;
+}
+
+TriStateBox *box(QWidget *parent, const QString &name, const QString &text, int x, int y, int w) {
+    auto *b = new TriStateBox(name, text, parent);
+    b->setGeometry(x, y, w, 20);
+    return b;
+}
+
+QFrame *panel(QWidget *parent, const QString &name, int x, int y, int w, int h) {
+    auto *f = new QFrame(parent);
+    f->setObjectName(name);
+    f->setGeometry(x, y, w, h);
+    return f;
+}
+
+QComboBox *pageList(QWidget *parent, const QString &name, int x, int y) {
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->addItem("All");
+    for (int k = 1; k <= 16; ++k) c->addItem(QString::number(k));
+    c->setGeometry(x, y, 58, 22);
+    return c;
+}
+
+// The entry a list shows: the selected one while its text stands, else the entry with
+// exactly the typed text, else -1 (typed text that names no entry).
+int shownIndex(const QComboBox *c) {
+    if (c->currentIndex() >= 0 && c->currentText() == c->itemText(c->currentIndex()))
+        return c->currentIndex();
+    return c->findText(c->currentText(), Qt::MatchExactly);
+}
+
+std::string str(const QString &s) { return s.toStdString(); }
+QString qstr(const std::string &s) { return QString::fromStdString(s); }
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent), eng_(std::make_unique<Engine>()),
+      gs_(std::make_unique<GraphicsStore>()) {
+    setObjectName("frmMain");
+    setWindowTitle("NES Orvane");
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
+    createWidgets();
+    connectWidgets();
+    startUp();
+}
+
+MainWindow::~MainWindow() {
+    ws_.status.setListener(nullptr);
+    ws_.setGoEnabled = nullptr;
+    ws_.setGo = nullptr;
+}
+
+// ---- widgets ---------------------------------------------------------------------------
+
+void MainWindow::createWidgets() {
+    createMenus();
+    auto *c = new QWidget(this);
+    c->setObjectName("cntClient");
+    setCentralWidget(c);
+
+    tabSections_ = new QTabBar(c);
+    tabSections_->setObjectName("tabSections");
+    for (const char *t : {"Disassemble", "Graphics", "Modify", " Advanced Options"})
+        tabSections_->addTab(t);
+    tabSections_->setExpanding(false);
+    tabSections_->setGeometry(4, 2, 615, 24);
+
+    createFileFields(c);
+    createRightPages(c);
+    createGraphicsPanel(c);
+
+    cmdGo_ = button(c, "cmdGo", "Go", 536, 252, 79, 46);
+    QFont gf = cmdGo_->font();
+    gf.setBold(true);
+    cmdGo_->setFont(gf);
+
+    createStatusPanel(c);
+}
+
+void MainWindow::createMenus() {
+    QMenu *file = menuBar()->addMenu("&File");
+    file->setObjectName("mnuFile");
+    mnuOpen_ = file->addAction("Open Game");
+    mnuOpen_->setObjectName("mnuOpen");
+    mnuExit_ = file->addAction("E&xit");
+    mnuExit_->setObjectName("mnuExit");
+    QMenu *help = menuBar()->addMenu("&Help");
+    help->setObjectName("mnuHelp");
+    mnuGeneral_ = help->addAction("General");
+    mnuGeneral_->setObjectName("mnuGeneral");
+}
+
+void MainWindow::createFileFields(QWidget *c) {
+    label(c, "lbl111", "Input NES File", 8, 30, 200);
+    txtInPathAndFln_ = field(c, "txtInPathAndFln", "", 8, 48, 326);
+    cmdOpenNesFile_ = button(c, "cmdOpenNesFile", "...", 338, 47, 28);
+
+    cntOpenBmpFile_ = panel(c, "cntOpenBmpFile", 8, 76, 358, 44);
+    label(cntOpenBmpFile_, "lblInBmp", "Input BMP File", 0, 0, 100);
+    label(cntOpenBmpFile_, "lblOnePage", "(One Page Only)", 104, 0, 150);
+    txtInBmpPathAndFln_ = field(cntOpenBmpFile_, "txtInBmpPathAndFln", "", 0, 20, 326);
+    cmdOpenBmpFile_ = button(cntOpenBmpFile_, "cmdOpenBmpFile", "...", 330, 19, 28);
+
+    lblOutPath_ = label(c, "lblOutPath", "Output Path", 8, 96, 200);
+    txtOutPath_ = field(c, "txtOutPath", "", 8, 120, 358);
+
+    // The output name panels: name, the page suffix, extension, page limit.
+    cntOutAsmFln_ = panel(c, "cntOutAsmFln", 8, 150, 358, 44);
+    label(cntOutAsmFln_, "lblOutAsmFln", "Output ASM File:", 0, 0, 200);
+    txtOutAsmFln_ = field(cntOutAsmFln_, "txtOutAsmFln", "", 0, 20, 140);
+    label(cntOutAsmFln_, "lblAsmSuffix", "_##", 144, 22, 24);
+    txtAsmExt_ = field(cntOutAsmFln_, "txtAsmExt", "txt", 170, 20, 44);
+    label(cntOutAsmFln_, "lblAsmMaxPages", "Max Pages:", 222, 22, 72);
+    cboAsmMaxPages_ = pageList(cntOutAsmFln_, "cboAsmMaxPages", 296, 20);
+
+    cntOutBmpFln_ = panel(c, "cntOutBmpFln", 8, 206, 358, 44);
+    label(cntOutBmpFln_, "lblOutBmpFln", "Output BMP File:", 0, 0, 200);
+    txtOutBmpFln_ = field(cntOutBmpFln_, "txtOutBmpFln", "", 0, 20, 140);
+    label(cntOutBmpFln_, "lblBmpSuffix", "_##", 144, 22, 24);
+    label(cntOutBmpFln_, "lblBmpExt", "bmp", 172, 22, 40);
+    label(cntOutBmpFln_, "lblBmpMaxPages", "  Max Pages:", 214, 22, 80);
+    cboBmpMaxPages_ = pageList(cntOutBmpFln_, "cboBmpMaxPages", 296, 20);
+
+    cntOutNesFln_ = panel(c, "cntOutNesFln", 8, 206, 358, 44);
+    label(cntOutNesFln_, "lblOutNesFln", "Output NES File:", 0, 0, 200);
+    txtOutNesFln_ = field(cntOutNesFln_, "txtOutNesFln", "", 0, 20, 140);
+    label(cntOutNesFln_, "lblNesExt", "nes", 148, 22, 40);
+
+    cntCopyToOutput_ = panel(c, "cntCopyToOutput", 8, 254, 440, 26);
+    cmdCopyToOutput_ = button(cntCopyToOutput_, "cmdCopyToOutput", "Copy to Output:", 0, 0, 104);
+    chkAutoCopy_ = box(cntCopyToOutput_, "chkAutoCopy", "Auto (windowed selection)", 112, 2, 180);
+    chkCopyName_ = box(cntCopyToOutput_, "chkCopyName", "Name", 296, 2, 60);
+    chkCopyPath_ = box(cntCopyToOutput_, "chkCopyPath", "Path", 360, 2, 60);
+}
+
+void MainWindow::createRightPages(QWidget *c) {
+    tabMainRight_ = new QTabWidget(c);
+    tabMainRight_->setObjectName("tabMainRight");
+    tabMainRight_->setGeometry(372, 28, 243, 222);
+
+    auto *opts = new QWidget;
+    opts->setObjectName("pageOptions");
+    label(opts, "lblInclude", "Include:", 6, 4, 100);
+    chkIncludeAddress_ = box(opts, "chkIncludeAddress", "Address", 18, 21, 210);
+    chkIncludeHeader_ = box(opts, "chkIncludeHeader", "Header", 18, 39, 210);
+    chkIncludeOpVal_ = box(opts, "chkIncludeOpVal", "Op && Data Hex Values", 18, 57, 210);
+    chkBranchToLabels_ = box(opts, "chkBranchToLabels", "Branch to Labels", 18, 75, 210);
+    chkCommentCode_ = box(opts, "chkCommentCode", "Comment Code", 18, 93, 210);
+    chkSeperateLines_ =
+        box(opts, "chkSeperateLines", "Labels and Code on Seperate Lines", 6, 115, 230);
+    chkRunTrace_ = box(opts, "chkRunTrace", "Trace Disassemble", 6, 133, 230);
+    chkNoIrqVector_ = box(opts, "chkNoIrqVector", "IRQ Vector Not Used", 6, 151, 230);
+    chkUseLabels_ = box(opts, "chkUseLabels", "Use Labels", 6, 169, 230);
+    tabMainRight_->addTab(opts, "Options");
+
+    auto *ana = new QWidget;
+    ana->setObjectName("pageAnalysis");
+    label(ana, "lblMapper", "Mapper:", 6, 6, 90);
+    lblDispMapper_ = label(ana, "lblDispMapper", "", 100, 6, 36);
+    lblDispMapperSupported_ = label(ana, "lblDispMapperSupported", "", 136, 6, 100);
+    label(ana, "lblPRG", "PRG Size:", 6, 24, 90);
+    lblDispPRG_ = label(ana, "lblDispPRG", "", 100, 24, 60);
+    label(ana, "lblCHR", "CHR Size:", 6, 42, 90);
+    lblDispCHR_ = label(ana, "lblDispCHR", "", 100, 42, 36);
+    lblDispEmbedded_ = label(ana, "lblDispEmbedded", "", 136, 42, 100);
+    label(ana, "lblDirty", "Needs Cleaning:", 6, 60, 90);
+    lblDispDirty_ = label(ana, "lblDispDirty", "", 100, 60, 30);
+    label(ana, "lblVectors", "Vectors:", 6, 82, 90);
+    label(ana, "lblNMI", "NMI:", 22, 100, 70);
+    lblDispNMIVector_ = label(ana, "lblDispNMIVector", "", 100, 100, 80);
+    label(ana, "lblReset", "Reset:", 22, 118, 70);
+    lblDispResetVector_ = label(ana, "lblDispResetVector", "", 100, 118, 80);
+    label(ana, "lblIRQ", "BRK/IRQ:", 22, 136, 70);
+    lblDispIRQVector_ = label(ana, "lblDispIRQVector", "", 100, 136, 80);
+    cmdAnalyse_ = button(ana, "cmdAnalyse", "Analyse", 6, 162, 100);
+    cmdClean_ = button(ana, "cmdClean", "Clean", 126, 162, 100);
+    tabMainRight_->addTab(ana, "Analysis");
+}
+
+void MainWindow::createGraphicsPanel(QWidget *c) {
+    cntInsertOptions_ = panel(c, "cntInsertOptions", 372, 28, 243, 222);
+    cntInsertOptions_->setFrameShape(QFrame::StyledPanel);
+    optExtractGraphics_ = new QRadioButton("Extract", cntInsertOptions_);
+    optExtractGraphics_->setObjectName("optExtractGraphics");
+    optExtractGraphics_->setGeometry(10, 6, 90, 20);
+    optInsertGraphics_ = new QRadioButton("Insert", cntInsertOptions_);
+    optInsertGraphics_->setObjectName("optInsertGraphics");
+    optInsertGraphics_->setGeometry(110, 6, 90, 20);
+    lblBmpColors_ = label(cntInsertOptions_, "lblBmpColors", "Assume BMP Colors:", 10, 34, 200);
+    for (int n = 0; n < 4; ++n) {
+        label(cntInsertOptions_, QString("lblClr%1").arg(n), QString("Color %1:").arg(n), 20,
+              56 + 26 * n, 60);
+        cboClr_[n] = new QComboBox(cntInsertOptions_);
+        cboClr_[n]->setObjectName(QString("cboClr%1").arg(n));
+        cboClr_[n]->setEditable(true);
+        cboClr_[n]->setInsertPolicy(QComboBox::NoInsert);
+        cboClr_[n]->setGeometry(84, 54 + 26 * n, 140, 22);
+    }
+    label(cntInsertOptions_, "lblTransparent", "(0 = BG / Transp.)", 20, 160, 200);
+    cmdDefaultColors_ = button(cntInsertOptions_, "cmdDefaultColors", "Default", 20, 186, 90);
+    cmdPalRGB_ = button(cntInsertOptions_, "cmdPalRGB", "RGB", 134, 186, 90);
+
+    // Only shown in extract mode, where the bitmap input panel is hidden.
+    chkSpecialAddress_ = box(c, "chkSpecialAddress", "Special Address for Graphics", 8, 78, 358);
+    chkDontAdd_ =
+        box(c, "chkDontAdd", "Don't add _00 to filename if first or only file", 8, 98, 358);
+}
+
+void MainWindow::createStatusPanel(QWidget *c) {
+    lblStatusTitle_ = label(c, "lblStatusTitle", "Status:", 8, 280, 100);
+    cntStatus_ = panel(c, "cntStatus", 8, 306, 520, 24);
+    cntStatus_->setFrameShape(QFrame::StyledPanel);
+    cntStatus_->setAutoFillBackground(true); // it covers the controls above while expanded
+    for (int k = 0; k < 8; ++k)
+        lblStatus_[k] = label(cntStatus_, QString("lblStatus%1").arg(k), "", 4, 3 + 17 * k, 512, 17);
+    cmdStatusHeight_ = button(c, "cmdStatusHeight", "^", 536, 306, 24, 24);
+}
+
+// ---- connections -----------------------------------------------------------------------
+
+void MainWindow::connectWidgets() {
+    ws_.status.setListener([this](const StatusLog &, bool) { refreshStatus(); });
+    ws_.setGoEnabled = [this](bool on) { cmdGo_->setEnabled(on); };
+    ws_.setGo = [this] { setGo(); };
+
+    connect(mnuOpen_, &QAction::triggered, this, [this] { openGameDialog(false); });
+    connect(mnuExit_, &QAction::triggered, this, &QWidget::close);
+    connect(mnuGeneral_, &QAction::triggered, this, [this] {
+        HelpWindow help(this);
+        help.exec();
+    });
+
+    connect(tabSections_, &QTabBar::currentChanged, this, &MainWindow::sectionChanged);
+    connect(tabMainRight_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1) analyse();
+    });
+    connect(cmdAnalyse_, &QPushButton::clicked, this, [this] { analyse(); });
+    connect(cmdClean_, &QPushButton::clicked, this, &MainWindow::cleanClick);
+    connect(cmdGo_, &QPushButton::clicked, this, &MainWindow::goClick);
+    connect(cmdStatusHeight_, &QPushButton::clicked, this, [this] {
+        statusState_ = statusState_ == 0 ? 1 : 0;
+        refreshStatus();
+    });
+
+    // Input and output fields.
+    connect(txtInPathAndFln_, &QLineEdit::textChanged, this, [this](const QString &t) {
+        ws_.txtInPathAndFln = str(t);
+        cmdClean_->setEnabled(false); // a new game needs a new analysis
+        setCopyToOutputEnabled();
+        setGo();
+    });
+    connect(txtInBmpPathAndFln_, &QLineEdit::textChanged, this, [this](const QString &t) {
+        ws_.txtInBmpPathAndFln = str(t);
+        setGo();
+    });
+    connect(txtOutPath_, &QLineEdit::textChanged, this, [this](const QString &t) {
+        ws_.options.outPathText = str(t);
+        ws_.txtOutPath = str(t);
+    });
+    for (QLineEdit *e : {txtInPathAndFln_, txtOutPath_, txtOutAsmFln_, txtAsmExt_, txtOutBmpFln_,
+                         txtOutNesFln_})
+        e->installEventFilter(this);
+    connect(cmdOpenNesFile_, &QPushButton::clicked, this, [this] { openGameDialog(true); });
+    connect(cmdOpenBmpFile_, &QPushButton::clicked, this, &MainWindow::openBmpDialog);
+
+    connect(cmdCopyToOutput_, &QPushButton::clicked, this, [this] {
+        const std::string in = str(txtInPathAndFln_->text());
+        copyLen_ = static_cast<int>(in.size());
+        if (copyLen_ > 3) {
+            // The directory is copied whether or not "Path" is checked.
+            txtOutPath_->setText(qstr(retPath(in, ws_.pathStyle)));
+            processInPathAndFln();
+        }
+    });
+    connect(chkCopyName_, &QCheckBox::stateChanged, this, [this] {
+        ws_.options.valCopyName = static_cast<Flag>(chkCopyName_->state());
+        showAutoCopyLook();
+        setCopyToOutputEnabled();
+    });
+    connect(chkCopyPath_, &QCheckBox::stateChanged, this, [this] {
+        ws_.options.valCopyPath = static_cast<Flag>(chkCopyPath_->state());
+        showAutoCopyLook();
+        setCopyToOutputEnabled();
+    });
+    connect(chkAutoCopy_, &QCheckBox::stateChanged, this, [this] {
+        std::int16_t s = static_cast<std::int16_t>(chkAutoCopy_->state());
+        ws_.options.valAutoCopy = max1(s);
+        if (ws_.options.valCopyName == 0 && ws_.options.valCopyPath == 0) showAutoCopyLook();
+    });
+
+    // Page lists.
+    connect(cboAsmMaxPages_, &QComboBox::activated, this, [this] { asmPagesTaken(); });
+    connect(cboBmpMaxPages_->lineEdit(), &QLineEdit::textEdited, this, [this] { bmpPagesTaken(15); });
+    for (QComboBox *cb : {cboAsmMaxPages_, cboBmpMaxPages_}) {
+        cb->installEventFilter(this);
+        cb->lineEdit()->installEventFilter(this);
+    }
+
+    // Graphics.
+    connect(optExtractGraphics_, &QRadioButton::clicked, this, [this] {
+        valGraphicsInsertOrExtract = 0;
+        moveObjectsByTab();
+    });
+    connect(optInsertGraphics_, &QRadioButton::clicked, this, [this] {
+        valGraphicsInsertOrExtract = 1;
+        moveObjectsByTab();
+    });
+    for (int n = 0; n < 4; ++n) {
+        connect(cboClr_[n], &QComboBox::activated, this, [this, n](int index) {
+            std::int16_t *clr[4] = {&ws_.options.valClr0, &ws_.options.valClr1,
+                                    &ws_.options.valClr2, &ws_.options.valClr3};
+            *clr[n] = static_cast<std::int16_t>(index);
+        });
+        cboClr_[n]->installEventFilter(this);
+        cboClr_[n]->lineEdit()->installEventFilter(this);
+    }
+    connect(cmdDefaultColors_, &QPushButton::clicked, this, [this] {
+        setDefaultColours(ws_.options, false);
+        showColours();
+    });
+    connect(cmdPalRGB_, &QPushButton::clicked, this, [this] {
+        setRgbColours(ws_.options);
+        showColours();
+    });
+    connect(chkDontAdd_, &QCheckBox::stateChanged, this,
+            [this] { ws_.options.valDontAdd = static_cast<std::int16_t>(chkDontAdd_->state()); });
+    connect(chkSpecialAddress_, &QCheckBox::stateChanged, this,
+            [this] { ws_.chkSpecialAddress = chkSpecialAddress_->state() != 0; });
+
+    connectQuickBoxes();
+}
+
+void MainWindow::connectQuickBoxes() {
+    Options &o = ws_.options;
+    auto store = [this](TriStateBox *b, Flag *flag, bool regrey) {
+        connect(b, &QCheckBox::stateChanged, this, [this, b, flag, regrey] {
+            std::int16_t s = static_cast<std::int16_t>(b->state());
+            *flag = max1(s);
+            if (regrey) grayOutBoxes();
+        });
+    };
+    store(chkIncludeAddress_, &o.valIncludeAddress, false);
+    store(chkIncludeHeader_, &o.valIncludeHeader, false);
+    store(chkCommentCode_, &o.valCommentCode, false);
+    store(chkSeperateLines_, &o.valSeperateLines, false);
+    store(chkRunTrace_, &o.RunTrace, true);
+    store(chkBranchToLabels_, &o.BranchToLabels, true);
+    store(chkNoIrqVector_, &o.NoIrqVector, true);
+    connect(chkUseLabels_, &QCheckBox::stateChanged, this, [this] {
+        ws_.options.UseLabels = chkUseLabels_->state() != 0 ? 1 : 0;
+        grayOutBoxes();
+    });
+    connect(chkIncludeOpVal_, &QCheckBox::stateChanged, this, [this] {
+        if (currentSection_ != 0) return; // only the Disassemble page's box is the user's
+        Options &op = ws_.options;
+        std::int16_t s = static_cast<std::int16_t>(chkIncludeOpVal_->state());
+        const int shown = s;
+        op.IncludeOpVal = max1(s);
+        if (shown != 2) op.DataWithOp = op.IncludeOpVal == 1 ? 1 : op.dataWithOpCoreSet;
+    });
+}
+
+// ---- start-up --------------------------------------------------------------------------
+
+void MainWindow::startUp() {
+    resize(623, 383);
+    sectionGuard_ = true;
+    tabMainRight_->setCurrentIndex(0);
+    cmdGo_->setEnabled(false);
+#ifdef ORVANE_HAVE_ENGINE
+    procCleanUp(ws_, *eng_, 1);
+#endif
+
+    statusState_ = 0;
+    for (QLabel *l : lblStatus_) l->clear();
+    ws_.updateStatus("Waiting for command.");
+
+    currentSection_ = lastSection_ = shownSection_ = 0;
+    tabSections_->setCurrentIndex(0);
+    sectionGuard_ = false;
+
+    ws_.options = Options();
+    const QString home = QDir::homePath();
+    const QString out = ws_.pathStyle == PathStyle::Windows ? QString("C:\\")
+                        : home.endsWith('/')                ? home
+                                                            : home + "/";
+    txtOutPath_->setText(out);
+    txtInPathAndFln_->clear();
+    cmdCopyToOutput_->setEnabled(false);
+    cmdClean_->setEnabled(false);
+    showMainBoxes();
+    txtOutAsmFln_->setText(qstr(ws_.options.asmFileName));
+    txtAsmExt_->setText(qstr(ws_.options.asmFileExt));
+    txtOutBmpFln_->setText(qstr(ws_.options.bmpFileName));
+    txtOutNesFln_->setText(qstr(ws_.options.nesFileName));
+    cboAsmMaxPages_->setCurrentIndex(ws_.options.asmMaxPagesIndex);
+    cboBmpMaxPages_->setCurrentIndex(ws_.options.bmpMaxPagesIndex);
+
+    refillCboClrs();
+#ifdef ORVANE_HAVE_ENGINE
+    procSetOpSize(*eng_);
+#endif
+    ws_.options.initSymbols();
+    grayOutBoxes();
+    moveObjectsByTab();
+}
+
+void MainWindow::showMainBoxes() {
+    const Options &o = ws_.options;
+    chkIncludeAddress_->setState(o.valIncludeAddress);
+    chkIncludeHeader_->setState(o.valIncludeHeader);
+    chkIncludeOpVal_->setState(o.IncludeOpVal == 0 ? 0 : (o.DataWithOp != 0 ? 1 : 2));
+    chkBranchToLabels_->setState(o.BranchToLabels);
+    chkCommentCode_->setState(o.valCommentCode);
+    chkSeperateLines_->setState(o.valSeperateLines);
+    chkRunTrace_->setState(o.RunTrace);
+    chkNoIrqVector_->setState(o.NoIrqVector);
+    chkUseLabels_->setState(o.UseLabels);
+    chkDontAdd_->setState(o.valDontAdd);
+    chkCopyName_->setState(o.valCopyName);
+    chkCopyPath_->setState(o.valCopyPath);
+    chkAutoCopy_->setState(o.valAutoCopy);
+    showAutoCopyLook();
+}
+
+void MainWindow::refillCboClrs() {
+    for (QComboBox *cb : cboClr_) {
+        cb->clear();
+        for (const BmpColour &c : kBmpColours) cb->addItem(c.entry);
+    }
+    showColours();
+}
+
+void MainWindow::showColours() {
+    const Options &o = ws_.options;
+    const std::int16_t v[4] = {o.valClr0, o.valClr1, o.valClr2, o.valClr3};
+    for (int n = 0; n < 4; ++n) cboClr_[n]->setCurrentIndex(v[n]);
+}
+
+// ---- rules -----------------------------------------------------------------------------
+
+void MainWindow::grayOutBoxes() {
+    const Options &o = ws_.options;
+    auto apply = [](TriStateBox *b, Flag flag, bool applies) {
+        b->setGreyText(!applies);
+        b->setState(flag == 0 ? 0 : (applies ? 1 : 2));
+    };
+    apply(chkBranchToLabels_, o.BranchToLabels, o.UseLabels != 0);
+    apply(chkNoIrqVector_, o.NoIrqVector, o.UseLabels != 0 || o.RunTrace != 0);
+}
+
+void MainWindow::showAutoCopyLook() {
+    const Options &o = ws_.options;
+    const bool grey = o.valCopyName == 0 && o.valCopyPath == 0;
+    chkAutoCopy_->setGreyText(grey);
+    if (o.valAutoCopy == 1) chkAutoCopy_->setState(grey ? 2 : 1);
+}
+
+void MainWindow::setCopyToOutputEnabled() {
+    const Options &o = ws_.options;
+    cmdCopyToOutput_->setEnabled(
+        retProperPathAndFln(str(txtInPathAndFln_->text()), 4, ws_.pathStyle) != "x" &&
+        (o.valCopyPath != 0 || o.valCopyName != 0));
+}
+
+void MainWindow::setGo() {
+    if (currentSection_ > 1) return; // pages 2 and 3 are modal windows
+    const bool inOk = retProperPathAndFln(str(txtInPathAndFln_->text()), 4, ws_.pathStyle) != "x";
+    if (currentSection_ == 0) {
+        cmdGo_->setEnabled(inOk);
+        cmdAnalyse_->setEnabled(inOk);
+    } else if (valGraphicsInsertOrExtract == 1) {
+        const bool bmpOk =
+            retProperPathAndFln(str(txtInBmpPathAndFln_->text()), 4, ws_.pathStyle) != "x";
+        cmdGo_->setEnabled(inOk && bmpOk);
+    } else {
+        cmdGo_->setEnabled(inOk);
+    }
+}
+
+void MainWindow::processInPathAndFln() {
+    const Options &o = ws_.options;
+    const DerivedOutputs d =
+        deriveFromInPath(str(txtInPathAndFln_->text()), o.valCopyPath, o.valCopyName, ws_.pathStyle);
+    if (d.setPath) txtOutPath_->setText(qstr(d.path));
+    if (d.setNames) {
+        ws_.options.asmFileName = ws_.options.bmpFileName = ws_.options.nesFileName = d.name;
+        txtOutAsmFln_->setText(qstr(d.name));
+        txtOutBmpFln_->setText(qstr(d.name));
+        txtOutNesFln_->setText(qstr(d.name));
+    }
+}
+
+// ---- status panel ----------------------------------------------------------------------
+
+void MainWindow::refreshStatus() {
+    if (!cntStatus_) return;
+    if (statusState_ == 1) {
+        lblStatusTitle_->move(8, 169);
+        cntStatus_->setGeometry(8, 187, 520, 143);
+        cmdStatusHeight_->setText("v");
+        for (int i = 0; i < 8; ++i) lblStatus_[7 - i]->setText(qstr(ws_.status.line(i)));
+    } else {
+        lblStatusTitle_->move(8, 280);
+        cntStatus_->setGeometry(8, 306, 520, 24);
+        cmdStatusHeight_->setText("^");
+        lblStatus_[0]->setText(qstr(ws_.status.line(0)));
+    }
+    lblStatusTitle_->raise();
+    cntStatus_->raise();
+    // Paint now: during a job no events are processed, and this is how progress shows.
+    if (isVisible()) repaint();
+}
+
+// ---- pages -----------------------------------------------------------------------------
+
+void MainWindow::sectionChanged(int index) {
+    const int before = shownSection_;
+    shownSection_ = index;
+    if (sectionGuard_) return;
+    lastSection_ = before;
+    currentSection_ = index;
+    if (moveObjectsByTab() == 0) {
+        showColours(); // the options window may have changed them
+        return;
+    }
+    sectionGuard_ = true;
+    currentSection_ = lastSection_;
+    tabSections_->setCurrentIndex(lastSection_);
+    shownSection_ = lastSection_;
+    sectionGuard_ = false;
+}
+
+int MainWindow::moveObjectsByTab() {
+    switch (currentSection_) {
+    case 0:
+        cmdStatusHeight_->setEnabled(true);
+        lblOutPath_->move(8, 96);
+        txtOutPath_->move(8, 120);
+        lblOutPath_->show();
+        txtOutPath_->show();
+        cntOutAsmFln_->show();
+        tabMainRight_->show();
+        for (QWidget *w : std::initializer_list<QWidget *>{cntOpenBmpFile_, cntOutNesFln_,
+                                                           cntOutBmpFln_, cntInsertOptions_,
+                                                           chkSpecialAddress_, chkDontAdd_})
+            w->hide();
+        setGo();
+        return 0;
+    case 1: {
+        cmdStatusHeight_->setEnabled(false);
+        statusState_ = 0;
+        refreshStatus();
+        lblOutPath_->move(8, 156);
+        txtOutPath_->move(8, 180);
+        cntInsertOptions_->show();
+        cntOutAsmFln_->hide();
+        tabMainRight_->hide();
+        setGo();
+        const bool insert = valGraphicsInsertOrExtract == 1;
+        optInsertGraphics_->setChecked(insert);
+        optExtractGraphics_->setChecked(!insert);
+        cntOpenBmpFile_->setVisible(insert);
+        cntOutNesFln_->setVisible(insert);
+        cntOutBmpFln_->setVisible(!insert);
+        chkSpecialAddress_->setVisible(!insert);
+        chkDontAdd_->setVisible(!insert);
+        lblBmpColors_->setText(insert ? "Assume Bmp Colors:" : "Use Bmp Colors:");
+        return 0;
+    }
+    case 2: {
+        const Options &o = ws_.options;
+        const bool inOk =
+            retProperPathAndFln(str(txtInPathAndFln_->text()), 4, ws_.pathStyle) != "x";
+        if (!inOk || (o.valCopyPath == 0 && o.valCopyName == 0)) {
+            cmdCopyToOutput_->setEnabled(false);
+            return 1;
+        }
+        // Judge the chosen game, not whichever header was read last.
+        if (procReadHeader(ws_, 0) == 0) {
+            showMainBoxes();
+            grayOutBoxes();
+            if (ws_.game.prgPages > 8) {
+                ws_.updateStatus("Gamesize too large to load: " +
+                                 std::to_string(ws_.game.prgPages) + "pages. Cannot modify.");
+                return 1;
+            }
+        }
+#ifdef ORVANE_HAVE_BYTE_EDITOR
+        openModify();
+        return 0;
+#else
+        ws_.updateStatus("The byte editor is not part of this build.");
+        return 1;
+#endif
+    }
+    case 3:
+#ifdef ORVANE_HAVE_OPTIONS_WINDOW
+        openOptions();
+        return 0;
+#else
+        ws_.updateStatus("The advanced options window is not part of this build.");
+        return 1;
+#endif
+    default: return 1;
+    }
+}
+
+void MainWindow::openModify() {
+#ifdef ORVANE_HAVE_BYTE_EDITOR
+    {
+        ByteEditorWindow editor(ws_, *eng_, this);
+        if (editor.loaded()) editor.exec();
+    }
+    showMainBoxes();
+    grayOutBoxes();
+#endif
+    backToLastSection();
+}
+
+void MainWindow::openOptions() {
+#ifdef ORVANE_HAVE_OPTIONS_WINDOW
+    {
+        OptionsWindow options(ws_, this);
+        connect(&options, &OptionsWindow::mainBoxesChanged, this, [this] {
+            showMainBoxes();
+            grayOutBoxes();
+        });
+        options.exec();
+    }
+    showMainBoxes();
+    grayOutBoxes();
+#endif
+    backToLastSection();
+}
+
+void MainWindow::backToLastSection() {
+    if (lastSection_ > 2) lastSection_ = 0;
+    tabSections_->setCurrentIndex(lastSection_); // a normal page change lays the page out again
+}
+
+// ---- jobs ------------------------------------------------------------------------------
+
+void MainWindow::goClick() {
+    ws_.txtInPathAndFln = str(txtInPathAndFln_->text());
+    ws_.txtInBmpPathAndFln = str(txtInBmpPathAndFln_->text());
+    ws_.txtOutPath = str(txtOutPath_->text());
+    ws_.options.outPathText = ws_.txtOutPath;
+    ws_.chkSpecialAddress = chkSpecialAddress_->state() != 0;
+    cmdGo_->setEnabled(false);
+    if (currentSection_ == 0) {
+#ifdef ORVANE_HAVE_ENGINE
+        GoClickDisassemble(ws_, *eng_);
+#else
+        ws_.updateStatus("The disassembler is not part of this build.");
+#endif
+    } else if (currentSection_ == 1) {
+        if (valGraphicsInsertOrExtract == 1)
+            GoClickInsert(ws_, *gs_);
+        else
+            GoClickExtract(ws_, *gs_);
+    }
+    // Clicks that arrived while the job ran land on the disabled Go and are dropped.
+    QApplication::processEvents();
+    showMainBoxes(); // reading the header may have turned NoIrqVector on
+    grayOutBoxes();
+    setGo();
+}
+
+int MainWindow::analyse() {
+    ws_.txtInPathAndFln = str(txtInPathAndFln_->text());
+    const int result = orvane::analyse(ws_, view_);
+    if (view_.shown) {
+        lblDispMapper_->setText(qstr(view_.lblDispMapper));
+        lblDispMapperSupported_->setText(qstr(view_.lblDispMapperSupported));
+        lblDispPRG_->setText(qstr(view_.lblDispPRG));
+        lblDispCHR_->setText(qstr(view_.lblDispCHR));
+        lblDispEmbedded_->setText(qstr(view_.lblDispEmbedded));
+        lblDispDirty_->setText(qstr(view_.lblDispDirty));
+        lblDispNMIVector_->setText(qstr(view_.lblDispNMIVector));
+        lblDispResetVector_->setText(qstr(view_.lblDispResetVector));
+        lblDispIRQVector_->setText(qstr(view_.lblDispIRQVector));
+    }
+    if (result == 0 && view_.shown) cmdClean_->setEnabled(view_.cmdCleanEnabled);
+    showMainBoxes(); // the header read may have turned NoIrqVector on
+    grayOutBoxes();
+    return result;
+}
+
+void MainWindow::cleanClick() {
+    ws_.txtInPathAndFln = str(txtInPathAndFln_->text());
+    CleanStatus st = cmdClean_Click(ws_);
+    if (st == CleanStatus::NeedsChoice) {
+        CleanDialog dialog(ws_.game.mapper, this);
+        dialog.exec();
+        st = cmdClean_Click(ws_, dialog.model().choice());
+    }
+    if (st == CleanStatus::Cleaned) analyse();
+}
+
+// ---- dialogs and fields ----------------------------------------------------------------
+
+QString MainWindow::chooseFile(const QString &caption, const QString &filter, const QString &start) {
+    if (fileChooser_) return fileChooser_(caption, filter, start);
+    // Qt's own dialog: its filters match either case, and only existing files can be chosen.
+    return QFileDialog::getOpenFileName(this, caption, start, filter, nullptr,
+                                        QFileDialog::DontUseNativeDialog);
+}
+
+void MainWindow::openGameDialog(bool analyseAfter) {
+    dialogFileName_.clear(); // the game dialog starts with an empty file name
+    const QString chosen = chooseFile("Open", "NES Games (*.nes);;All Files (*)", dialogFileName_);
+    if (chosen.isEmpty()) return;
+    dialogFileName_ = chosen;
+    txtInPathAndFln_->setText(chosen);
+    if (analyseAfter) analyse();
+    if (ws_.options.valAutoCopy == 1) processInPathAndFln();
+}
+
+void MainWindow::openBmpDialog() {
+    const QString chosen =
+        chooseFile("Open", "16-Color Bitmaps (*.bmp);;All Files (*)", dialogFileName_);
+    if (chosen.isEmpty()) return;
+    dialogFileName_ = chosen;
+    txtInBmpPathAndFln_->setText(chosen);
+    if (ws_.options.valAutoCopy == 1) processInPathAndFln();
+}
+
+void MainWindow::openGame(const QString &path) {
+    dialogFileName_ = path;
+    txtInPathAndFln_->setText(path);
+    analyse();
+    if (ws_.options.valAutoCopy == 1) processInPathAndFln();
+}
+
+void MainWindow::setTextRed(QLineEdit *e, bool red) {
+    QPalette p = e->palette();
+    p.setColor(QPalette::Text, red ? kFieldRed : QColor(Qt::black));
+    e->setPalette(p);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == txtInPathAndFln_ || watched == txtOutPath_)
+            setTextRed(static_cast<QLineEdit *>(watched), false);
+    } else if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // Switching to another application or opening a list's popup is no leaving.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            fieldLostFocus(watched);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::fieldLostFocus(QObject *w) {
+    Options &o = ws_.options;
+    const PathStyle style = ws_.pathStyle;
+    if (w == txtInPathAndFln_) {
+        const QString t = txtInPathAndFln_->text();
+        if (retProperPathAndFln(str(t), 4, style) == "x") {
+            setTextRed(txtInPathAndFln_, true);
+        } else if (style == PathStyle::Windows && !t.isEmpty() && t[0].isLower()) {
+            txtInPathAndFln_->setText(t[0].toUpper() + t.mid(1)); // the drive letter
+        }
+    } else if (w == txtOutPath_) {
+        QString t = txtOutPath_->text();
+        if (style == PathStyle::Windows && t.size() == 2 && t.endsWith(':')) t += '\\';
+        const std::string p = retProperPathAndFln(str(t), 3, style);
+        if (p == "x") {
+            setTextRed(txtOutPath_, true);
+        } else if (p.back() != separatorOf(style)) {
+            t = qstr(p) + QChar(separatorOf(style));
+        }
+        if (style == PathStyle::Windows && !t.isEmpty()) t = t[0].toUpper() + t.mid(1);
+        if (t != txtOutPath_->text()) txtOutPath_->setText(t);
+    } else if (w == txtOutAsmFln_ || w == txtOutBmpFln_ || w == txtOutNesFln_) {
+        auto *e = static_cast<QLineEdit *>(w);
+        std::string name = retProperFln(str(e->text()), 1, 1);
+        if (name == "x") name = "outp";
+        (w == txtOutAsmFln_ ? o.asmFileName : w == txtOutBmpFln_ ? o.bmpFileName : o.nesFileName) =
+            name;
+        e->setText(qstr(name));
+    } else if (w == txtAsmExt_) {
+        const std::string t = trimSpaces(str(txtAsmExt_->text()));
+        if (t.empty()) {
+            o.asmFileExt.clear(); // the listing then has no extension
+        } else {
+            o.asmFileExt = retProperExt(t);
+            if (o.asmFileExt == "*") o.asmFileExt = "txt";
+        }
+        txtAsmExt_->setText(qstr(o.asmFileExt));
+    } else if (w == cboAsmMaxPages_ || w == cboAsmMaxPages_->lineEdit()) {
+        asmPagesTaken();
+    } else if (w == cboBmpMaxPages_ || w == cboBmpMaxPages_->lineEdit()) {
+        bmpPagesTaken(6);
+    } else {
+        for (int n = 0; n < 4; ++n) {
+            if (w != cboClr_[n] && w != cboClr_[n]->lineEdit()) continue;
+            if (shownIndex(cboClr_[n]) < 0) showColours(); // typed text: the choice comes back
+        }
+    }
+}
+
+void MainWindow::asmPagesTaken() {
+    const int i = shownIndex(cboAsmMaxPages_);
+    if (i >= 0 && i <= 15)
+        ws_.options.asmMaxPagesIndex = static_cast<std::int16_t>(i);
+    else
+        cboAsmMaxPages_->setCurrentIndex(ws_.options.asmMaxPagesIndex);
+}
+
+void MainWindow::bmpPagesTaken(int highest) {
+    const int i = shownIndex(cboBmpMaxPages_);
+    if (i >= 0 && i <= highest)
+        ws_.options.bmpMaxPagesIndex = static_cast<std::int16_t>(i);
+    else
+        cboBmpMaxPages_->setCurrentIndex(ws_.options.bmpMaxPagesIndex);
+}
 
 } // namespace orvane::ui

@@ -1,23 +1,146 @@
-// The main window "NES Orvane".
+// The main window "NES Orvane": input and output fields, quick options, graphics colours,
+// header analysis, the page selector, Go and the status panel.
 #pragma once
 
 #include "core/Workspace.h"
+#include "maintenance/HeaderAnalysis.h"
 
 #include <QMainWindow>
 
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabBar;
+class QTabWidget;
+
+namespace orvane {
+class Engine;
+struct GraphicsStore;
+} // namespace orvane
+
 namespace orvane::ui {
+
+class TriStateBox;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     Workspace &workspace() { return ws_; }
-    /// Puts a game path into the input field as the game dialog would.
+    /// Puts a game path into the input field as the game dialog's "..." would: analysis and
+    /// automatic copying included.
     void openGame(const QString &path);
 
+    /// Replaces the open-file dialog (tests): gets the caption, the filter and the start
+    /// file name, returns the chosen path or "" when cancelled.
+    using FileChooser =
+        std::function<QString(const QString &caption, const QString &filter, const QString &start)>;
+    void setFileChooser(FileChooser chooser) { fileChooser_ = std::move(chooser); }
+
+    int currentSection() const { return currentSection_; }
+    int lastSection() const { return lastSection_; }
+    int statusState() const { return statusState_; }
+
+    // The window's shared rules.
+    void setGo();
+    void grayOutBoxes();
+    int moveObjectsByTab();
+    void refreshStatus();
+    void processInPathAndFln();
+    void refillCboClrs();
+    int analyse();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void createWidgets();
+    void createMenus();
+    void createFileFields(QWidget *c);
+    void createRightPages(QWidget *c);
+    void createGraphicsPanel(QWidget *c);
+    void createStatusPanel(QWidget *c);
+    void connectWidgets();
+    void connectQuickBoxes();
+    void startUp();
+
+    void showMainBoxes();
+    void showColours();
+    void setCopyToOutputEnabled();
+    void showAutoCopyLook();
+    void sectionChanged(int index);
+    void goClick();
+    void cleanClick();
+    void openGameDialog(bool analyseAfter);
+    void openBmpDialog();
+    QString chooseFile(const QString &caption, const QString &filter, const QString &start);
+    void fieldLostFocus(QObject *field);
+    void setTextRed(QLineEdit *e, bool red);
+    void asmPagesTaken();
+    void bmpPagesTaken(int highest);
+    void openModify();
+    void openOptions();
+    void backToLastSection();
+
     Workspace ws_;
+    std::unique_ptr<Engine> eng_;
+    std::unique_ptr<GraphicsStore> gs_;
+    AnalysisView view_;
+    FileChooser fileChooser_;
+    QString dialogFileName_; // the common dialog keeps the last chosen name
+
+    int currentSection_ = 0;
+    int lastSection_ = 0;
+    int shownSection_ = 0; // the page shown before a change: the tab bar reports only the new one
+    bool sectionGuard_ = false;
+    int valGraphicsInsertOrExtract = 0;
+    int statusState_ = 0;
+    int copyLen_ = 0;
+
+    // Controls; objectName = the control name.
+    QAction *mnuOpen_ = nullptr, *mnuExit_ = nullptr, *mnuGeneral_ = nullptr;
+    QTabBar *tabSections_ = nullptr;
+    QLineEdit *txtInPathAndFln_ = nullptr, *txtOutPath_ = nullptr, *txtInBmpPathAndFln_ = nullptr;
+    QLabel *lblOutPath_ = nullptr;
+    QPushButton *cmdOpenNesFile_ = nullptr, *cmdOpenBmpFile_ = nullptr;
+    QFrame *cntCopyToOutput_ = nullptr;
+    QPushButton *cmdCopyToOutput_ = nullptr;
+    TriStateBox *chkAutoCopy_ = nullptr, *chkCopyName_ = nullptr, *chkCopyPath_ = nullptr;
+    QFrame *cntOutAsmFln_ = nullptr, *cntOutBmpFln_ = nullptr, *cntOutNesFln_ = nullptr;
+    QFrame *cntOpenBmpFile_ = nullptr;
+    QLineEdit *txtOutAsmFln_ = nullptr, *txtAsmExt_ = nullptr, *txtOutBmpFln_ = nullptr,
+              *txtOutNesFln_ = nullptr;
+    QComboBox *cboAsmMaxPages_ = nullptr, *cboBmpMaxPages_ = nullptr;
+    QTabWidget *tabMainRight_ = nullptr;
+    TriStateBox *chkIncludeAddress_ = nullptr, *chkIncludeHeader_ = nullptr,
+                *chkIncludeOpVal_ = nullptr, *chkBranchToLabels_ = nullptr,
+                *chkCommentCode_ = nullptr, *chkSeperateLines_ = nullptr, *chkRunTrace_ = nullptr,
+                *chkNoIrqVector_ = nullptr, *chkUseLabels_ = nullptr;
+    QPushButton *cmdAnalyse_ = nullptr, *cmdClean_ = nullptr;
+    QLabel *lblDispMapper_ = nullptr, *lblDispMapperSupported_ = nullptr, *lblDispPRG_ = nullptr,
+           *lblDispCHR_ = nullptr, *lblDispEmbedded_ = nullptr, *lblDispDirty_ = nullptr,
+           *lblDispNMIVector_ = nullptr, *lblDispResetVector_ = nullptr,
+           *lblDispIRQVector_ = nullptr;
+    QFrame *cntInsertOptions_ = nullptr;
+    QRadioButton *optExtractGraphics_ = nullptr, *optInsertGraphics_ = nullptr;
+    QLabel *lblBmpColors_ = nullptr;
+    QComboBox *cboClr_[4] = {};
+    QPushButton *cmdDefaultColors_ = nullptr, *cmdPalRGB_ = nullptr;
+    TriStateBox *chkSpecialAddress_ = nullptr, *chkDontAdd_ = nullptr;
+    QPushButton *cmdGo_ = nullptr;
+    QLabel *lblStatusTitle_ = nullptr;
+    QFrame *cntStatus_ = nullptr;
+    QLabel *lblStatus_[8] = {};
+    QPushButton *cmdStatusHeight_ = nullptr;
 };
 
 } // namespace orvane::ui

@@ -1,9 +1,495 @@
+// The main window driven through its controls, found by objectName.
+#include "app/Cli.h"
+#include "tests/support/RomBuilder.h"
+#include "tests/support/TempDir.h"
 #include "ui/MainWindow.h"
+#include "ui/TriStateBox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
-TEST(MainWindow, OpensWithTitleAndSize) {
-    orvane::ui::MainWindow w;
+#include <cstdlib>
+
+using namespace orvane;
+using orvane::test::RomBuilder;
+using orvane::test::TempDir;
+using orvane::ui::MainWindow;
+using orvane::ui::TriStateBox;
+
+namespace {
+
+template <class T> T *get(QWidget &w, const char *name) {
+    T *c = w.findChild<T *>(name);
+    if (!c) {
+        ADD_FAILURE() << "no control " << name;
+        std::abort();
+    }
+    return c;
+}
+
+// Leaving a control the way a click elsewhere in the window does.
+void leave(QWidget *w) {
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(w, &out);
+}
+
+void typeInto(QLineEdit *e, const QString &text) {
+    e->clear();
+    QTest::keyClicks(e, text);
+}
+
+QString statusLine(MainWindow &w, int k) { return get<QLabel>(w, qPrintable(QString("lblStatus%1").arg(k)))->text(); }
+
+// A small game whose Reset routine stores to the PPU and waits in a loop.
+std::string writeGame(const TempDir &t, const std::string &name, int prg = 2) {
+    return RomBuilder(prg, 1)
+        .at(0x8000, {0xA9, 0x00, 0x8D, 0x00, 0x20, 0x4C, 0x05, 0x80})
+        .at(0x8010, {0x40})
+        .vectors(0x8010, 0x8000, 0x8010)
+        .write(t.path(name));
+}
+
+struct Fixture : ::testing::Test {
+    MainWindow w;
+    TempDir t;
+    QTabBar *sections = get<QTabBar>(w, "tabSections");
+    QPushButton *go = get<QPushButton>(w, "cmdGo");
+    QLineEdit *in = get<QLineEdit>(w, "txtInPathAndFln");
+    QLineEdit *bmp = get<QLineEdit>(w, "txtInBmpPathAndFln");
+    QLineEdit *outPath = get<QLineEdit>(w, "txtOutPath");
+    Options &o = w.workspace().options;
+};
+
+} // namespace
+
+TEST_F(Fixture, StartsWithItsCaptionsListsAndDefaults) {
     EXPECT_EQ(w.windowTitle(), "NES Orvane");
     EXPECT_EQ(w.objectName(), "frmMain");
+    EXPECT_EQ(w.size(), QSize(623, 383));
+    ASSERT_EQ(sections->count(), 4);
+    EXPECT_EQ(sections->tabText(0), "Disassemble");
+    EXPECT_EQ(sections->tabText(3), " Advanced Options");
+    auto *right = get<QTabWidget>(w, "tabMainRight");
+    EXPECT_EQ(right->tabText(0), "Options");
+    EXPECT_EQ(right->tabText(1), "Analysis");
+    EXPECT_EQ(right->currentIndex(), 0);
+    EXPECT_EQ(get<QCheckBox>(w, "chkIncludeOpVal")->text(), "Op && Data Hex Values");
+
+    EXPECT_EQ(statusLine(w, 0), "Waiting for command.");
+    EXPECT_EQ(get<QPushButton>(w, "cmdStatusHeight")->text(), "^");
+    EXPECT_FALSE(go->isEnabled());
+    EXPECT_FALSE(get<QPushButton>(w, "cmdCopyToOutput")->isEnabled());
+    EXPECT_EQ(in->text(), "");
+    EXPECT_TRUE(outPath->text().startsWith(QDir::homePath()));
+    EXPECT_TRUE(outPath->text().endsWith('/'));
+    EXPECT_EQ(get<QLineEdit>(w, "txtOutAsmFln")->text(), "outp");
+    EXPECT_EQ(get<QLineEdit>(w, "txtAsmExt")->text(), "txt");
+
+    for (const char *name : {"cboAsmMaxPages", "cboBmpMaxPages"}) {
+        auto *c = get<QComboBox>(w, name);
+        ASSERT_EQ(c->count(), 17) << name;
+        EXPECT_EQ(c->itemText(0), "All");
+        EXPECT_EQ(c->itemText(16), "16");
+    }
+    EXPECT_EQ(get<QComboBox>(w, "cboAsmMaxPages")->currentIndex(), 1);
+    EXPECT_EQ(get<QComboBox>(w, "cboBmpMaxPages")->currentIndex(), 0);
+
+    const int colours[4] = {8, 9, 11, 0};
+    for (int n = 0; n < 4; ++n) {
+        auto *c = get<QComboBox>(w, qPrintable(QString("cboClr%1").arg(n)));
+        ASSERT_EQ(c->count(), 16);
+        EXPECT_EQ(c->itemText(13), "13 - Purple");
+        EXPECT_EQ(c->currentIndex(), colours[n]);
+    }
+    // Quick boxes show the defaults.
+    EXPECT_EQ(get<TriStateBox>(w, "chkIncludeAddress")->state(), 1);
+    EXPECT_EQ(get<TriStateBox>(w, "chkIncludeOpVal")->state(), 0);
+    EXPECT_EQ(get<TriStateBox>(w, "chkSeperateLines")->state(), 0);
+    EXPECT_EQ(get<TriStateBox>(w, "chkNoIrqVector")->state(), 0);
+    EXPECT_EQ(get<TriStateBox>(w, "chkAutoCopy")->state(), 1);
+}
+
+TEST_F(Fixture, GoFollowsTheInputPathsOnBothPagesAndModes) {
+    struct Case {
+        int page;
+        bool insert;
+        const char *game;
+        const char *bitmap;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {0, false, "/games/smb.nes", "", true},
+        {0, false, "", "", false},
+        {0, false, "games/smb.nes", "", false},     // no root
+        {0, false, "/games//smb.nes", "", false},   // empty directory name
+        {0, false, "/games/a?.nes", "", false},     // not a file-name character
+        {1, false, "/games/smb.nes", "", true},     // extract needs no bitmap
+        {1, false, "/games/ smb.nes", "", false},
+        {1, true, "/games/smb.nes", "", false},     // insert needs one
+        {1, true, "/games/smb.nes", "/pics/a.bmp", true},
+        {1, true, "/games/a|b.nes", "/pics/a.bmp", false},
+    };
+    for (const Case &c : cases) {
+        sections->setCurrentIndex(c.page);
+        if (c.page == 1)
+            get<QRadioButton>(w, c.insert ? "optInsertGraphics" : "optExtractGraphics")->click();
+        bmp->setText(c.bitmap);
+        typeInto(in, c.game);
+        EXPECT_EQ(go->isEnabled(), c.enabled) << c.page << " " << c.game << " " << c.bitmap;
+        if (c.page == 0) EXPECT_EQ(get<QPushButton>(w, "cmdAnalyse")->isEnabled(), c.enabled);
+    }
+}
+
+TEST_F(Fixture, GraphicsPageCollapsesTheStatusPanelAndDisablesItsButton) {
+    auto *height = get<QPushButton>(w, "cmdStatusHeight");
+    auto *panel = get<QWidget>(w, "cntStatus");
+    height->click();
+    EXPECT_EQ(w.statusState(), 1);
+    EXPECT_EQ(height->text(), "v");
+    EXPECT_EQ(panel->geometry(), QRect(8, 187, 520, 143));
+
+    sections->setCurrentIndex(1);
+    EXPECT_EQ(w.statusState(), 0);
+    EXPECT_FALSE(height->isEnabled());
+    EXPECT_EQ(height->text(), "^");
+    EXPECT_EQ(panel->geometry(), QRect(8, 306, 520, 24));
+    EXPECT_FALSE(get<QWidget>(w, "tabMainRight")->isVisibleTo(&w));
+    EXPECT_EQ(get<QLabel>(w, "lblBmpColors")->text(), "Use Bmp Colors:");
+    EXPECT_EQ(outPath->y(), 180);
+
+    sections->setCurrentIndex(0);
+    EXPECT_TRUE(height->isEnabled());
+    EXPECT_EQ(w.statusState(), 0); // back, but still collapsed
+    EXPECT_EQ(outPath->y(), 120);
+}
+
+TEST_F(Fixture, GraphicsModesShowTheirOwnPanels) {
+    sections->setCurrentIndex(1);
+    get<QRadioButton>(w, "optInsertGraphics")->click();
+    EXPECT_TRUE(get<QWidget>(w, "cntOpenBmpFile")->isVisibleTo(&w));
+    EXPECT_TRUE(get<QWidget>(w, "cntOutNesFln")->isVisibleTo(&w));
+    EXPECT_FALSE(get<QWidget>(w, "cntOutBmpFln")->isVisibleTo(&w));
+    EXPECT_FALSE(get<QWidget>(w, "chkDontAdd")->isVisibleTo(&w));
+    EXPECT_EQ(get<QLabel>(w, "lblBmpColors")->text(), "Assume Bmp Colors:");
+    // The mode is kept across page changes.
+    sections->setCurrentIndex(0);
+    EXPECT_FALSE(get<QWidget>(w, "cntOpenBmpFile")->isVisibleTo(&w));
+    sections->setCurrentIndex(1);
+    EXPECT_TRUE(get<QRadioButton>(w, "optInsertGraphics")->isChecked());
+    get<QRadioButton>(w, "optExtractGraphics")->click();
+    EXPECT_TRUE(get<QWidget>(w, "chkSpecialAddress")->isVisibleTo(&w));
+    EXPECT_FALSE(get<QWidget>(w, "cntOpenBmpFile")->isVisibleTo(&w));
+}
+
+TEST_F(Fixture, ExpandedPanelShowsTheEightNewestLines) {
+    for (int i = 1; i <= 12; ++i) w.workspace().updateStatus("m" + std::to_string(i));
+    get<QPushButton>(w, "cmdStatusHeight")->click();
+    EXPECT_EQ(statusLine(w, 7), "m12");
+    EXPECT_EQ(statusLine(w, 0), "m5");
+    w.workspace().updateStatus(" more", 1);
+    EXPECT_EQ(statusLine(w, 7), "m12 more");
+}
+
+TEST_F(Fixture, DisassemblyFromGoWritesTheSameListingAsTheCommandLine) {
+    const std::string game = writeGame(t, "demo.nes");
+    w.openGame(QString::fromStdString(game));
+    // Automatic copying took the directory and the name from the game.
+    EXPECT_EQ(outPath->text().toStdString(), t.dir());
+    EXPECT_EQ(get<QLineEdit>(w, "txtOutAsmFln")->text(), "demo");
+    ASSERT_TRUE(go->isEnabled());
+
+    int repaintsSeen = 0;
+    w.workspace().status.setListener([&](const StatusLog &, bool) {
+        ++repaintsSeen;
+        w.refreshStatus();
+    });
+    go->click();
+    EXPECT_GT(repaintsSeen, 3);
+    EXPECT_TRUE(statusLine(w, 0).startsWith("Complete. ")) << statusLine(w, 0).toStdString();
+    EXPECT_TRUE(statusLine(w, 0).contains(" labels referenced. "));
+    EXPECT_TRUE(go->isEnabled());
+    get<QPushButton>(w, "cmdStatusHeight")->click();
+    EXPECT_EQ(statusLine(w, 7).left(9), "Complete.");
+    EXPECT_EQ(statusLine(w, 6), "Writing output file");
+    const std::string listing = orvane::test::readText(t.path("demo.txt"));
+    ASSERT_FALSE(listing.empty());
+
+    TempDir cliOut;
+    std::string a0 = "nes-orvane-cli", a1 = "disassemble", a2 = game, a3 = "--out-dir", a4 = cliOut.dir();
+    char *argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data()};
+    ASSERT_EQ(orvane::cli::run(5, argv), 0);
+    EXPECT_EQ(orvane::test::readText(cliOut.path("demo.txt")), listing);
+}
+
+TEST_F(Fixture, RefusedDisassemblyLeavesGoUsable) {
+    typeInto(in, QString::fromStdString(t.path("missing.nes")));
+    outPath->setText(QString::fromStdString(t.dir()));
+    go->click();
+    EXPECT_EQ(statusLine(w, 0), "Attempt failed: NES game not found.");
+    EXPECT_TRUE(go->isEnabled());
+}
+
+TEST_F(Fixture, ModifyRefusesOversizedGamesAndMissingCopyChoices) {
+    const std::string small = writeGame(t, "small.nes", 1);
+    const std::string big = RomBuilder(9, 0).vectors(0x8000, 0x8000, 0x8000).write(t.path("big.nes"));
+    // The header of the small game is read first, so a stale page count would let Modify pass.
+    w.openGame(QString::fromStdString(small));
+    sections->setCurrentIndex(1);
+    typeInto(in, QString::fromStdString(big));
+    sections->setCurrentIndex(2);
+    EXPECT_EQ(statusLine(w, 0), "Gamesize too large to load: 9pages. Cannot modify.");
+    EXPECT_EQ(sections->currentIndex(), 1);
+    EXPECT_EQ(w.currentSection(), 1);
+
+    // Both copy boxes off: silent refusal, "Copy to Output:" disabled.
+    sections->setCurrentIndex(0);
+    get<TriStateBox>(w, "chkCopyName")->click();
+    get<TriStateBox>(w, "chkCopyPath")->click();
+    typeInto(in, QString::fromStdString(small));
+    const QString before = statusLine(w, 0);
+    sections->setCurrentIndex(2);
+    EXPECT_EQ(sections->currentIndex(), 0);
+    EXPECT_EQ(w.currentSection(), 0);
+    EXPECT_EQ(statusLine(w, 0), before);
+    EXPECT_FALSE(get<QPushButton>(w, "cmdCopyToOutput")->isEnabled());
+
+    // No usable input name: silent too.
+    get<TriStateBox>(w, "chkCopyName")->click();
+    in->clear();
+    sections->setCurrentIndex(2);
+    EXPECT_EQ(sections->currentIndex(), 0);
+}
+
+TEST_F(Fixture, CopyToOutputWithADirectoryResetsTheNames) {
+    get<QLineEdit>(w, "txtOutAsmFln")->setText("keep");
+    o.asmFileName = "keep";
+    typeInto(in, "/roms/");
+    auto *copy = get<QPushButton>(w, "cmdCopyToOutput");
+    ASSERT_TRUE(copy->isEnabled());
+    copy->click();
+    EXPECT_EQ(outPath->text(), "/roms/");
+    EXPECT_EQ(o.outPathText, "/roms/");
+    for (const char *name : {"txtOutAsmFln", "txtOutBmpFln", "txtOutNesFln"})
+        EXPECT_EQ(get<QLineEdit>(w, name)->text(), "outp") << name;
+    EXPECT_EQ(o.asmFileName, "outp");
+
+    // A file name: its base name goes to all three, its directory to the output path.
+    typeInto(in, "/roms/game.old.nes");
+    copy->click();
+    EXPECT_EQ(outPath->text(), "/roms/");
+    EXPECT_EQ(o.bmpFileName, "game.old");
+    EXPECT_EQ(get<QLineEdit>(w, "txtOutNesFln")->text(), "game.old");
+
+    // "Path" alone still copies the directory; names stay.
+    get<TriStateBox>(w, "chkCopyName")->click();
+    typeInto(in, "/other/x1.nes");
+    copy->click();
+    EXPECT_EQ(outPath->text(), "/other/");
+    EXPECT_EQ(o.asmFileName, "game.old");
+}
+
+TEST_F(Fixture, CopyBoxesGreyTheAutoBoxAndSwitchTheButton) {
+    auto *name = get<TriStateBox>(w, "chkCopyName");
+    auto *path = get<TriStateBox>(w, "chkCopyPath");
+    auto *autoCopy = get<TriStateBox>(w, "chkAutoCopy");
+    auto *copy = get<QPushButton>(w, "cmdCopyToOutput");
+    typeInto(in, "/roms/a.nes");
+    EXPECT_TRUE(copy->isEnabled());
+    name->click();
+    EXPECT_EQ(autoCopy->state(), 1);
+    path->click();
+    EXPECT_EQ(o.valCopyName, 0);
+    EXPECT_EQ(o.valCopyPath, 0);
+    EXPECT_EQ(autoCopy->state(), 2);
+    EXPECT_EQ(autoCopy->palette().color(QPalette::WindowText), QColor(119, 120, 121));
+    EXPECT_EQ(o.valAutoCopy, 1);
+    EXPECT_FALSE(copy->isEnabled());
+    autoCopy->click(); // a click on the greyed box turns it off
+    EXPECT_EQ(autoCopy->state(), 0);
+    EXPECT_EQ(o.valAutoCopy, 0);
+    autoCopy->click();
+    EXPECT_EQ(autoCopy->state(), 2); // on again, but still greyed
+    path->click();
+    EXPECT_EQ(autoCopy->state(), 1);
+    EXPECT_EQ(autoCopy->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_TRUE(copy->isEnabled());
+}
+
+TEST_F(Fixture, LeavingFieldsAppliesTheirRules) {
+    // Output directory: a final separator is added; an empty one shows red and stays empty.
+    outPath->setText("/tmp/out");
+    leave(outPath);
+    EXPECT_EQ(outPath->text(), "/tmp/out/");
+    EXPECT_EQ(o.outPathText, "/tmp/out/");
+    outPath->setText("");
+    leave(outPath);
+    EXPECT_EQ(outPath->text(), "");
+    EXPECT_EQ(outPath->palette().color(QPalette::Text), QColor(204, 0, 0));
+    QFocusEvent in_(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(outPath, &in_);
+    EXPECT_EQ(outPath->palette().color(QPalette::Text), QColor(Qt::black));
+
+    // Switching to another application is no leaving.
+    outPath->setText("/tmp/x");
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(outPath, &away);
+    EXPECT_EQ(outPath->text(), "/tmp/x");
+
+    in->setText("roms/a.nes");
+    leave(in);
+    EXPECT_EQ(in->palette().color(QPalette::Text), QColor(204, 0, 0));
+    EXPECT_EQ(in->text(), "roms/a.nes");
+
+    struct NameCase {
+        const char *typed;
+        const char *shown;
+    };
+    for (const NameCase &c : {NameCase{"  ", "outp"}, NameCase{"x", "outp"}, NameCase{"a/b", "outp"},
+                              NameCase{" level 1 ", "level 1"}}) {
+        auto *name = get<QLineEdit>(w, "txtOutBmpFln");
+        name->setText(c.typed);
+        leave(name);
+        EXPECT_EQ(name->text(), c.shown) << c.typed;
+        EXPECT_EQ(o.bmpFileName, c.shown);
+    }
+    for (const NameCase &c : {NameCase{"", ""}, NameCase{"t1", "txt"}, NameCase{" asm ", "asm"}}) {
+        auto *ext = get<QLineEdit>(w, "txtAsmExt");
+        ext->setText(c.typed);
+        leave(ext);
+        EXPECT_EQ(ext->text(), c.shown) << c.typed;
+        EXPECT_EQ(o.asmFileExt, c.shown);
+    }
+}
+
+TEST_F(Fixture, GameDialogAnalysesAndCopiesTheMenuDoesNotAnalyse) {
+    const std::string game = writeGame(t, "pick.nes");
+    QStringList filters;
+    w.setFileChooser([&](const QString &, const QString &filter, const QString &) {
+        filters << filter;
+        return QString::fromStdString(game);
+    });
+    get<QPushButton>(w, "cmdOpenNesFile")->click();
+    EXPECT_EQ(in->text().toStdString(), game);
+    EXPECT_EQ(get<QLabel>(w, "lblDispPRG")->text(), "32k");
+    EXPECT_EQ(get<QLineEdit>(w, "txtOutAsmFln")->text(), "pick");
+
+    get<QLabel>(w, "lblDispPRG")->clear();
+    w.findChild<QAction *>("mnuOpen")->trigger();
+    EXPECT_EQ(get<QLabel>(w, "lblDispPRG")->text(), "");
+
+    // A cancelled bitmap dialog changes nothing.
+    w.setFileChooser([&](const QString &, const QString &filter, const QString &) {
+        filters << filter;
+        return QString();
+    });
+    bmp->setText("/pics/a.bmp");
+    get<QPushButton>(w, "cmdOpenBmpFile")->click();
+    EXPECT_EQ(bmp->text(), "/pics/a.bmp");
+    ASSERT_EQ(filters.size(), 3);
+    EXPECT_EQ(filters[0], "NES Games (*.nes);;All Files (*)");
+    EXPECT_EQ(filters[2], "16-Color Bitmaps (*.bmp);;All Files (*)");
+}
+
+TEST_F(Fixture, UseLabelsGreysBranchToLabelsWithoutChangingIt) {
+    auto *useLabels = get<TriStateBox>(w, "chkUseLabels");
+    auto *branch = get<TriStateBox>(w, "chkBranchToLabels");
+    auto *irq = get<TriStateBox>(w, "chkNoIrqVector");
+    useLabels->click();
+    EXPECT_EQ(o.UseLabels, 0);
+    EXPECT_EQ(branch->state(), 2);
+    EXPECT_EQ(branch->palette().color(QPalette::WindowText), QColor(119, 120, 121));
+    EXPECT_EQ(o.BranchToLabels, 1);
+    // IRQ box still applies while the trace is on; with both off it greys.
+    irq->click();
+    EXPECT_EQ(irq->state(), 1);
+    get<TriStateBox>(w, "chkRunTrace")->click();
+    EXPECT_EQ(o.RunTrace, 0);
+    EXPECT_EQ(irq->state(), 2);
+    EXPECT_EQ(o.NoIrqVector, 1);
+    useLabels->click();
+    EXPECT_EQ(branch->state(), 1);
+    EXPECT_EQ(irq->state(), 1);
+    EXPECT_EQ(branch->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+TEST_F(Fixture, OpAndDataBoxFollowsTheUsersDataChoice) {
+    auto *box = get<TriStateBox>(w, "chkIncludeOpVal");
+    o.dataWithOpCoreSet = 0;
+    o.DataWithOp = 0;
+    box->click();
+    EXPECT_EQ(o.IncludeOpVal, 1);
+    EXPECT_EQ(o.DataWithOp, 1);
+    box->click();
+    EXPECT_EQ(o.IncludeOpVal, 0);
+    EXPECT_EQ(o.DataWithOp, 0);
+    // Away from the Disassemble page the box is not the user's: nothing is stored.
+    sections->setCurrentIndex(1);
+    box->setState(1);
+    EXPECT_EQ(o.IncludeOpVal, 0);
+}
+
+TEST_F(Fixture, HeaderWithoutIrqVectorTicksItsBox) {
+    const std::string game = RomBuilder(2, 1).vectors(0x8000, 0x8000, 0).write(t.path("noirq.nes"));
+    w.openGame(QString::fromStdString(game));
+    EXPECT_EQ(o.NoIrqVector, 1);
+    EXPECT_EQ(get<TriStateBox>(w, "chkNoIrqVector")->state(), 1);
+}
+
+TEST_F(Fixture, PageListsKeepOnlyTheirRange) {
+    auto *asmPages = get<QComboBox>(w, "cboAsmMaxPages");
+    asmPages->setCurrentIndex(16);
+    emit asmPages->activated(16);
+    EXPECT_EQ(asmPages->currentIndex(), 1);
+    asmPages->setCurrentIndex(15);
+    emit asmPages->activated(15);
+    EXPECT_EQ(o.asmMaxPagesIndex, 15);
+
+    auto *bmpPages = get<QComboBox>(w, "cboBmpMaxPages");
+    bmpPages->setCurrentIndex(7); // a selection alone is no edit
+    EXPECT_EQ(bmpPages->currentIndex(), 7);
+    leave(bmpPages);
+    EXPECT_EQ(bmpPages->currentIndex(), 0);
+    EXPECT_EQ(o.bmpMaxPagesIndex, 0);
+    typeInto(bmpPages->lineEdit(), "12"); // typed: 0-15 taken at once
+    EXPECT_EQ(o.bmpMaxPagesIndex, 12);
+    leave(bmpPages); // but only up to 6 when leaving
+    EXPECT_EQ(bmpPages->currentIndex(), 12);
+    EXPECT_EQ(o.bmpMaxPagesIndex, 12);
+    bmpPages->setCurrentIndex(3);
+    leave(bmpPages);
+    EXPECT_EQ(o.bmpMaxPagesIndex, 3);
+}
+
+TEST_F(Fixture, ColourButtonsAndTypedColours) {
+    auto *c1 = get<QComboBox>(w, "cboClr1");
+    get<QPushButton>(w, "cmdPalRGB")->click();
+    EXPECT_EQ(c1->currentIndex(), 9);
+    EXPECT_EQ(get<QComboBox>(w, "cboClr0")->currentIndex(), 15);
+    EXPECT_EQ(o.valClr3, 4);
+    get<QPushButton>(w, "cmdDefaultColors")->click();
+    EXPECT_EQ(o.valClr0, 8);
+    EXPECT_EQ(o.valClr2, 11);
+    EXPECT_EQ(o.valClrDivider, 5);
+    c1->setCurrentIndex(12);
+    emit c1->activated(12);
+    EXPECT_EQ(o.valClr1, 12);
+    c1->setEditText("purple-ish");
+    leave(c1);
+    EXPECT_EQ(c1->currentText(), "12 - Blue");
+    // A change made elsewhere shows again on the next page change.
+    o.valClr2 = 3;
+    sections->setCurrentIndex(1);
+    EXPECT_EQ(get<QComboBox>(w, "cboClr2")->currentIndex(), 3);
 }

@@ -1,0 +1,106 @@
+// Writes a PNG of every window and page, with the demo game loaded, for people to look at.
+// Usage: orvane_screenshots OUTDIR [GAME]
+#include "ui/CleanDialog.h"
+#include "ui/HelpWindow.h"
+#include "ui/MainWindow.h"
+
+#if __has_include("ui/OptionsWindow.h")
+#include "ui/OptionsWindow.h"
+#define ORVANE_HAVE_OPTIONS_WINDOW 1
+#endif
+#if __has_include("ui/ByteEditorWindow.h") && __has_include("engine/Engine.h")
+#include "engine/Engine.h"
+#include "ui/ByteEditorWindow.h"
+#define ORVANE_HAVE_BYTE_EDITOR 1
+#endif
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QRadioButton>
+
+#include <cstdio>
+
+namespace {
+int failures = 0;
+
+void save(QWidget *w, const QString &dir, const QString &name) {
+    QApplication::processEvents();
+    const QString path = dir + "/" + name + ".png";
+    if (!w->grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        ++failures;
+        return;
+    }
+    std::printf("%s\n", qPrintable(path));
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString(argv[1]) : QString(".");
+    const QString game = argc > 2 ? QString(argv[2]) : QString(ORVANE_SOURCE_DIR "/demo/demo.nes");
+    QDir().mkpath(out);
+
+    orvane::ui::MainWindow w;
+    w.show();
+    w.openGame(QFileInfo(game).absoluteFilePath());
+    auto *sections = w.findChild<QTabBar *>("tabSections");
+    auto *right = w.findChild<QTabWidget *>("tabMainRight");
+
+    save(&w, out, "main_disassemble");
+    right->setCurrentIndex(1);
+    save(&w, out, "main_analysis");
+    right->setCurrentIndex(0);
+    w.findChild<QPushButton *>("cmdStatusHeight")->click();
+    save(&w, out, "main_status_expanded");
+    w.findChild<QPushButton *>("cmdStatusHeight")->click();
+
+    sections->setCurrentIndex(1);
+    w.findChild<QRadioButton *>("optExtractGraphics")->click();
+    save(&w, out, "main_graphics_extract");
+    w.findChild<QRadioButton *>("optInsertGraphics")->click();
+    save(&w, out, "main_graphics_insert");
+    w.findChild<QRadioButton *>("optExtractGraphics")->click();
+    sections->setCurrentIndex(0);
+
+    {
+        orvane::ui::CleanDialog clean(0x41, &w);
+        clean.show();
+        save(&clean, out, "clean_dialog");
+        clean.close();
+    }
+    {
+        orvane::ui::HelpWindow help(&w);
+        help.show();
+        save(&help, out, "help");
+        help.close();
+    }
+#ifdef ORVANE_HAVE_OPTIONS_WINDOW
+    {
+        orvane::ui::OptionsWindow options(w.workspace(), &w);
+        options.show();
+        save(&options, out, "options");
+        if (auto *tabs = options.findChild<QTabWidget *>()) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                save(&options, out, QString("options_page%1").arg(i));
+            }
+        }
+        options.close();
+    }
+#endif
+#ifdef ORVANE_HAVE_BYTE_EDITOR
+    {
+        orvane::Engine eng;
+        orvane::ui::ByteEditorWindow editor(w.workspace(), eng, &w);
+        editor.show();
+        save(&editor, out, "byte_editor");
+        editor.close();
+    }
+#endif
+    return failures == 0 ? 0 : 1;
+}
