@@ -127,3 +127,73 @@ TEST(CliClean, LeavesAnNes20HeaderAlone) {
     EXPECT_EQ(r.out, "Header does not need cleaning. No actions taken.\n");
     EXPECT_EQ(orvane::test::readAll(game), before);
 }
+
+namespace {
+RomBuilder editorGame() {
+    return RomBuilder(2, 1)
+        .at(0x8000, {0xA9, 0x1F, 0x20, 0x00, 0x80, 0xEA, 0xFF, 0x4C, 0x00, 0x80, 0x60, 0x02, 0x03})
+        .vectors(0x8000, 0x8000, 0x8000);
+}
+} // namespace
+
+TEST(CliPeek, PrintsTheEditorView) {
+    TempDir tmp;
+    const std::string game = editorGame().write(tmp.path("e.nes"));
+    CliRun r = runCli({"peek", game});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out, "8000: A9\n8001: 1F\n8002: 20\n8003: 00\n8004: 80\n8005: EA\n8006: FF\n8007: 4C\n"
+                     "8008: 00\n8009: 80\n800A: 60\n800B: 02\nInstruction: LDA #$1F\n");
+    r = runCli({"peek", game, "8006"});
+    EXPECT_EQ(r.out.substr(0, 9), "8006: FF\n");
+    EXPECT_EQ(r.out.substr(r.out.size() - 21), "Instruction: Invalid\n");
+    r = runCli({"peek", game, "fff9"});
+    EXPECT_NE(r.out.find("FFFF: 80\n10000: --\n"), std::string::npos) << r.out;
+
+    r = runCli({"peek", game, "7FFF"});
+    EXPECT_EQ(r.rc, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("Error: ADDRESS must be 1 to 4 hex digits from 8000 to FFF9", 0), 0u) << r.err;
+
+    const std::string mmc3 = RomBuilder(1, 0).mapper(4).at(0xC004, {0x20, 0x10, 0xC0}).at(0xC010, {0x60})
+                                 .at(0xC003, {0xEA}).vectors(0xC000, 0xC004, 0xC000).write(tmp.path("m.nes"));
+    r = runCli({"peek", mmc3});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out.rfind("Warning: Unsupported mapper (4)\nC004: 20\nC005: 10\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Instruction: JSR LBL_C010\n"), std::string::npos) << r.out;
+    EXPECT_EQ(runCli({"peek", mmc3, "BFFF"}).rc, 2);
+
+    EXPECT_EQ(runCli({"peek", tmp.path("missing.nes")}).rc, 1);
+}
+
+TEST(CliPoke, WritesTheBytesAndNothingElse) {
+    TempDir tmp;
+    const std::string game = editorGame().write(tmp.path("e.nes"));
+    std::vector<std::uint8_t> expected = orvane::test::readAll(game);
+
+    CliRun r = runCli({"poke", game, "8003", "ea"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out, "");
+    expected[16 + 3] = 0xEA;
+    EXPECT_EQ(orvane::test::readAll(game), expected);
+
+    // Fourteen bytes from $FFF0 run over two views and up to the Reset vector.
+    std::vector<std::string> args = {"poke", game, "FFF0"};
+    for (int k = 0; k < 14; ++k) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02X", 0xB0 + k);
+        args.push_back(b);
+        expected[16 + 0x7FF0 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(0xB0 + k);
+    }
+    EXPECT_EQ(runCli(args).rc, 0);
+    EXPECT_EQ(orvane::test::readAll(game), expected);
+    EXPECT_NE(runCli({"analyse", game}).out.find("Reset: $BDBC\n"), std::string::npos);
+
+    for (const std::vector<std::string> &bad :
+         {std::vector<std::string>{"poke", game, "8000", "GG"}, {"poke", game, "8000", "123"},
+          {"poke", game, "7FFF", "00"}, {"poke", game, "FFF9", "00", "00", "00", "00", "00", "00", "00", "00"}}) {
+        r = runCli(bad);
+        EXPECT_EQ(r.rc, 2) << bad[2] << " " << bad[3];
+        EXPECT_EQ(r.err.rfind("Error: ", 0), 0u);
+    }
+    EXPECT_EQ(orvane::test::readAll(game), expected);
+}
