@@ -3,6 +3,7 @@
 #include "core/FileIo.h"
 #include "core/Hex.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -51,11 +52,10 @@ bool leadingNumber(const std::string &text, double &value) {
 
 } // namespace
 
-bool isNes20Header(const std::array<std::uint8_t, 33> &h) { return (h[7] & 0x0C) == 0x08; }
-
-bool isHeaderDirty(const std::array<std::uint8_t, 33> &h) {
+bool isHeaderDirty(const Game &g) {
     // NES 2.0 keeps submapper, memory sizes and timing in these bytes: they are not junk.
-    if (isNes20Header(h)) return false;
+    if (g.isNes20()) return false;
+    const auto &h = g.NesHeader;
     if (h[7] & 0x0F) return true;
     for (int i = 8; i <= 15; ++i)
         if (h[static_cast<std::size_t>(i)] != 0) return true;
@@ -76,7 +76,7 @@ int analyse(Workspace &ws, AnalysisView &view) {
     view.lblDispPRG = dec(static_cast<long long>(g.prgPages) * 16) + "k";
     view.lblDispCHR = dec(static_cast<long long>(g.chrPages) * 8) + "k";
     view.lblDispEmbedded = g.chrPages < 1 ? "(Embedded)" : "";
-    const bool dirty = isHeaderDirty(g.NesHeader);
+    const bool dirty = isHeaderDirty(g);
     view.lblDispDirty = dirty ? "Y" : "N";
     view.cmdCleanEnabled = dirty;
     view.lblDispResetVector = "$" + retHexLong(g.resetVector, 4);
@@ -95,7 +95,7 @@ CleanStatus cmdClean_Click(Workspace &ws, const CleanChoice &choice) {
     }
     if (procReadHeader(ws, 1) == 1) return CleanStatus::Refused;
     Game &g = ws.game;
-    if (!isHeaderDirty(g.NesHeader)) {
+    if (!isHeaderDirty(g)) {
         ws.updateStatus("Header does not need cleaning. No actions taken.");
         return CleanStatus::Refused;
     }

@@ -4,7 +4,6 @@
 
 #include "core/Workspace.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -25,10 +24,8 @@ struct AnalysisView {
     std::string lblDispIRQVector;       // "$0000"
 };
 
-/// True for an NES 2.0 header (byte 7 bits 2-3 = binary 10): its bytes 7-15 are real data.
-bool isNes20Header(const std::array<std::uint8_t, 33> &h);
-/// True when bytes 8-15 or bits 0-3 of byte 7 carry junk; an NES 2.0 header is never dirty.
-bool isHeaderDirty(const std::array<std::uint8_t, 33> &h);
+/// True when header bytes 8-15 or bits 0-3 of byte 7 carry junk; an NES 2.0 header is never dirty.
+bool isHeaderDirty(const Game &g);
 
 /// Reads the header of the input game and fills `view`. Returns 1 when the file is too small
 /// ("Analysis failed: File too small." posted); 0 otherwise. A path of 3 characters or fewer,
