@@ -15,6 +15,7 @@
 #endif
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
@@ -59,6 +60,13 @@ int main(int argc, char **argv) {
     save(&w, out, "main_status_expanded");
     w.findChild<QPushButton *>("cmdStatusHeight")->click();
 
+    // Greyed boxes: "Branch to Labels" and "IRQ Vector Not Used" no longer apply.
+    w.findChild<QCheckBox *>("chkUseLabels")->click();
+    w.findChild<QCheckBox *>("chkRunTrace")->click();
+    save(&w, out, "main_greyed_boxes");
+    w.findChild<QCheckBox *>("chkUseLabels")->click();
+    w.findChild<QCheckBox *>("chkRunTrace")->click();
+
     sections->setCurrentIndex(1);
     w.findChild<QRadioButton *>("optExtractGraphics")->click();
     save(&w, out, "main_graphics_extract");
@@ -89,6 +97,12 @@ int main(int argc, char **argv) {
                 tabs->setCurrentIndex(i);
                 save(&options, out, QString("options_page%1").arg(i));
             }
+            tabs->setCurrentIndex(0);
+        }
+        // The upper page selector: the trace options above, the preview here.
+        if (auto *upper = options.findChild<QTabBar *>("SSTab1")) {
+            upper->setCurrentIndex(1);
+            save(&options, out, "options_preview");
         }
         options.close();
     }
