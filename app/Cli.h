@@ -19,6 +19,7 @@ struct Job {
     bool specialAddress = false;
     bool stripByte7 = false; // clean --strip-byte7
     int mapper = -1;         // clean --mapper
+    bool mapperGiven = false;
     std::string address;     // peek/poke ADDRESS ("" = Reset vector for peek)
     std::vector<std::string> bytes; // poke HEXBYTE...
 };

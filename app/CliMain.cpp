@@ -124,6 +124,7 @@ int run(int argc, char **argv) {
         return usageError(e.what());
     }
 
+    job.mapperGiven = mapper->count() > 0;
     if (int rc = prepare(job, outDir, sets); rc != 0) return rc;
 
     StatusPrinter printer(job.ws, stdout);

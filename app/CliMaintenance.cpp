@@ -52,7 +52,7 @@ int cmdClean(Job &job) {
     CleanChoice choice; // no choice: the dialog's question is printed instead
     if (job.stripByte7) {
         choice.cleanType = 1;
-    } else if (job.mapper != -1) {
+    } else if (job.mapperGiven) {
         CleanDialogModel dialog;
         dialog.Form_Load(0);
         dialog.optSetManual_Click();

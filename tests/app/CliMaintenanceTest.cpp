@@ -95,10 +95,12 @@ TEST(CliClean, UnknownJunkNeedsAChoice) {
     EXPECT_EQ(r.out, std::string(kWarning) + "\nWill become mapper 0\n");
     EXPECT_EQ(orvane::test::readAll(game), before);
 
-    r = runCli({"clean", game, "--mapper", "256"});
-    EXPECT_EQ(r.rc, 2);
-    EXPECT_EQ(r.err, "Error: The mapper must be a number from 0 to 255.\n");
-    EXPECT_EQ(orvane::test::readAll(game), before);
+    for (const char *bad : {"256", "-1"}) {
+        r = runCli({"clean", game, "--mapper", bad});
+        EXPECT_EQ(r.rc, 2) << bad;
+        EXPECT_EQ(r.err, "Error: The mapper must be a number from 0 to 255.\n") << bad;
+        EXPECT_EQ(orvane::test::readAll(game), before);
+    }
 
     r = runCli({"clean", game, "--mapper", "66"});
     EXPECT_EQ(r.rc, 0);
