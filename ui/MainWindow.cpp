@@ -2,24 +2,15 @@
 
 #include "core/FileIo.h"
 #include "core/Paths.h"
+#include "engine/Engine.h"
 #include "graphics/Graphics.h"
 #include "graphics/Palette.h"
+#include "ui/ByteEditorWindow.h"
 #include "ui/CleanDialog.h"
 #include "ui/HelpWindow.h"
+#include "ui/OptionsWindow.h"
 #include "ui/TriStateBox.h"
 
-#if __has_include("engine/Engine.h")
-#include "engine/Engine.h"
-#define ORVANE_HAVE_ENGINE 1
-#endif
-#if __has_include("ui/OptionsWindow.h")
-#include "ui/OptionsWindow.h"
-#define ORVANE_HAVE_OPTIONS_WINDOW 1
-#endif
-#if __has_include("ui/ByteEditorWindow.h") && defined(ORVANE_HAVE_ENGINE)
-#include "ui/ByteEditorWindow.h"
-#define ORVANE_HAVE_BYTE_EDITOR 1
-#endif
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -35,12 +26,6 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
-
-namespace orvane {
-#ifndef ORVANE_HAVE_ENGINE
-class Engine {}; // the disassembler has not been linked into this build
-#endif
-} // namespace orvane
 
 namespace orvane::ui {
 
@@ -300,10 +285,7 @@ void MainWindow::connectWidgets() {
 
     connect(mnuOpen_, &QAction::triggered, this, [this] { openGameDialog(false); });
     connect(mnuExit_, &QAction::triggered, this, &QWidget::close);
-    connect(mnuGeneral_, &QAction::triggered, this, [this] {
-        HelpWindow help(this);
-        help.exec();
-    });
+    connect(mnuGeneral_, &QAction::triggered, this, &MainWindow::openHelp);
 
     connect(tabSections_, &QTabBar::currentChanged, this, &MainWindow::sectionChanged);
     connect(tabMainRight_, &QTabWidget::currentChanged, this, [this](int index) {
@@ -441,10 +423,9 @@ void MainWindow::startUp() {
     resize(623, 383);
     sectionGuard_ = true;
     tabMainRight_->setCurrentIndex(0);
+    ws_.game.prgBase = 0x8000;
     cmdGo_->setEnabled(false);
-#ifdef ORVANE_HAVE_ENGINE
     procCleanUp(ws_, *eng_, 1);
-#endif
 
     statusState_ = 0;
     for (QLabel *l : lblStatus_) l->clear();
@@ -472,9 +453,7 @@ void MainWindow::startUp() {
     cboBmpMaxPages_->setCurrentIndex(ws_.options.bmpMaxPagesIndex);
 
     refillCboClrs();
-#ifdef ORVANE_HAVE_ENGINE
     procSetOpSize(*eng_);
-#endif
     ws_.options.initSymbols();
     grayOutBoxes();
     moveObjectsByTab();
@@ -661,52 +640,45 @@ int MainWindow::moveObjectsByTab() {
                 return 1;
             }
         }
-#ifdef ORVANE_HAVE_BYTE_EDITOR
         openModify();
         return 0;
-#else
-        ws_.updateStatus("The byte editor is not part of this build.");
-        return 1;
-#endif
     }
     case 3:
-#ifdef ORVANE_HAVE_OPTIONS_WINDOW
         openOptions();
         return 0;
-#else
-        ws_.updateStatus("The advanced options window is not part of this build.");
-        return 1;
-#endif
     default: return 1;
     }
 }
 
 void MainWindow::openModify() {
-#ifdef ORVANE_HAVE_BYTE_EDITOR
     {
+        // A game the loader refuses has its reason posted already; no window then.
         ByteEditorWindow editor(ws_, *eng_, this);
         if (editor.loaded()) editor.exec();
     }
     showMainBoxes();
     grayOutBoxes();
-#endif
     backToLastSection();
 }
 
 void MainWindow::openOptions() {
-#ifdef ORVANE_HAVE_OPTIONS_WINDOW
     {
         OptionsWindow options(ws_, this);
         connect(&options, &OptionsWindow::mainBoxesChanged, this, [this] {
             showMainBoxes();
             grayOutBoxes();
         });
+        connect(&options, &OptionsWindow::helpRequested, this, &MainWindow::openHelp);
         options.exec();
     }
     showMainBoxes();
     grayOutBoxes();
-#endif
     backToLastSection();
+}
+
+void MainWindow::openHelp() {
+    HelpWindow help(this); // owned by the main window, also when the options window asks
+    help.exec();
 }
 
 void MainWindow::backToLastSection() {
@@ -724,11 +696,7 @@ void MainWindow::goClick() {
     ws_.chkSpecialAddress = chkSpecialAddress_->state() != 0;
     cmdGo_->setEnabled(false);
     if (currentSection_ == 0) {
-#ifdef ORVANE_HAVE_ENGINE
         GoClickDisassemble(ws_, *eng_);
-#else
-        ws_.updateStatus("The disassembler is not part of this build.");
-#endif
     } else if (currentSection_ == 1) {
         if (valGraphicsInsertOrExtract == 1)
             GoClickInsert(ws_, *gs_);

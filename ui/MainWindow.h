@@ -89,6 +89,7 @@ private:
     void bmpPagesTaken(int highest);
     void openModify();
     void openOptions();
+    void openHelp();
     void backToLastSection();
 
     Workspace ws_;

@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,9 @@ TEST_F(Fixture, GoFollowsTheInputPathsOnBothPagesAndModes) {
         bmp->setText(c.bitmap);
         typeInto(in, c.game);
         EXPECT_EQ(go->isEnabled(), c.enabled) << c.page << " " << c.game << " " << c.bitmap;
-        if (c.page == 0) EXPECT_EQ(get<QPushButton>(w, "cmdAnalyse")->isEnabled(), c.enabled);
+        if (c.page == 0) {
+            EXPECT_EQ(get<QPushButton>(w, "cmdAnalyse")->isEnabled(), c.enabled);
+        }
     }
 }
 
@@ -202,35 +205,98 @@ TEST_F(Fixture, ExpandedPanelShowsTheEightNewestLines) {
     EXPECT_EQ(statusLine(w, 7), "m12 more");
 }
 
-TEST_F(Fixture, DisassemblyFromGoWritesTheSameListingAsTheCommandLine) {
-    const std::string game = writeGame(t, "demo.nes");
-    w.openGame(QString::fromStdString(game));
-    // Automatic copying took the directory and the name from the game.
-    EXPECT_EQ(outPath->text().toStdString(), t.dir());
-    EXPECT_EQ(get<QLineEdit>(w, "txtOutAsmFln")->text(), "demo");
-    ASSERT_TRUE(go->isEnabled());
+namespace {
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+} // namespace
 
-    int repaintsSeen = 0;
-    w.workspace().status.setListener([&](const StatusLog &, bool) {
-        ++repaintsSeen;
-        w.refreshStatus();
-    });
-    go->click();
-    EXPECT_GT(repaintsSeen, 3);
-    EXPECT_TRUE(statusLine(w, 0).startsWith("Complete. ")) << statusLine(w, 0).toStdString();
-    EXPECT_TRUE(statusLine(w, 0).contains(" labels referenced. "));
-    EXPECT_TRUE(go->isEnabled());
+TEST_F(Fixture, DisassemblyFromGoRepaintsAsItGoesAndMatchesTheCommandLine) {
+    std::vector<std::string> games = {writeGame(t, "built.nes")};
+    const std::string demo = std::string(ORVANE_SOURCE_DIR) + "/demo/demo.nes";
+    if (!orvane::test::readAll(demo).empty()) {
+        const auto bytes = orvane::test::readAll(demo);
+        std::FILE *f = std::fopen(t.path("demo.nes").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        games.push_back(t.path("demo.nes"));
+    }
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (const std::string &game : games) {
+        const std::string base = game.substr(t.dir().size(), game.size() - t.dir().size() - 4);
+        w.openGame(QString::fromStdString(game));
+        // Automatic copying took the directory and the name from the game.
+        EXPECT_EQ(outPath->text().toStdString(), t.dir());
+        EXPECT_EQ(get<QLineEdit>(w, "txtOutAsmFln")->text().toStdString(), base);
+        ASSERT_TRUE(go->isEnabled());
+
+        // Every message is painted before the job goes on: no event loop runs meanwhile.
+        PaintCounter counter;
+        get<QLabel>(w, "lblStatus0")->installEventFilter(&counter);
+        std::vector<int> paintsAtPost;
+        w.workspace().status.setListener([&](const StatusLog &, bool) {
+            w.refreshStatus();
+            paintsAtPost.push_back(counter.paints);
+        });
+        go->click();
+        ASSERT_GT(paintsAtPost.size(), 3u);
+        for (size_t i = 1; i < paintsAtPost.size(); ++i) EXPECT_GT(paintsAtPost[i], paintsAtPost[i - 1]) << i;
+        w.workspace().status.setListener([&](const StatusLog &, bool) { w.refreshStatus(); });
+
+        EXPECT_TRUE(statusLine(w, 0).startsWith("Complete. ")) << statusLine(w, 0).toStdString();
+        EXPECT_TRUE(statusLine(w, 0).contains(" labels referenced. "));
+        EXPECT_TRUE(go->isEnabled());
+        const std::string listing = orvane::test::readText(t.path(base + ".txt"));
+        ASSERT_FALSE(listing.empty());
+
+        TempDir cliOut;
+        std::string a0 = "nes-orvane-cli", a1 = "disassemble", a2 = game, a3 = "--out-dir",
+                    a4 = cliOut.dir();
+        char *argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data()};
+        ASSERT_EQ(orvane::cli::run(5, argv), 0);
+        EXPECT_EQ(orvane::test::readText(cliOut.path(base + ".txt")), listing) << base;
+    }
     get<QPushButton>(w, "cmdStatusHeight")->click();
     EXPECT_EQ(statusLine(w, 7).left(9), "Complete.");
     EXPECT_EQ(statusLine(w, 6), "Writing output file");
-    const std::string listing = orvane::test::readText(t.path("demo.txt"));
-    ASSERT_FALSE(listing.empty());
+}
 
-    TempDir cliOut;
-    std::string a0 = "nes-orvane-cli", a1 = "disassemble", a2 = game, a3 = "--out-dir", a4 = cliOut.dir();
-    char *argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data()};
-    ASSERT_EQ(orvane::cli::run(5, argv), 0);
-    EXPECT_EQ(orvane::test::readText(cliOut.path("demo.txt")), listing);
+TEST_F(Fixture, WindowsStyleFieldRules) {
+    w.workspace().pathStyle = PathStyle::Windows;
+    struct Case {
+        const char *field;
+        const char *typed;
+        const char *shown;
+        bool red;
+    };
+    const Case cases[] = {
+        {"txtInPathAndFln", "c:\\games\\smb.nes", "C:\\games\\smb.nes", false},
+        {"txtInPathAndFln", "c:\\games\\\\smb.nes", "c:\\games\\\\smb.nes", true},
+        {"txtInPathAndFln", "1:\\a.nes", "1:\\a.nes", true},
+        {"txtOutPath", "d:", "D:\\", false},
+        {"txtOutPath", "e:\\out", "E:\\out\\", false},
+        {"txtOutPath", "c:/x", "C:/x", true},
+    };
+    for (const Case &c : cases) {
+        auto *e = get<QLineEdit>(w, c.field);
+        e->setText(c.typed);
+        leave(e);
+        EXPECT_EQ(e->text(), c.shown) << c.typed;
+        EXPECT_EQ(e->palette().color(QPalette::Text) == QColor(204, 0, 0), c.red) << c.typed;
+        QFocusEvent back(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(e, &back);
+    }
+    typeInto(in, "C:\\roms\\smb.nes");
+    EXPECT_TRUE(go->isEnabled());
+    get<QPushButton>(w, "cmdCopyToOutput")->click();
+    EXPECT_EQ(outPath->text(), "C:\\roms\\");
+    EXPECT_EQ(o.asmFileName, "smb");
 }
 
 TEST_F(Fixture, RefusedDisassemblyLeavesGoUsable) {
@@ -492,4 +558,68 @@ TEST_F(Fixture, ColourButtonsAndTypedColours) {
     o.valClr2 = 3;
     sections->setCurrentIndex(1);
     EXPECT_EQ(get<QComboBox>(w, "cboClr2")->currentIndex(), 3);
+}
+
+TEST_F(Fixture, AdvancedOptionsOpensModallyAndReturnsToThePreviousPage) {
+    sections->setCurrentIndex(1);
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        ASSERT_NE(m, nullptr);
+        seen = m->objectName();
+        EXPECT_EQ(w.currentSection(), 3);
+        // A change of a shared box there shows on the main window's box at once.
+        m->findChild<QCheckBox *>("chkUseLabels")->click();
+        EXPECT_EQ(o.UseLabels, 0);
+        EXPECT_EQ(get<TriStateBox>(w, "chkUseLabels")->state(), 0);
+        EXPECT_EQ(get<TriStateBox>(w, "chkBranchToLabels")->state(), 2);
+        // Its "Help" opens the help window over it.
+        QTimer::singleShot(0, [&] {
+            QWidget *h = QApplication::activeModalWidget();
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(h->objectName(), "frmAbout");
+            h->close();
+        });
+        m->findChild<QPushButton *>("cmdHelp")->click();
+        m->close();
+    });
+    sections->setCurrentIndex(3);
+    EXPECT_EQ(seen, "frmOptions");
+    EXPECT_EQ(sections->currentIndex(), 1);
+    EXPECT_EQ(w.currentSection(), 1);
+    EXPECT_TRUE(get<QWidget>(w, "cntInsertOptions")->isVisibleTo(&w)); // laid out again
+}
+
+TEST_F(Fixture, ModifyOpensTheByteEditorForEightPagesAndNotForARefusedGame) {
+    const std::string eight = RomBuilder(8, 0).vectors(0x8000, 0x8000, 0x8000).write(t.path("eight.nes"));
+    typeInto(in, QString::fromStdString(eight));
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        ASSERT_NE(m, nullptr);
+        seen = m->objectName();
+        EXPECT_EQ(w.currentSection(), 2);
+        m->close();
+    });
+    sections->setCurrentIndex(2);
+    EXPECT_EQ(seen, "frmModify");
+    EXPECT_EQ(sections->currentIndex(), 0);
+    EXPECT_EQ(w.currentSection(), 0);
+    EXPECT_TRUE(get<QWidget>(w, "tabMainRight")->isVisibleTo(&w));
+
+    // No program pages: the loader refuses, its reason shows and no window opens.
+    const std::string none = RomBuilder(0, 1).write(t.path("none.nes"));
+    typeInto(in, QString::fromStdString(none));
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            opened = true;
+            m->close();
+        }
+    });
+    sections->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(sections->currentIndex(), 0);
+    EXPECT_EQ(statusLine(w, 0), ".Nes file too small. No actions taken.");
 }

@@ -4,15 +4,9 @@
 #include "ui/HelpWindow.h"
 #include "ui/MainWindow.h"
 
-#if __has_include("ui/OptionsWindow.h")
-#include "ui/OptionsWindow.h"
-#define ORVANE_HAVE_OPTIONS_WINDOW 1
-#endif
-#if __has_include("ui/ByteEditorWindow.h") && __has_include("engine/Engine.h")
 #include "engine/Engine.h"
 #include "ui/ByteEditorWindow.h"
-#define ORVANE_HAVE_BYTE_EDITOR 1
-#endif
+#include "ui/OptionsWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -87,7 +81,6 @@ int main(int argc, char **argv) {
         save(&help, out, "help");
         help.close();
     }
-#ifdef ORVANE_HAVE_OPTIONS_WINDOW
     {
         orvane::ui::OptionsWindow options(w.workspace(), &w);
         options.show();
@@ -106,8 +99,6 @@ int main(int argc, char **argv) {
         }
         options.close();
     }
-#endif
-#ifdef ORVANE_HAVE_BYTE_EDITOR
     {
         orvane::Engine eng;
         orvane::ui::ByteEditorWindow editor(w.workspace(), eng, &w);
@@ -115,6 +106,5 @@ int main(int argc, char **argv) {
         save(&editor, out, "byte_editor");
         editor.close();
     }
-#endif
     return failures == 0 ? 0 : 1;
 }
