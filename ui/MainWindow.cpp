@@ -268,6 +268,8 @@ void MainWindow::createGraphicsPanel(QWidget *c) {
 
 void MainWindow::createStatusPanel(QWidget *c) {
     lblStatusTitle_ = label(c, "lblStatusTitle", "Status:", 8, 280, 100);
+    lblStatusTitle_->resize(lblStatusTitle_->sizeHint().width() + 4, 18);
+    lblStatusTitle_->setAutoFillBackground(true); // opaque over the controls while expanded
     cntStatus_ = panel(c, "cntStatus", 8, 306, 520, 24);
     cntStatus_->setFrameShape(QFrame::StyledPanel);
     cntStatus_->setAutoFillBackground(true); // it covers the controls above while expanded
