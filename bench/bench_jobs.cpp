@@ -1,0 +1,115 @@
+// In-process speed of the jobs: disassembly of a one- and a two-page game with the default
+// settings and with every layout option on, and extraction and insertion of one CHR page.
+#include "core/Workspace.h"
+#include "engine/Engine.h"
+#include "graphics/Graphics.h"
+#include "tests/support/RomBuilder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+using orvane::test::RomBuilder;
+
+// A scratch folder for the games and outputs of this process.
+const std::string &scratch() {
+    static const std::string dir = [] {
+        std::string t = (std::filesystem::temp_directory_path() / "orvane-bench-XXXXXX").string();
+        if (!::mkdtemp(t.data())) std::abort();
+        return t + "/";
+    }();
+    return dir;
+}
+
+// Code-like bytes: a routine of loads, stores, branches and calls repeated over the page.
+RomBuilder game(int pages) {
+    RomBuilder b(pages, 1);
+    const std::uint32_t base = pages == 1 ? 0xC000 : 0x8000;
+    const std::uint32_t end = 0xFFF0;
+    for (std::uint32_t a = base; a + 16 < end; a += 16) {
+        const std::uint8_t lo = static_cast<std::uint8_t>((a + 16) & 0xFF);
+        const std::uint8_t hi = static_cast<std::uint8_t>((a + 16) >> 8);
+        b.at(a, {0xA9, 0x00, 0x8D, 0x00, 0x20, 0xA2, 0x08, 0xCA, 0xD0, 0xFD, 0x20, lo, hi, 0xEA, 0xEA, 0x60});
+    }
+    for (int i = 0; i < 8192; ++i) b.chr(0, static_cast<std::size_t>(i), {static_cast<std::uint8_t>(i * 7)});
+    return b.vectors(static_cast<std::uint16_t>(base), static_cast<std::uint16_t>(base), static_cast<std::uint16_t>(base));
+}
+
+void prepare(orvane::Workspace &ws, const std::string &gamePath) {
+    ws.txtInPathAndFln = gamePath;
+    ws.options.outPathText = scratch();
+    ws.txtOutPath = scratch();
+}
+
+void everyOptionOn(orvane::Options &o) {
+    o.IncludeOpVal = 1;
+    o.DataWithOp = 1;
+    o.valSeperateLines = 1;
+    o.valRepJMPtoSelf = 1;
+    o.valAssumeSimpleEditor = 1;
+    o.valTabSpaceCode = 1;
+    o.AsterixBeforeLabels = 1;
+    o.labelAsterix = "*";
+    o.addrLen = 8;
+    o.HeaderAsDB = 0;
+}
+
+void disassemble(benchmark::State &state, int pages, bool allOptions) {
+    const std::string path = game(pages).write(scratch() + "game" + std::to_string(pages) + ".nes");
+    auto engine = std::make_unique<orvane::Engine>();
+    for (auto _ : state) {
+        orvane::Workspace ws;
+        prepare(ws, path);
+        if (allOptions) everyOptionOn(ws.options);
+        if (orvane::GoClickDisassemble(ws, *engine) != 0) state.SkipWithError("disassembly refused");
+    }
+}
+
+void BM_Disassemble16k(benchmark::State &s) { disassemble(s, 1, false); }
+void BM_Disassemble32k(benchmark::State &s) { disassemble(s, 2, false); }
+void BM_Disassemble16kAllOptions(benchmark::State &s) { disassemble(s, 1, true); }
+void BM_Disassemble32kAllOptions(benchmark::State &s) { disassemble(s, 2, true); }
+
+void BM_ExtractOnePage(benchmark::State &state) {
+    const std::string path = game(2).write(scratch() + "extract.nes");
+    orvane::GraphicsStore gs;
+    for (auto _ : state) {
+        orvane::Workspace ws;
+        prepare(ws, path);
+        ws.options.bmpMaxPagesIndex = 1;
+        if (orvane::GoClickExtract(ws, gs) != 0) state.SkipWithError("extraction refused");
+    }
+}
+
+void BM_InsertOnePage(benchmark::State &state) {
+    const std::string path = game(2).write(scratch() + "insert.nes");
+    orvane::GraphicsStore gs;
+    {
+        orvane::Workspace ws;
+        prepare(ws, path);
+        ws.options.bmpFileName = "page";
+        if (orvane::GoClickExtract(ws, gs) != 0) std::abort();
+    }
+    for (auto _ : state) {
+        orvane::Workspace ws;
+        prepare(ws, path);
+        ws.txtInBmpPathAndFln = scratch() + "page_00.bmp";
+        if (orvane::GoClickInsert(ws, gs) != 0) state.SkipWithError("insertion refused");
+    }
+}
+
+BENCHMARK(BM_Disassemble16k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Disassemble32k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Disassemble16kAllOptions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Disassemble32kAllOptions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractOnePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertOnePage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
