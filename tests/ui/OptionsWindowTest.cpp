@@ -1,5 +1,7 @@
 #include "ui/OptionsWindow.h"
 
+#include "ui/MainWindow.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFocusEvent>
@@ -12,6 +14,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -489,6 +492,47 @@ TEST_F(OptionsWindowTest, PagesRadioGroupHelpAndReturn) {
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(o().valAddrStart16k, 1); // closing keeps every change
+}
+
+// Opened from the main window's page selector, a twin box changed here shows on the main
+// window at once, and closing goes back to the page shown before.
+TEST(OptionsWindowFromMain, TwinBoxesReachTheMainWindowAtOnce) {
+    MainWindow mw;
+    mw.show();
+    auto *sections = mw.findChild<QTabBar *>("tabSections");
+    auto *mainBranch = mw.findChild<QCheckBox *>("chkBranchToLabels");
+    auto *mainOp = mw.findChild<QCheckBox *>("chkIncludeOpVal");
+    ASSERT_NE(sections, nullptr);
+    ASSERT_NE(mainBranch, nullptr);
+    ASSERT_NE(mainOp, nullptr);
+    Qt::CheckState branchSeen = Qt::Checked, opWithData = Qt::Unchecked, opWithoutData = Qt::Unchecked;
+    bool branchGrey = false, ran = false;
+    QTimer::singleShot(0, [&] {
+        auto *opt = qobject_cast<OptionsWindow *>(QApplication::activeModalWidget());
+        if (!opt) return;
+        opt->findChild<StateBox *>("chkUseLabels")->click();
+        branchSeen = mainBranch->checkState();
+        branchGrey = mainBranch->palette().color(QPalette::WindowText) == kGrey;
+        opt->findChild<StateBox *>("chkIncludeOpVal")->click();
+        opWithData = mainOp->checkState();
+        opt->findChild<StateBox *>("chkDataWithOp")->click();
+        opWithoutData = mainOp->checkState();
+        opt->findChild<QPushButton *>("cmdReturn")->click();
+        ran = true;
+    });
+    // Never leave a modal window open if the window above did not appear.
+    QTimer::singleShot(5000, [] {
+        if (QWidget *m = QApplication::activeModalWidget()) m->close();
+    });
+    sections->setCurrentIndex(3);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(mw.workspace().options.UseLabels, 0);
+    EXPECT_EQ(branchSeen, Qt::PartiallyChecked);
+    EXPECT_TRUE(branchGrey);
+    EXPECT_EQ(opWithData, Qt::Checked);
+    EXPECT_EQ(opWithoutData, Qt::PartiallyChecked);
+    EXPECT_EQ(mw.workspace().options.DataWithOp, 0);
+    EXPECT_EQ(sections->currentIndex(), 0);
 }
 
 } // namespace
