@@ -84,8 +84,8 @@ void TextList::showText(const QString &text) {
 
 void TextList::focusOutEvent(QFocusEvent *e) {
     QComboBox::focusOutEvent(e);
-    // A popup opened from the list takes the focus without the user leaving it.
-    if (e->reason() != Qt::PopupFocusReason) emit focusLost();
+    // A popup of the list, or another window, takes the focus without the user leaving the list.
+    if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason) emit focusLost();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -377,7 +377,7 @@ void OptionsWindow::connectWidgets() {
     const std::pair<const char *, unsigned> follow[] = {
         {"chkRunTrace", kMain | kGrey},
         {"chkBranchToLabels", kMain | kGrey},
-        {"chkNoIrqVector", kMain},
+        {"chkNoIrqVector", kMain | kGrey}, // shows 2 at once when the flag is set while greyed
         {"chkIncludeAddress", kMain | kGrey | kPreview},
         {"chkIncludeHeader", kMain | kGrey},
         {"chkCommentCode", kMain},

@@ -175,6 +175,10 @@ TEST_F(ByteEditorWindowTest, ByteBoxTakesHexOnLeavingAndSaveWritesIt) {
     EXPECT_EQ(ws.game.rom(ws.game.retRomIndex(0x8005)), 0xEA);
 
     QLineEdit *b3 = byteBox(3);
+    retype(b3, "e");
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason); // another window, not another box
+    QApplication::sendEvent(b3, &away);
+    EXPECT_EQ(b3->text(), "e");
     retype(b3, "ea");
     EXPECT_EQ(b3->palette().color(QPalette::Base), QColor(Qt::white));
     leave(b3);

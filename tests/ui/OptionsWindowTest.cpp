@@ -296,6 +296,14 @@ TEST_F(OptionsWindowTest, GreyedBoxClickGoesToOffThenOn) {
     b->click();
     EXPECT_EQ(o().BranchToLabels, 1);
     EXPECT_EQ(b->state(), 2);
+    // Set while greyed, a box shows 2 at once.
+    o().RunTrace = 0;
+    w->grayOutBoxes();
+    StateBox *irq = chk("chkNoIrqVector");
+    ASSERT_EQ(irq->state(), 0);
+    irq->click();
+    EXPECT_EQ(o().NoIrqVector, 1);
+    EXPECT_EQ(irq->state(), 2);
     // A box that is never greyed toggles 0 <-> 1.
     StateBox *g = chk("chkGroupDB");
     g->click();
