@@ -541,6 +541,20 @@ TEST(OptionsWindowFromMain, TwinBoxesReachTheMainWindowAtOnce) {
     EXPECT_EQ(opWithoutData, Qt::PartiallyChecked);
     EXPECT_EQ(mw.workspace().options.DataWithOp, 0);
     EXPECT_EQ(sections->currentIndex(), 0);
+
+    // Back on the main window the op box follows the data choice made above.
+    const Options &o = mw.workspace().options;
+    ASSERT_EQ(o.dataWithOpCoreSet, 0);
+    EXPECT_EQ(mainOp->checkState(), Qt::PartiallyChecked);
+    mainOp->click(); // off
+    EXPECT_EQ(o.IncludeOpVal, 0);
+    EXPECT_EQ(o.DataWithOp, 0);
+    mainOp->click(); // on: op and data values both
+    EXPECT_EQ(o.IncludeOpVal, 1);
+    EXPECT_EQ(o.DataWithOp, 1);
+    mainOp->click(); // off: the user's own data choice again
+    EXPECT_EQ(o.IncludeOpVal, 0);
+    EXPECT_EQ(o.DataWithOp, 0);
 }
 
 } // namespace
