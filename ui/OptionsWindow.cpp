@@ -21,41 +21,6 @@
 namespace orvane::ui {
 
 // ---------------------------------------------------------------------------------------
-// StateBox
-
-StateBox::StateBox(const QString &name, const QString &caption, QWidget *parent) : QCheckBox(caption, parent) {
-    setObjectName(name);
-    setTristate(true);
-    setGreyText(false);
-}
-
-int StateBox::state() const {
-    switch (checkState()) {
-    case Qt::Checked: return 1;
-    case Qt::PartiallyChecked: return 2;
-    default: return 0;
-    }
-}
-
-void StateBox::setState(int s) {
-    setCheckState(s == 0 ? Qt::Unchecked : s == 1 ? Qt::Checked : Qt::PartiallyChecked);
-}
-
-void StateBox::setGreyText(bool grey) {
-    QPalette p = palette();
-    const QColor c = grey ? QColor(119, 120, 121) : QColor(0, 0, 0);
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::ButtonText, c);
-    p.setColor(QPalette::Text, c);
-    setPalette(p);
-}
-
-void StateBox::nextCheckState() {
-    // The greyed state only ever comes from the applicability rules.
-    setCheckState(checkState() == Qt::Unchecked ? Qt::Checked : Qt::Unchecked);
-}
-
-// ---------------------------------------------------------------------------------------
 // TextList
 
 TextList::TextList(const QString &name, const QStringList &entries, QWidget *parent) : QComboBox(parent) {
@@ -118,8 +83,8 @@ OptionsWindow::OptionsWindow(Workspace &ws, QWidget *parent) : QDialog(parent), 
     fillControls();
 }
 
-StateBox *OptionsWindow::box(const char *name, const char *caption, std::int16_t Options::*field) {
-    auto *b = new StateBox(QString::fromLatin1(name), QString::fromLatin1(caption));
+TriStateBox *OptionsWindow::box(const char *name, const char *caption, std::int16_t Options::*field) {
+    auto *b = new TriStateBox(QString::fromLatin1(name), QString::fromLatin1(caption), nullptr);
     if (field) bindings_.push_back({b, field});
     return b;
 }
@@ -363,7 +328,7 @@ void OptionsWindow::createWidgets() {
     main->addLayout(buttons);
 }
 
-void OptionsWindow::onBox(StateBox *b, const std::function<void(int)> &store, unsigned then) {
+void OptionsWindow::onBox(TriStateBox *b, const std::function<void(int)> &store, unsigned then) {
     connect(b, &QCheckBox::clicked, this, [this, b, store, then] {
         store(b->state());
         if (then & kGrey) grayOutBoxes();
@@ -402,7 +367,7 @@ void OptionsWindow::connectWidgets() {
         return 0;
     };
     for (const Binding &bd : bindings_) {
-        StateBox *b = bd.box;
+        TriStateBox *b = bd.box;
         if (b == chkUseLabels_ || b == chkDataWithOp_ || b == chkAsterixBeforeLabels_ ||
             b == chkColonAfterLabels_ || b == chkAddDivider_)
             continue;
@@ -500,7 +465,7 @@ void OptionsWindow::fillControls() {
     refreshPreview();
 }
 
-void OptionsWindow::applyRule(StateBox *b, std::int16_t flag, bool applies) {
+void OptionsWindow::applyRule(TriStateBox *b, std::int16_t flag, bool applies) {
     b->setGreyText(!applies);
     b->setState(shownState(flag, applies));
 }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/Workspace.h"
+#include "ui/TriStateBox.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 
@@ -19,21 +19,6 @@ class QTabBar;
 class QTabWidget;
 
 namespace orvane::ui {
-
-/// A check box with the program's three states: 0 off, 1 on, 2 on but greyed. A click
-/// never leads into the greyed state: 0 -> 1, 1 -> 0 and 2 -> 0.
-class StateBox : public QCheckBox {
-    Q_OBJECT
-public:
-    StateBox(const QString &name, const QString &caption, QWidget *parent = nullptr);
-    int state() const;
-    void setState(int s); // raises no click
-    /// Greyed text (red 119, green 120, blue 121) or black.
-    void setGreyText(bool grey);
-
-protected:
-    void nextCheckState() override;
-};
 
 /// An editable drop-down list that tells a selection (activated), typed text (textEdited)
 /// and leaving it (focusLost) apart, and knows whether an entry is selected.
@@ -79,16 +64,16 @@ protected:
 
 private:
     struct Binding {
-        StateBox *box;
+        TriStateBox *box;
         std::int16_t Options::*field;
     };
 
     void createWidgets();
     void connectWidgets();
     void fillControls();
-    StateBox *box(const char *name, const char *caption, std::int16_t Options::*field);
-    void onBox(StateBox *b, const std::function<void(int)> &store, unsigned then);
-    void applyRule(StateBox *b, std::int16_t flag, bool applies);
+    TriStateBox *box(const char *name, const char *caption, std::int16_t Options::*field);
+    void onBox(TriStateBox *b, const std::function<void(int)> &store, unsigned then);
+    void applyRule(TriStateBox *b, std::int16_t flag, bool applies);
 
     void takeLabelPrefix();
     void takeDataText(const QString &text);
@@ -106,12 +91,12 @@ private:
     QString dbBefore_; // the data text list's text as it stood before the latest key
 
     std::vector<Binding> bindings_;
-    StateBox *chkUseLabels_ = nullptr, *chkBranchToLabels_ = nullptr, *chkNoIrqVector_ = nullptr;
-    StateBox *chkBlankWithLabel_ = nullptr, *chkNoBlankWithBranchLabel_ = nullptr;
-    StateBox *chkRepJMPtoSelf_ = nullptr, *chkSeperateLines_ = nullptr, *chkCommentHeader_ = nullptr;
-    StateBox *chkHeaderAsDB_ = nullptr, *chkIncludeOpVal_ = nullptr, *chkDataWithOp_ = nullptr;
-    StateBox *chkTabNonLabels_ = nullptr, *chkVectorsAsLabels_ = nullptr;
-    StateBox *chkAsterixBeforeLabels_ = nullptr, *chkColonAfterLabels_ = nullptr, *chkAddDivider_ = nullptr;
+    TriStateBox *chkUseLabels_ = nullptr, *chkBranchToLabels_ = nullptr, *chkNoIrqVector_ = nullptr;
+    TriStateBox *chkBlankWithLabel_ = nullptr, *chkNoBlankWithBranchLabel_ = nullptr;
+    TriStateBox *chkRepJMPtoSelf_ = nullptr, *chkSeperateLines_ = nullptr, *chkCommentHeader_ = nullptr;
+    TriStateBox *chkHeaderAsDB_ = nullptr, *chkIncludeOpVal_ = nullptr, *chkDataWithOp_ = nullptr;
+    TriStateBox *chkTabNonLabels_ = nullptr, *chkVectorsAsLabels_ = nullptr;
+    TriStateBox *chkAsterixBeforeLabels_ = nullptr, *chkColonAfterLabels_ = nullptr, *chkAddDivider_ = nullptr;
     TextList *cboLabelPrefix_ = nullptr, *cboAddress_ = nullptr, *cboCommentCoreSymbol_ = nullptr;
     TextList *cboDB_ = nullptr, *cboTabSize_ = nullptr, *cboClrDivider_ = nullptr;
     TextList *cboClr_[4] = {};
@@ -123,7 +108,7 @@ private:
     QPushButton *cmdPrevUp_ = nullptr, *cmdPrevDown_ = nullptr;
     QPushButton *cmdDefaultColors_ = nullptr, *cmdPalRGB_ = nullptr;
     QPushButton *cmdHelp_ = nullptr, *cmdReturn_ = nullptr;
-    std::vector<StateBox *> noEffectBoxes_;
+    std::vector<TriStateBox *> noEffectBoxes_;
 };
 
 } // namespace orvane::ui

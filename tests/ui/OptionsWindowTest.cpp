@@ -43,8 +43,8 @@ protected:
         w = std::make_unique<OptionsWindow>(ws, &owner);
         return *w;
     }
-    StateBox *chk(const char *name) {
-        auto *b = w->findChild<StateBox *>(name);
+    TriStateBox *chk(const char *name) {
+        auto *b = w->findChild<TriStateBox *>(name);
         EXPECT_NE(b, nullptr) << name;
         return b;
     }
@@ -244,7 +244,7 @@ TEST_F(OptionsWindowTest, GreyingRules) {
         r.set(o());
         const std::int16_t before = r.flag(o());
         open();
-        StateBox *b = chk(r.box);
+        TriStateBox *b = chk(r.box);
         EXPECT_EQ(b->state(), r.state) << "row " << i;
         EXPECT_EQ(greyed(b), r.grey) << "row " << i;
         EXPECT_EQ(r.flag(o()), before) << "row " << i;
@@ -287,7 +287,7 @@ TEST_F(OptionsWindowTest, EveryTwinBoxTellsTheMainWindow) {
 TEST_F(OptionsWindowTest, GreyedBoxClickGoesToOffThenOn) {
     o().UseLabels = 0;
     open();
-    StateBox *b = chk("chkBranchToLabels");
+    TriStateBox *b = chk("chkBranchToLabels");
     ASSERT_EQ(b->state(), 2);
     b->click();
     EXPECT_EQ(o().BranchToLabels, 0);
@@ -299,13 +299,13 @@ TEST_F(OptionsWindowTest, GreyedBoxClickGoesToOffThenOn) {
     // Set while greyed, a box shows 2 at once.
     o().RunTrace = 0;
     w->grayOutBoxes();
-    StateBox *irq = chk("chkNoIrqVector");
+    TriStateBox *irq = chk("chkNoIrqVector");
     ASSERT_EQ(irq->state(), 0);
     irq->click();
     EXPECT_EQ(o().NoIrqVector, 1);
     EXPECT_EQ(irq->state(), 2);
     // A box that is never greyed toggles 0 <-> 1.
-    StateBox *g = chk("chkGroupDB");
+    TriStateBox *g = chk("chkGroupDB");
     g->click();
     EXPECT_EQ(g->state(), 0);
     g->click();
@@ -315,8 +315,8 @@ TEST_F(OptionsWindowTest, GreyedBoxClickGoesToOffThenOn) {
 
 TEST_F(OptionsWindowTest, DataWithOpFollowsTheUsersChoice) {
     open();
-    StateBox *data = chk("chkDataWithOp");
-    StateBox *op = chk("chkIncludeOpVal");
+    TriStateBox *data = chk("chkDataWithOp");
+    TriStateBox *op = chk("chkIncludeOpVal");
     // Greyed while op values are off, yet a click still records the user's choice.
     data->click();
     EXPECT_EQ(o().DataWithOp, 0);
@@ -518,12 +518,12 @@ TEST(OptionsWindowFromMain, TwinBoxesReachTheMainWindowAtOnce) {
     QTimer::singleShot(0, [&] {
         auto *opt = qobject_cast<OptionsWindow *>(QApplication::activeModalWidget());
         if (!opt) return;
-        opt->findChild<StateBox *>("chkUseLabels")->click();
+        opt->findChild<TriStateBox *>("chkUseLabels")->click();
         branchSeen = mainBranch->checkState();
         branchGrey = mainBranch->palette().color(QPalette::WindowText) == kGrey;
-        opt->findChild<StateBox *>("chkIncludeOpVal")->click();
+        opt->findChild<TriStateBox *>("chkIncludeOpVal")->click();
         opWithData = mainOp->checkState();
-        opt->findChild<StateBox *>("chkDataWithOp")->click();
+        opt->findChild<TriStateBox *>("chkDataWithOp")->click();
         opWithoutData = mainOp->checkState();
         opt->findChild<QPushButton *>("cmdReturn")->click();
         ran = true;
