@@ -10,6 +10,8 @@ int cmdExtract(Job &job) {
     return GoClickExtract(job.ws) == 1 ? 1 : 0;
 }
 
-int cmdInsert(Job &job) { return GoClickInsert(job.ws) == 1 ? 1 : 0; }
+int cmdInsert(Job &job) {
+    return GoClickInsert(job.ws) == 1 ? 1 : 0;
+}
 
 } // namespace orvane::cli

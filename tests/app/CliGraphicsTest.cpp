@@ -18,7 +18,8 @@ namespace {
 int runCli(std::vector<std::string> args, std::string &out) {
     args.insert(args.begin(), "nes-orvane-cli");
     std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
+    for (std::string &a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     testing::internal::CaptureStdout();
     const int rc = orvane::cli::run(static_cast<int>(args.size()), argv.data());
@@ -28,7 +29,8 @@ int runCli(std::vector<std::string> args, std::string &out) {
 
 std::set<std::string> filesIn(const std::string &dir) {
     std::set<std::string> names;
-    for (const auto &e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
     return names;
 }
 
@@ -42,19 +44,20 @@ TEST(CliGraphics, Extract) {
     std::string printed;
 
     EXPECT_EQ(runCli({"extract", game, "--out-dir", out}, printed), 0);
-    EXPECT_EQ(printed, "Extracting Graphics, page  0\n"
-                       "Writing Bitmap...\n"
-                       "1 page(s) of graphics extracted successfully.\n"
-                       "Extracting Graphics, page  1\n"
-                       "Writing Bitmap...\n"
-                       "2 page(s) of graphics extracted successfully. Graphics extraction complete.\n");
+    EXPECT_EQ(printed,
+              "Extracting Graphics, page  0\n"
+              "Writing Bitmap...\n"
+              "1 page(s) of graphics extracted successfully.\n"
+              "Extracting Graphics, page  1\n"
+              "Writing Bitmap...\n"
+              "2 page(s) of graphics extracted successfully. Graphics extraction complete.\n");
     EXPECT_EQ(filesIn(out), (std::set<std::string>{"g_00.bmp", "g_01.bmp"}));
     EXPECT_EQ(std::filesystem::file_size(out + "g_00.bmp"), 16502u);
 
     std::filesystem::remove_all(out);
     std::filesystem::create_directory(out);
-    EXPECT_EQ(runCli({"extract", game, "--out-dir", out, "--pages", "1", "--set", "valDontAdd=1", "--set",
-                      "valAddDivider=1"},
+    EXPECT_EQ(runCli({"extract", game, "--out-dir", out, "--pages", "1", "--set", "valDontAdd=1",
+                      "--set", "valAddDivider=1"},
                      printed),
               0);
     EXPECT_EQ(filesIn(out), (std::set<std::string>{"g.bmp"}));
@@ -75,14 +78,17 @@ TEST(CliGraphics, Extract) {
 TEST(CliGraphics, Insert) {
     TempDir tmp;
     std::vector<std::uint8_t> page(8192);
-    for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i * 37 + i / 256);
+    for (std::size_t i = 0; i < page.size(); ++i)
+        page[i] = static_cast<std::uint8_t>(i * 37 + i / 256);
     const std::string game = RomBuilder(1, 1).chr(0, 0, page).write(tmp.path("g.nes"));
     const std::vector<std::uint8_t> before = orvane::test::readAll(game);
     std::string printed;
     ASSERT_EQ(runCli({"extract", game}, printed), 0);
 
     EXPECT_EQ(runCli({"insert", game, tmp.path("g_00.bmp")}, printed), 0);
-    EXPECT_EQ(printed, "Checking directories and files\nReading\nBmp without dividers. Reading...\nComplete\n");
+    EXPECT_EQ(
+        printed,
+        "Checking directories and files\nReading\nBmp without dividers. Reading...\nComplete\n");
     EXPECT_EQ(orvane::test::readAll(game), before);
 
     EXPECT_EQ(runCli({"insert", game, tmp.path("g_00.bmp"), "--set", "valClr0=15"}, printed), 1);
