@@ -623,3 +623,19 @@ TEST_F(Fixture, ModifyOpensTheByteEditorForEightPagesAndNotForARefusedGame) {
     EXPECT_EQ(sections->currentIndex(), 0);
     EXPECT_EQ(statusLine(w, 0), ".Nes file too small. No actions taken.");
 }
+
+TEST_F(Fixture, OutputPathGetsItsSeparatorBeforeGoRuns) {
+    const std::string game = writeGame(t, "order.nes");
+    w.openGame(QString::fromStdString(game));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::setActiveWindow(&w);
+    outPath->setFocus();
+    ASSERT_TRUE(outPath->hasFocus());
+    std::string dir = t.dir();
+    dir.pop_back(); // typed without the final "/"
+    typeInto(outPath, QString::fromStdString(dir));
+    QTest::mouseClick(go, Qt::LeftButton);
+    EXPECT_EQ(outPath->text().toStdString(), t.dir());
+    EXPECT_FALSE(orvane::test::readText(t.path("order.txt")).empty()) << statusLine(w, 0).toStdString();
+}
