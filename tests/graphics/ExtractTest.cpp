@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 using namespace orvane;
@@ -60,6 +61,7 @@ TEST(Extract, FileNames) {
 
 TEST(Extract, TwoPagesGiveTwoBitmapsAndSixStatusLines) {
     GraphicsJob job(RomBuilder(2, 2).chr(1, 0, {0xFF}));
+    std::ofstream(job.tmp.path("outp_00.bmp")) << std::string(30000, 'x'); // replaced whole
     EXPECT_EQ(GoClickExtract(job.ws), 0);
     EXPECT_EQ(job.lines(),
               (std::vector<std::string>{
