@@ -197,3 +197,32 @@ TEST(Driver, ListingReplacesAnOldFile) {
     EXPECT_EQ(text.find('x'), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 }
+
+TEST(Driver, OpcodeBytePrefix) {
+    // JSR to a routine that pulls its return address: the NOP after the JSR was traced as code
+    // but is listed as data, with the padded prefix of its own size.
+    RomBuilder b(2, 0);
+    b.at(0xC000, {0x20, 0x10, 0xC0, 0xEA, 0x4C, 0x04, 0xC0}).at(0xC010, {0x68, 0x60}).vectors(0xC010, 0xC000, 0);
+    const struct { int dataWithOp; std::vector<std::string> expected; } cases[] = {
+        {1,
+         {"C000: LBL_vRST:\t20 10 C0: JSR LBL_C010", "C003: \tEA      : .db $EA", "",
+          "C004: LBL_C004: 4C 04 C0: JMP LBL_C004\t; Wait for interrupt", "",
+          "C007: \t00: .db $00,$00,$00,$00,$00,$00,$00,$00", "C00F: \t00: .db $00", "", "C010: LBL_C010: 68      : PLA",
+          "C011: \t60      : RTS", "", "C012: \t00: .db $00,$00,$00,$00,$00,$00,$00,$00"}},
+        {0,
+         {"C000: LBL_vRST:\t20: JSR LBL_C010", "C003: \tEA: .db $EA", "", "C004: LBL_C004: 4C: JMP LBL_C004\t; Wait for interrupt",
+          "", "C007: \t00: .db $00,$00,$00,$00,$00,$00,$00,$00", "C00F: \t00: .db $00", "", "C010: LBL_C010: 68: PLA",
+          "C011: \t60: RTS", "", "C012: \t00: .db $00,$00,$00,$00,$00,$00,$00,$00"}},
+    };
+    for (const auto &c : cases) {
+        EngineRig r;
+        r.ws.options.IncludeOpVal = 1;
+        r.ws.options.DataWithOp = static_cast<Flag>(c.dataWithOp);
+        r.ws.options.ByteAfterStackTrickJSRInv = 1;
+        const auto lines = body(r, b);
+        const auto at = std::find(lines.begin(), lines.end(), c.expected.front());
+        ASSERT_NE(at, lines.end());
+        ASSERT_GE(lines.end() - at, 12);
+        EXPECT_EQ(std::vector<std::string>(at, at + 12), c.expected);
+    }
+}

@@ -54,6 +54,13 @@ TEST(ListingWriter, SameLineLabelsAndAlignment) {
         r.ws.options.valAssumeSimpleEditor = 1;
         EXPECT_EQ(write(r, lines), (Lines{"C000: LBL_C000: SEI", "C001: \t\tCLD"}));
     }
+    // A simple editor gets tabs up to the labelled column, at most four.
+    for (const auto &c : {std::pair<int, const char *>{4, "C001: \t\t\tCLD"}, {2, "C001: \t\t\t\tCLD"}}) {
+        EngineRig r;
+        r.ws.options.valAssumeSimpleEditor = 1;
+        r.ws.options.TabSize = static_cast<std::int16_t>(c.first);
+        EXPECT_EQ(write(r, lines), (Lines{"C000: LBL_C000: SEI", c.second}));
+    }
     {
         EngineRig r;
         r.ws.options.valSeperateLines = 1;
