@@ -2,7 +2,8 @@
 # Installs the Debian packages the project needs; does nothing when they are all present.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev libgl1-mesa-dev
-          libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev xvfb xauth)
+          libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev xvfb xauth
+          imagemagick cc65)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
