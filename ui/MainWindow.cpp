@@ -541,9 +541,10 @@ void MainWindow::processInPathAndFln() {
     if (d.setPath) txtOutPath_->setText(qstr(d.path));
     if (d.setNames) {
         ws_.options.asmFileName = ws_.options.bmpFileName = ws_.options.nesFileName = d.name;
-        txtOutAsmFln_->setText(qstr(d.name));
-        txtOutBmpFln_->setText(qstr(d.name));
-        txtOutNesFln_->setText(qstr(d.name));
+        for (QLineEdit *e : {txtOutAsmFln_, txtOutBmpFln_, txtOutNesFln_}) {
+            e->setText(qstr(d.name));
+            e->setCursorPosition(0); // a long name shows from its start
+        }
     }
 }
 
