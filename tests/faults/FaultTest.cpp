@@ -1,0 +1,256 @@
+// Hostile conditions on real files: a read-only game, an output folder nobody may write to,
+// an output name taken by a folder, a game shorter than its header says, and files that
+// vanish while a job runs. Each job must refuse with a status line and leave every file
+// as it was.
+#include "app/Cli.h"
+#include "core/FileIo.h"
+#include "engine/Engine.h"
+#include "graphics/Graphics.h"
+#include "maintenance/ByteEditor.h"
+#include "maintenance/HeaderAnalysis.h"
+#include "tests/faults/Unwritable.h"
+#include "tests/support/RomBuilder.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace orvane;
+using test::RomBuilder;
+using test::TempDir;
+using test::Unwritable;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the command line in-process; returns its exit status and what it printed.
+int runCli(std::vector<std::string> args, std::string &out) {
+    args.insert(args.begin(), "nes-orvane-cli");
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    const int rc = cli::run(static_cast<int>(args.size()), argv.data());
+    out = testing::internal::GetCapturedStdout();
+    return rc;
+}
+
+bool hasLine(const std::string &printed, const std::string &line) {
+    return ("\n" + printed).find("\n" + line + "\n") != std::string::npos;
+}
+
+// Every file and folder under `dir` with the bytes of each file.
+std::map<std::string, std::string> snapshot(const std::string &dir) {
+    std::map<std::string, std::string> all;
+    for (const auto &e : fs::recursive_directory_iterator(dir)) {
+        const std::string rel = fs::relative(e.path(), dir).string();
+        if (e.is_directory()) {
+            all[rel] = "<folder>";
+        } else {
+            const std::vector<std::uint8_t> b = test::readAll(e.path().string());
+            all[rel] = std::string(b.begin(), b.end());
+        }
+    }
+    return all;
+}
+
+void writeText(const std::string &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A two-page game with code at Reset, a junk header byte and a patterned CHR page.
+RomBuilder sampleGame() {
+    std::vector<std::uint8_t> chr(8192);
+    for (std::size_t i = 0; i < chr.size(); ++i) chr[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    return RomBuilder(2, 1)
+        .at(0x8000, {0xA9, 0x01, 0x8D, 0x00, 0x20, 0x4C, 0x00, 0x80})
+        .vectors(0x8000, 0x8000, 0x8000)
+        .headerByte(10, 0x33)
+        .chr(0, 0, chr);
+}
+
+// A game in tmp/g.nes, and a bitmap of another picture in tmp/pic/p_00.bmp.
+struct Scene {
+    TempDir tmp;
+    std::string game = tmp.path("g.nes");
+    std::string out = tmp.path("out/");
+    std::string bitmap;
+
+    Scene() {
+        sampleGame().write(game);
+        fs::create_directory(out);
+        const std::string pic = tmp.path("pic/");
+        fs::create_directory(pic);
+        std::vector<std::uint8_t> other(8192, 0x0F);
+        RomBuilder(1, 1).chr(0, 0, other).write(pic + "p.nes");
+        std::string printed;
+        EXPECT_EQ(runCli({"extract", pic + "p.nes"}, printed), 0) << printed;
+        bitmap = pic + "p_00.bmp";
+        fs::remove(pic + "p.nes");
+    }
+};
+
+} // namespace
+
+TEST(Faults, ReadOnlyGameIsRefusedByEveryWriter) {
+    Scene s;
+    Unwritable guard(s.game);
+    if (guard.writable()) GTEST_SKIP() << "cannot make a file read-only here";
+    const auto before = snapshot(s.tmp.dir());
+    const std::vector<std::vector<std::string>> jobs = {
+        {"poke", s.game, "8000", "EA"},
+        {"clean", s.game, "--strip-byte7"},
+        {"insert", s.game, s.bitmap, "--out-dir", s.out},
+    };
+    for (const auto &args : jobs) {
+        SCOPED_TRACE(args[0]);
+        std::string printed;
+        EXPECT_EQ(runCli(args, printed), 1);
+        EXPECT_TRUE(hasLine(printed, "Attempt failed: Cannot write to the game file.")) << printed;
+        EXPECT_EQ(snapshot(s.tmp.dir()), before);
+    }
+}
+
+TEST(Faults, UnwritableOutputFolderKeepsItsFiles) {
+    Scene s;
+    writeText(s.out + "g.txt", "an older listing");
+    writeText(s.out + "g_00.bmp", "an older bitmap");
+    Unwritable guard(s.out);
+    if (guard.writable()) GTEST_SKIP() << "cannot make a folder read-only here";
+    const auto before = snapshot(s.tmp.dir());
+    struct Case {
+        std::vector<std::string> args;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {{"disassemble", s.game, "--out-dir", s.out}, "Attempt failed: Cannot write the listing file."},
+        {{"extract", s.game, "--out-dir", s.out}, "Attempt failed: Cannot write the bitmap file."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::string printed;
+        EXPECT_EQ(runCli(c.args, printed), 1);
+        EXPECT_TRUE(hasLine(printed, c.refusal)) << printed;
+        EXPECT_EQ(snapshot(s.tmp.dir()), before);
+    }
+}
+
+TEST(Faults, OutputNameTakenByAFolder) {
+    Scene s;
+    for (const char *name : {"g.txt", "g_00.bmp"}) {
+        fs::create_directory(s.out + name);
+        writeText(s.out + name + "/keep", "kept");
+    }
+    const auto before = snapshot(s.tmp.dir());
+    struct Case {
+        std::vector<std::string> args;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {{"disassemble", s.game, "--out-dir", s.out}, "Attempt failed: Cannot write the listing file."},
+        {{"extract", s.game, "--out-dir", s.out}, "Attempt failed: Cannot write the bitmap file."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::string printed;
+        EXPECT_EQ(runCli(c.args, printed), 1);
+        EXPECT_TRUE(hasLine(printed, c.refusal)) << printed;
+        EXPECT_EQ(snapshot(s.tmp.dir()), before);
+    }
+}
+
+TEST(Faults, GameShorterThanItsHeaderIsRefusedByEveryJob) {
+    Scene s;
+    // Two PRG pages and a CHR page claimed; the file ends inside the second PRG page.
+    sampleGame().truncateTo(20000).write(s.game);
+    const auto before = snapshot(s.tmp.dir());
+    const std::string tooSmall = ".Nes file too small. No actions taken.";
+    struct Case {
+        std::vector<std::string> args;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {{"disassemble", s.game, "--out-dir", s.out}, tooSmall},
+        {{"extract", s.game, "--out-dir", s.out}, tooSmall},
+        {{"insert", s.game, s.bitmap, "--out-dir", s.out}, "Nes game too small. No actions taken."},
+        {{"analyse", s.game}, "Analysis failed: File too small."},
+        {{"clean", s.game, "--strip-byte7"}, tooSmall},
+        {{"peek", s.game}, tooSmall},
+        {{"poke", s.game, "8000", "EA"}, tooSmall},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::string printed;
+        EXPECT_EQ(runCli(c.args, printed), 1);
+        EXPECT_TRUE(hasLine(printed, c.refusal)) << printed;
+        EXPECT_EQ(snapshot(s.tmp.dir()), before);
+    }
+}
+
+// Files that vanish or change between a job's checks and its write.
+TEST(Faults, GameVanishesDuringInsertion) {
+    Scene s;
+    Workspace ws;
+    ws.pathStyle = PathStyle::Posix;
+    ws.txtInPathAndFln = s.game;
+    ws.txtInBmpPathAndFln = s.bitmap;
+    ws.txtOutPath = ws.options.outPathText = s.out;
+    ws.status.setListener([&](const StatusLog &log, bool appended) {
+        if (!appended && log.line(0) == "Reading") fs::remove(s.game);
+    });
+    EXPECT_EQ(GoClickInsert(ws), 1);
+    EXPECT_EQ(ws.status.line(0), "Attempt failed: Cannot write to the game file.");
+    EXPECT_FALSE(fs::exists(s.game)); // not made again as a fresh file
+}
+
+TEST(Faults, GameVanishesBeforeTheByteEditorSaves) {
+    Scene s;
+    Workspace ws;
+    ws.txtInPathAndFln = s.game;
+    auto eng = std::make_unique<Engine>();
+    ByteEditor ed(ws, *eng);
+    ASSERT_EQ(ed.Form_Load(), 0);
+    ed.txt1stByte_Change(0, "EA");
+    ed.txt1stByte_LostFocus(0);
+    fs::remove(s.game);
+    EXPECT_EQ(ed.cmdWriteNes_Click(), 1);
+    EXPECT_EQ(ws.status.line(0), ".Nes file too small. No actions taken.");
+    EXPECT_FALSE(fs::exists(s.game));
+}
+
+TEST(Faults, OutputFolderVanishesBeforeTheListingIsWritten) {
+    Scene s;
+    Workspace ws;
+    ws.pathStyle = PathStyle::Posix;
+    ws.txtInPathAndFln = s.game;
+    ws.txtOutPath = ws.options.outPathText = s.out;
+    ws.options.asmFileName = "g";
+    ws.status.setListener([&](const StatusLog &log, bool appended) {
+        if (!appended && log.line(0) == "Writing output file") fs::remove_all(s.out);
+    });
+    auto eng = std::make_unique<Engine>();
+    EXPECT_EQ(GoClickDisassemble(ws, *eng), 1);
+    EXPECT_EQ(ws.status.line(0), "Attempt failed: Cannot write the listing file.");
+    EXPECT_FALSE(fs::exists(s.out));
+}
+
+TEST(Faults, GameCutShortBetweenAnalysisAndCleaning) {
+    Scene s;
+    Workspace ws;
+    ws.txtInPathAndFln = s.game;
+    AnalysisView view;
+    ASSERT_EQ(analyse(ws, view), 0);
+    ASSERT_TRUE(view.cmdCleanEnabled);
+    // Another program leaves only part of a header behind.
+    writeText(s.game, std::string("NES\x1A\x02\x01\x00\x00\x00\x00", 10));
+    EXPECT_EQ(cmdClean_Click(ws, CleanChoice{1, 0}), CleanStatus::Refused);
+    EXPECT_EQ(ws.status.line(0), ".Nes file too small. No actions taken.");
+    EXPECT_EQ(test::readAll(s.game).size(), 10u);
+}
