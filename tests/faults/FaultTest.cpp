@@ -254,3 +254,27 @@ TEST(Faults, GameCutShortBetweenAnalysisAndCleaning) {
     EXPECT_EQ(ws.status.line(0), ".Nes file too small. No actions taken.");
     EXPECT_EQ(test::readAll(s.game).size(), 10u);
 }
+
+TEST(Faults, PathWithOddCharactersIsAUsageError) {
+    Scene s;
+    std::vector<std::string> games;
+    for (const char *name : {"odd?.nes", "star*.nes", "caf\xC3\xA9.nes", "tab\t.nes", "quote\".nes"}) {
+        games.push_back(s.tmp.path(name));
+        sampleGame().write(games.back());
+    }
+    const auto before = snapshot(s.tmp.dir());
+    for (const std::string &g : games) {
+        SCOPED_TRACE(g);
+        for (const std::vector<std::string> &args :
+             {std::vector<std::string>{"disassemble", g, "--out-dir", s.out},
+              std::vector<std::string>{"poke", g, "8000", "EA"},
+              std::vector<std::string>{"insert", s.game, g, "--out-dir", s.out},
+              std::vector<std::string>{"extract", s.game, "--out-dir", g}}) {
+            std::string printed;
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(runCli(args, printed), 2) << args[0];
+            EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Error: ", 0), 0u) << args[0];
+            EXPECT_EQ(snapshot(s.tmp.dir()), before);
+        }
+    }
+}
