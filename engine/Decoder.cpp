@@ -9,23 +9,30 @@ namespace {
 
 void markCode(const Workspace &ws, Engine &eng, std::int32_t s) {
     const Game &g = ws.game;
-    const std::int32_t a = g.retRomIndex(s);
+    const std::int32_t a = eng.romIndex(s);
     const int n = eng.OpSizeTable[g.rom(a)];
     if (n == 0) {
         eng.setCodeAt(a, 1);
         return;
     }
     eng.setCodeAt(a, 4);
-    for (int k = 1; k < n; ++k) eng.setCodeAt(g.retRomIndex(s + k), 5);
+    for (int k = 1; k < n; ++k) eng.setCodeAt(eng.romIndex(s + k), 5);
 }
 
 std::string labelName(const Workspace &ws, const Engine &eng, std::int32_t t) {
-    return ws.options.labelPrefix + retHexLong(t + eng.addToThisPos, 4);
+    std::string name = ws.options.labelPrefix;
+    appendHex(name, t + eng.addToThisPos, 4);
+    return name;
 }
 
 } // namespace
 
 void procScanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, int withComments) {
+    eng.bindGame(ws.game);
+    scanPos(ws, eng, wAddr, scanType, withComments);
+}
+
+void scanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, int withComments) {
     const Game &g = ws.game;
     const Options &opt = ws.options;
     if (wAddr > 0) eng.curAddr = wAddr;
@@ -42,7 +49,7 @@ void procScanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, i
     std::string &buf = eng.lineBuf;
 
     if ((o & 0x1F) == 0x10) { // conditional branch
-        const std::uint8_t off = g.rom(g.retRomIndex(s + 1));
+        const std::uint8_t off = g.rom(eng.romIndex(s + 1));
         const std::int32_t t = eng.curAddr + retTrueVal(off) + 2;
         eng.curAddr += 1;
         if (eng.labelAt(t) == 0) eng.setLabelAt(t, 1);
@@ -51,23 +58,27 @@ void procScanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, i
             buf += opt.cSep;
             if (opt.BranchToLabels == 1 && opt.UseLabels == 1) {
                 eng.setBranchLabelAt(t);
-                buf += labelName(ws, eng, t);
+                buf += opt.labelPrefix;
+                appendHex(buf, t + eng.addToThisPos, 4);
             } else {
-                buf += opt.hSymb + retHexByte(off, 2);
+                buf += opt.hSymb;
+                appendHexByte(buf, off);
             }
             if (withComments == 1) {
                 buf += retBranchComment(ws, eng, t);
-                if (g.rom(g.retRomIndex(t)) == 0x60) buf += " (Return)";
+                if (g.rom(eng.romIndex(t)) == 0x60) buf += " (Return)";
             }
         }
     } else if (o == 0x20) { // JSR
         const std::int32_t t = retAddr16(ws, eng);
         eng.setLabelAt(t, 2);
         if (listing) {
-            buf += "JSR" + opt.cSep + (opt.UseLabels == 1 ? opt.labelPrefix : opt.addr16symb) +
-                   retHexLong(t + eng.addToThisPos, 4);
+            buf += "JSR";
+            buf += opt.cSep;
+            buf += opt.UseLabels == 1 ? opt.labelPrefix : opt.addr16symb;
+            appendHex(buf, t + eng.addToThisPos, 4);
             if (opt.ByteAfterStackTrickJSRInv == 1 && t > 0x8000 && checkForStackTrick(ws, eng, t) == 1)
-                eng.setInvalidAt(g.retRomIndex(s + 3), 1); // the routine pulls its own return address
+                eng.setInvalidAt(eng.romIndex(s + 3), 1); // the routine pulls its own return address
         }
     } else if (o == 0x40 || o == 0x60) {
         if (listing) buf += info.mnemonic;
@@ -78,15 +89,30 @@ void procScanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, i
             const bool here = toSelf && opt.valRepJMPtoSelf == 1;
             if (!here) eng.setLabelAt(t, 2);
             if (opt.UseLabels == 1) {
-                buf += "JMP" + opt.cSep + (here ? opt.toSelfString : labelName(ws, eng, t));
-                if (toSelf && withComments == 1) buf += opt.commSymb + " Wait for interrupt";
+                buf += "JMP";
+                buf += opt.cSep;
+                buf += here ? opt.toSelfString : labelName(ws, eng, t);
+                if (toSelf && withComments == 1) {
+                    buf += opt.commSymb;
+                    buf += " Wait for interrupt";
+                }
             } else {
-                buf += "JMP" + opt.cSep + opt.addr16symb + retHexLong(t + eng.addToThisPos, 4);
+                buf += "JMP";
+                buf += opt.cSep;
+                buf += opt.addr16symb;
+                appendHex(buf, t + eng.addToThisPos, 4);
             }
         }
     } else if (o == 0x6C) { // JMP indirect: the pointer is shown, not followed
         const std::int32_t p = retAddr16(ws, eng);
-        if (listing) buf += "JMP" + opt.cSep + "(" + opt.addr16symb + retHexLong(p, opt.inOpAddrLen) + ")";
+        if (listing) {
+            buf += "JMP";
+            buf += opt.cSep;
+            buf += '(';
+            buf += opt.addr16symb;
+            appendHex(buf, p, opt.inOpAddrLen);
+            buf += ')';
+        }
     } else {
         const int n = eng.OpSizeTable[o];
         if (!listing) {
@@ -102,7 +128,10 @@ void procScanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, i
                 break;
             case Mode::Acc:
                 if (o == 0x6A) buf += " A"; // ROR A keeps its space whatever cSep is
-                else buf += opt.cSep + "A";
+                else {
+                    buf += opt.cSep;
+                    buf += 'A';
+                }
                 break;
             case Mode::Imm: buf += formatImmediateData8(ws, eng.curAddr); break;
             case Mode::Zp: buf += formatZPD(ws, eng.curAddr); break;
@@ -111,8 +140,16 @@ void procScanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, i
             case Mode::Izx: buf += formatIndirectPreX(ws, eng.curAddr); break;
             case Mode::Izy: buf += formatIndirectPostY(ws, eng.curAddr); break;
             case Mode::Abs: buf += formatAbs(ws, retAddr16(ws, eng)); break;
-            case Mode::Abx: buf += formatAbs(ws, retAddr16(ws, eng)) + opt.withxySep + "X"; break;
-            case Mode::Aby: buf += formatAbs(ws, retAddr16(ws, eng)) + opt.withxySep + "Y"; break;
+            case Mode::Abx:
+                buf += formatAbs(ws, retAddr16(ws, eng));
+                buf += opt.withxySep;
+                buf += 'X';
+                break;
+            case Mode::Aby:
+                buf += formatAbs(ws, retAddr16(ws, eng));
+                buf += opt.withxySep;
+                buf += 'Y';
+                break;
             case Mode::Ind:
             case Mode::Rel: break; // handled above
             }

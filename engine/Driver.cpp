@@ -4,6 +4,8 @@
 #include "core/Paths.h"
 #include "engine/Parts.h"
 
+#include <vector>
+
 namespace orvane {
 
 namespace {
@@ -11,8 +13,8 @@ namespace {
 // No instruction that would run over CPU address t may start just before it.
 void guardEntry(const Workspace &ws, Engine &eng, std::int32_t t) {
     const Game &g = ws.game;
-    const std::int32_t i1 = g.retRomIndex(t - 1);
-    const std::int32_t i2 = g.retRomIndex(t - 2);
+    const std::int32_t i1 = eng.romIndex(t - 1);
+    const std::int32_t i2 = eng.romIndex(t - 2);
     if (eng.OpSizeTable[g.rom(i1)] >= 2) eng.setInvalidAt(i1, 1);
     if (eng.OpSizeTable[g.rom(i2)] == 3) eng.setInvalidAt(i2, 1);
 }
@@ -29,52 +31,62 @@ void linePass(Workspace &ws, Engine &eng) {
     int dbCount = 0;
     int inDbRun = 0;
     const std::int32_t last = 0x8000 + g.prgEnd;
+    std::string &buf = eng.lineBuf;
     for (eng.curAddr = 0x8000; eng.curAddr <= last; ++eng.curAddr) {
-        std::string &buf = eng.lineBuf;
         buf.clear();
         const std::int32_t s = eng.curAddr;
         const std::int32_t i = cpc(ws, eng);
         const std::uint8_t b = g.rom(i);
         const int size = eng.OpSizeTable[b];
-        if (opt.IncludeOpVal == 1) {
-            buf = retHexByte(b, 2);
-            if (opt.DataWithOp == 1 && eng.codeAt(i) != 1) {
-                buf += size >= 2 ? " " + retHexByte(g.rom(g.retRomIndex(s + 1)), 2) : std::string("   ");
-                buf += size == 3 ? " " + retHexByte(g.rom(g.retRomIndex(s + 2)), 2) : std::string("   ");
-            }
-            buf += ": ";
-        }
-        const std::int32_t w = retAddr16noInc(ws, eng);
         eng.setLineAddrAt(eng.lineIdx, s);
         const bool isData = eng.codeAt(i) == 1 || size == 0 || eng.invalidAt(i) == 1;
-        if (!isData) {
-            procScanPos(ws, eng, s, 1, 1);
-            const std::int32_t si = g.retRomIndex(s);
-            if (eng.OpSizeTable[g.rom(si)] == 3 && eng.codeAt(si) == 4 && w > 0 && opt.valCommentCode == 1)
-                buf = commentRegisters(ws, w, buf);
-        } else {
+        // The first byte of each vector carries its comment on a line of its own.
+        const std::int32_t k = s - g.gameEnd;
+        const bool vectorLine = isData && opt.valCommentCode == 1 && (k == 1 || k == 3 || k == 5);
+        if (isData) {
             ++dbCount;
             inDbRun = 1;
-            const std::uint8_t v = g.rom(cpc(ws, eng));
-            buf += opt.textDB + opt.cSep + opt.hSymb + retHexByte(v, 2);
-            if (opt.valCommentCode == 1) {
-                const std::int32_t k = eng.curAddr - g.gameEnd;
-                if (k == 1 || k == 3 || k == 5) {
+            if (vectorLine) dbCount = inDbRun = 0;
+        }
+        if (dbCount > 1 && opt.GroupDB == 1 && inDbRun == 1) {
+            // Joins the data line before it; the opcode prefix is not repeated.
+            eng.lineIdx -= 1;
+            buf = ",";
+            buf += opt.hSymb;
+            appendHexByte(buf, b);
+            eng.appendLineText(eng.lineIdx, buf);
+        } else {
+            if (opt.IncludeOpVal == 1) {
+                appendHexByte(buf, b);
+                if (opt.DataWithOp == 1 && eng.codeAt(i) != 1) {
+                    buf += ' ';
+                    if (size >= 2) appendHexByte(buf, g.rom(eng.romIndex(s + 1)));
+                    else buf += "  ";
+                    buf += ' ';
+                    if (size == 3) appendHexByte(buf, g.rom(eng.romIndex(s + 2)));
+                    else buf += "  ";
+                }
+                buf += ": ";
+            }
+            if (!isData) {
+                const std::int32_t w = retAddr16noInc(ws, eng);
+                scanPos(ws, eng, s, 1, 1);
+                if (size == 3 && eng.codeAt(i) == 4 && w > 0 && opt.valCommentCode == 1)
+                    buf = commentRegisters(ws, w, buf);
+            } else {
+                buf += opt.textDB;
+                buf += opt.cSep;
+                buf += opt.hSymb;
+                appendHexByte(buf, b);
+                if (vectorLine) {
                     if (k == 1) buf += opt.commSymb + " NMI / VBLANK vector: $" + retHexLong(g.nmiVector, 4);
                     if (k == 3) buf += opt.commSymb + " Reset vector: $" + retHexLong(g.resetVector, 4);
                     if (k == 5) {
                         buf += opt.commSymb + " IRQ / BRK vector: $" + retHexLong(g.irqVector, 4);
                         if (opt.NoIrqVector == 1) buf += " (Not Used)";
                     }
-                    dbCount = 0;
-                    inDbRun = 0;
                 }
             }
-        }
-        if (dbCount > 1 && opt.GroupDB == 1 && inDbRun == 1) {
-            eng.lineIdx -= 1;
-            eng.appendLineText(eng.lineIdx, "," + opt.hSymb + retHexByte(g.rom(cpc(ws, eng)), 2));
-        } else {
             eng.setLineText(eng.lineIdx, buf);
             if (opt.GroupDB == 0 || inDbRun == 0) dbCount = 0;
         }
@@ -100,6 +112,7 @@ std::int32_t retDisplayOffset(const Workspace &ws) {
 int procProcess(Workspace &ws, Engine &eng) {
     Game &g = ws.game;
     Options &opt = ws.options;
+    eng.bindGame(g);
     ws.enableGo(false);
 
     guardVector(ws, eng, g.resetVector);
@@ -108,9 +121,22 @@ int procProcess(Workspace &ws, Engine &eng) {
     guardEntry(ws, eng, g.gameEnd + 1); // nothing may run into the vector table
 
     ws.updateStatus("Preliminary scan...");
-    for (std::int32_t a = g.gameEnd; a >= eng.scanBottom; --a) procScanPosValid(ws, eng, a);
-    for (eng.scanPass = 1; eng.scanPass <= 7; ++eng.scanPass)
-        for (std::int32_t a = g.gameEnd + 1; a >= 0x8000; --a) procScanPosValid(ws, eng, a);
+    for (std::int32_t a = g.gameEnd; a >= eng.scanBottom; --a) scanPosValid(ws, eng, a);
+    // The later passes look again only at positions still unmarked: a step marks nothing but
+    // its own position, and a marked one has nothing left to learn. Order stays descending.
+    std::vector<std::int32_t> live;
+    live.reserve(static_cast<std::size_t>(g.gameEnd + 2 - 0x8000));
+    for (std::int32_t a = g.gameEnd + 1; a >= 0x8000; --a)
+        if (eng.invalidAt(eng.romIndex(a)) == 0) live.push_back(a);
+    for (eng.scanPass = 1; eng.scanPass <= 7; ++eng.scanPass) {
+        std::size_t kept = 0;
+        for (std::int32_t a : live)
+            if (!scanPosValid(ws, eng, a)) live[kept++] = a;
+        // A pass that marks nothing leaves the same map for the next one to read: done early.
+        if (kept == live.size()) eng.scanPass = 7;
+        live.resize(kept);
+    }
+    eng.curAddr = 0x8000;
 
     if (opt.RunTrace == 1) {
         if (procTrace(ws, eng) == 1) {
@@ -133,11 +159,11 @@ int procProcess(Workspace &ws, Engine &eng) {
     }
 
     // The six vector bytes are always data.
-    if (eng.OpSizeTable[g.rom(g.retRomIndex(g.gameEnd - 1))] == 3 ||
-        eng.OpSizeTable[g.rom(g.retRomIndex(g.gameEnd))] >= 2)
-        eng.setCodeAt(g.retRomIndex(g.gameEnd), 1);
+    if (eng.OpSizeTable[g.rom(eng.romIndex(g.gameEnd - 1))] == 3 ||
+        eng.OpSizeTable[g.rom(eng.romIndex(g.gameEnd))] >= 2)
+        eng.setCodeAt(eng.romIndex(g.gameEnd), 1);
     for (int k = 1; k <= 6; ++k) {
-        const std::int32_t i = g.retRomIndex(g.gameEnd + k);
+        const std::int32_t i = eng.romIndex(g.gameEnd + k);
         eng.setCodeAt(i, 1);
         eng.setInvalidAt(i, 1);
     }

@@ -1,7 +1,6 @@
 #include "engine/Engine.h"
 #include "engine/Parts.h"
 
-#include <algorithm>
 
 namespace orvane {
 
@@ -11,10 +10,9 @@ constexpr std::size_t kLines = static_cast<std::size_t>(Engine::kLineMax + 1);
 } // namespace
 
 Engine::Engine()
-    : InvalidMap(kImageSize, 0), CodeMap(kImageSize, 0),
-      LabelMap(static_cast<std::size_t>(kLabelHigh + 1), 0),
-      branchLabelMap(static_cast<std::size_t>(kBranchHigh - kBranchLow + 1), 0), lineAddr(kLines, 0),
-      lineStart_(kLines + 1, 0) {
+    : InvalidMap(kImageSize), CodeMap(kImageSize), LabelMap(static_cast<std::size_t>(kLabelHigh + 1)),
+      branchLabelMap(static_cast<std::size_t>(kBranchHigh - kBranchLow + 1)), lineAddr(kLines),
+      lineStart_(kLines + 1) {
     // A 32 KB program gives at most 32768 lines of a few dozen characters.
     lineChars_.reserve(1u << 20);
     procSetOpSize(*this);
@@ -27,25 +25,25 @@ std::string_view Engine::lineTextAt(std::int32_t i) const {
     return std::string_view(lineChars_).substr(b, e - b);
 }
 
-void Engine::setLineText(std::int32_t i, const std::string &text) {
+void Engine::setLineText(std::int32_t i, std::string_view text) {
     if (i < 0 || i > kLineMax || i > linesStored_) return;
     lineChars_.resize(lineStart_[static_cast<std::size_t>(i)]);
     lineChars_ += text;
     linesStored_ = i + 1;
-    lineStart_[static_cast<std::size_t>(i) + 1] = static_cast<std::uint32_t>(lineChars_.size());
+    lineStart_.set(static_cast<std::size_t>(i) + 1, static_cast<std::uint32_t>(lineChars_.size()));
 }
 
-void Engine::appendLineText(std::int32_t i, const std::string &text) {
+void Engine::appendLineText(std::int32_t i, std::string_view text) {
     if (i < 0 || i != linesStored_ - 1) return;
     lineChars_ += text;
-    lineStart_[static_cast<std::size_t>(i) + 1] = static_cast<std::uint32_t>(lineChars_.size());
+    lineStart_.set(static_cast<std::size_t>(i) + 1, static_cast<std::uint32_t>(lineChars_.size()));
 }
 
-void Engine::clearInvalidMap() { std::fill(InvalidMap.begin(), InvalidMap.end(), 0); }
-void Engine::clearCodeMap() { std::fill(CodeMap.begin(), CodeMap.end(), 0); }
-void Engine::clearLabelMap() { std::fill(LabelMap.begin(), LabelMap.end(), 0); }
-void Engine::clearBranchLabelMap() { std::fill(branchLabelMap.begin(), branchLabelMap.end(), 0); }
-void Engine::clearLineAddr() { std::fill(lineAddr.begin(), lineAddr.end(), 0); }
+void Engine::clearInvalidMap() { InvalidMap.clear(); }
+void Engine::clearCodeMap() { CodeMap.clear(); }
+void Engine::clearLabelMap() { LabelMap.clear(); }
+void Engine::clearBranchLabelMap() { branchLabelMap.clear(); }
+void Engine::clearLineAddr() { lineAddr.clear(); }
 
 void procCleanUp(Workspace &ws, Engine &eng, int partOrFull) {
     if (partOrFull == 1) {

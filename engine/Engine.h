@@ -6,11 +6,45 @@
 #include "core/Workspace.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace orvane {
+
+/// A fixed-size table that starts zeroed without touching its memory (calloc hands out fresh
+/// zero pages) and clears only the span written since the last clear, so a short job pays
+/// only for the entries it uses. Indexes are checked by the caller.
+template <typename T> class ZeroTable {
+public:
+    explicit ZeroTable(std::size_t n) : data_(static_cast<T *>(std::calloc(n, sizeof(T)))), size_(n), lo_(n) {
+        if (!data_) throw std::bad_alloc();
+    }
+    ~ZeroTable() { std::free(data_); }
+    ZeroTable(const ZeroTable &) = delete;
+    ZeroTable &operator=(const ZeroTable &) = delete;
+
+    std::size_t size() const { return size_; }
+    T operator[](std::size_t i) const { return data_[i]; }
+    void set(std::size_t i, T v) {
+        data_[i] = v;
+        if (i < lo_) lo_ = i;
+        if (i >= hi_) hi_ = i + 1;
+    }
+    void clear() {
+        if (lo_ < hi_) std::memset(static_cast<void *>(data_ + lo_), 0, (hi_ - lo_) * sizeof(T));
+        lo_ = size_;
+        hi_ = 0;
+    }
+
+private:
+    T *data_;
+    std::size_t size_;
+    std::size_t lo_;
+    std::size_t hi_ = 0;
+};
 
 /// All engine state of one program run: current position, the line being built, the listing
 /// lines, and the per-address maps. Tables are allocated once; every map access is bounds-safe
@@ -41,6 +75,13 @@ public:
     std::int16_t scanPass = 0;
     std::int32_t scanBottom = 0x8000;
 
+    /// RomImage index of a CPU address, as Game::retRomIndex gives it for the game bound last:
+    /// unchanged below $C000, one fixed shift from $C000 up. Cached because the validity passes
+    /// translate a quarter of a million addresses per run.
+    std::int32_t romIndex(std::int32_t addr) const { return addr >= 0xC000 ? addr + romShift_ : addr; }
+    /// Takes the translation of the game just loaded.
+    void bindGame(const Game &g) { romShift_ = g.retRomIndex(0xC000) - 0xC000; }
+
     /// Byte count of each opcode, 0 for values that are not instructions.
     std::uint8_t OpSizeTable[256] = {};
 
@@ -55,7 +96,7 @@ public:
         return addr >= 0 && addr <= kLabelHigh ? LabelMap[static_cast<std::size_t>(addr)] : 0;
     }
     void setLabelAt(std::int32_t addr, std::uint8_t v) {
-        if (addr >= 0 && addr <= kLabelHigh) LabelMap[static_cast<std::size_t>(addr)] = v;
+        if (addr >= 0 && addr <= kLabelHigh) LabelMap.set(static_cast<std::size_t>(addr), v);
     }
     // branchLabelMap: -1, or the address itself when a listed branch targets it. A branch target
     // is only ever stored at its own index, so one flag byte per address holds it.
@@ -65,7 +106,7 @@ public:
     }
     void setBranchLabelAt(std::int32_t addr) {
         if (addr >= kBranchLow && addr <= kBranchHigh)
-            branchLabelMap[static_cast<std::size_t>(addr - kBranchLow)] = 1;
+            branchLabelMap.set(static_cast<std::size_t>(addr - kBranchLow), 1);
     }
 
     // Listing lines: the text built by the line pass and the CPU address of its first byte.
@@ -74,12 +115,14 @@ public:
         return i >= 0 && i <= kLineMax ? lineAddr[static_cast<std::size_t>(i)] : 0;
     }
     void setLineAddrAt(std::int32_t i, std::int32_t addr) {
-        if (i >= 0 && i <= kLineMax) lineAddr[static_cast<std::size_t>(i)] = addr;
+        if (i >= 0 && i <= kLineMax) lineAddr.set(static_cast<std::size_t>(i), addr);
     }
     /// Stores the text of line i; lines are filled in order, so i is at most one past the last.
-    void setLineText(std::int32_t i, const std::string &text);
+    void setLineText(std::int32_t i, std::string_view text);
+    /// Characters of all stored line texts together.
+    std::size_t lineTextBytes() const { return lineChars_.size(); }
     /// Adds text to the end of line i, which must be the last one stored.
-    void appendLineText(std::int32_t i, const std::string &text);
+    void appendLineText(std::int32_t i, std::string_view text);
 
     void clearInvalidMap();
     void clearCodeMap();
@@ -88,22 +131,23 @@ public:
     void clearLineAddr();
 
 private:
-    static std::uint8_t byteAt(const std::vector<std::uint8_t> &map, std::int32_t index) {
+    static std::uint8_t byteAt(const ZeroTable<std::uint8_t> &map, std::int32_t index) {
         return Game::inImage(index) ? map[static_cast<std::size_t>(index - Game::kRomLow)] : 0;
     }
-    static void setByte(std::vector<std::uint8_t> &map, std::int32_t index, std::uint8_t v) {
-        if (Game::inImage(index)) map[static_cast<std::size_t>(index - Game::kRomLow)] = v;
+    static void setByte(ZeroTable<std::uint8_t> &map, std::int32_t index, std::uint8_t v) {
+        if (Game::inImage(index)) map.set(static_cast<std::size_t>(index - Game::kRomLow), v);
     }
 
-    std::vector<std::uint8_t> InvalidMap;
-    std::vector<std::uint8_t> CodeMap;
-    std::vector<std::uint8_t> LabelMap;
-    std::vector<std::uint8_t> branchLabelMap;
-    std::vector<std::int32_t> lineAddr;
+    ZeroTable<std::uint8_t> InvalidMap;
+    ZeroTable<std::uint8_t> CodeMap;
+    ZeroTable<std::uint8_t> LabelMap;
+    ZeroTable<std::uint8_t> branchLabelMap;
+    ZeroTable<std::int32_t> lineAddr;
     // lineText: all lines in one buffer; line i runs from lineStart[i] to lineStart[i + 1].
     std::string lineChars_;
-    std::vector<std::uint32_t> lineStart_;
+    ZeroTable<std::uint32_t> lineStart_;
     std::int32_t linesStored_ = 0;
+    std::int32_t romShift_ = 0;
 };
 
 /// The Go action of the Disassemble page: checks, loads, analyses and writes the listing.

@@ -6,13 +6,14 @@ namespace orvane {
 
 void procLinearScan(Workspace &ws, Engine &eng) {
     const Game &g = ws.game;
+    eng.bindGame(g);
     ws.enableGo(false);
     procCleanUp(ws, eng, 0);
     eng.clearCodeMap();
     eng.clearLabelMap();
 
     for (eng.curAddr = eng.scanBottom; eng.curAddr <= g.gameEnd; ++eng.curAddr)
-        procScanPos(ws, eng, 0, 0, 0);
+        scanPos(ws, eng, 0, 0, 0);
 
     eng.curAddr = 0;
     eng.firstLabelPosition = -1;
@@ -25,7 +26,7 @@ void procLinearScan(Workspace &ws, Engine &eng) {
     if (eng.firstLabelPosition == -1 || eng.firstLabelPosition == 0x8000) return;
     // Whatever lies before the first known entry is taken to be tables.
     for (std::int32_t a = 0x8000; a < eng.firstLabelPosition; ++a) {
-        const std::int32_t i = g.retRomIndex(a);
+        const std::int32_t i = eng.romIndex(a);
         eng.setInvalidAt(i, 1);
         eng.setCodeAt(i, 1);
     }

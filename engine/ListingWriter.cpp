@@ -10,7 +10,7 @@ namespace {
 
 void putLine(std::string &out, std::string_view text) {
     out += text;
-    out += "\r\n";
+    out.append("\r\n", 2);
 }
 
 const char *vectorLabel(std::int32_t r) {
@@ -26,6 +26,7 @@ const char *vectorLabel(std::int32_t r) {
 int procWrite(Workspace &ws, Engine &eng) {
     const Game &g = ws.game;
     Options &opt = ws.options;
+    eng.bindGame(g);
     eng.scanBottom = 0x8000;
 
     const std::int32_t offset = retDisplayOffset(ws);
@@ -42,15 +43,17 @@ int procWrite(Workspace &ws, Engine &eng) {
     if (mode == 1 && opt.valAssumeSimpleEditor == 0) mode = 2;
 
     std::string out;
-    out.reserve(static_cast<std::size_t>(eng.lineCount) * 40 + 1024);
+    out.reserve(eng.lineTextBytes() + static_cast<std::size_t>(eng.lineCount) * 24 + 4096);
     if (opt.valIncludeHeader == 1) procWriteHeader(ws, out);
 
+    std::string labelField;
+    std::string addrField;
     bool blank = true; // the first line never gets a blank line before it
     for (std::int32_t i = 0; i < eng.lineCount; ++i) {
         const std::int32_t a = eng.lineAddrAt(i);
         const std::int32_t d = a + offset;
-        std::string labelField;
-        std::string addrField;
+        labelField.clear();
+        addrField.clear();
         bool labelHere = false;
         if (opt.UseLabels == 1) {
             const std::int32_t r = IsALabel(ws, eng, i);
@@ -66,34 +69,45 @@ int procWrite(Workspace &ws, Engine &eng) {
             } else if (r >= 0) {
                 if (opt.BlankWithLabel == 1 && !blank && (eng.labelAt(r) == 2 || opt.NoBlankWithBranchLabel == 0))
                     putLine(out, "");
-                const std::string name =
-                    opt.labelAsterix + opt.labelPrefix + retHexLong(d, opt.inOpAddrLen) + opt.labelColon;
+                std::string &name = labelField;
+                name = opt.labelAsterix;
+                name += opt.labelPrefix;
+                appendHex(name, d, opt.inOpAddrLen);
+                name += opt.labelColon;
+                name += opt.cLSep;
                 if (sameLine) {
-                    labelField = name + opt.cLSep;
                     labelHere = true;
                 } else {
-                    putLine(out, name + opt.cLSep);
+                    putLine(out, name);
+                    name.clear();
                 }
             }
         }
         blank = false;
-        if (opt.valIncludeAddress == 1)
-            addrField = retHexLong(d, opt.addrLen) + (sameLine ? std::string(": ") : ":" + opt.cTab);
-
-        std::string line;
-        if (labelHere) {
-            line = leadTab + addrField + labelField;
-        } else if (mode == 1) {
-            line = extendTo(addrField, W, opt.TabSize);
-        } else if (mode == 2) {
-            line = extendOnce(addrField, W);
-        } else {
-            line = addrField;
+        if (opt.valIncludeAddress == 1) {
+            appendHex(addrField, d, opt.addrLen);
+            if (sameLine) {
+                addrField += ": ";
+            } else {
+                addrField += ':';
+                addrField += opt.cTab;
+            }
         }
-        line += eng.lineTextAt(i);
-        putLine(out, line);
 
-        const std::int32_t ai = g.retRomIndex(a);
+        if (labelHere) {
+            out += leadTab;
+            out += addrField;
+            out += labelField;
+        } else if (mode == 1) {
+            out += extendTo(addrField, W, opt.TabSize);
+        } else if (mode == 2) {
+            out += extendOnce(addrField, W);
+        } else {
+            out += addrField;
+        }
+        putLine(out, eng.lineTextAt(i));
+
+        const std::int32_t ai = eng.romIndex(a);
         if (eng.codeAt(ai) != 1) {
             const std::uint8_t o = g.rom(ai);
             // The last line has no next line, so nothing follows it that a branch could target.

@@ -6,13 +6,11 @@ namespace orvane {
 
 namespace {
 std::string byteHex(const Workspace &ws, std::int32_t wAddr) {
-    return retHexByte(ws.game.rom(ws.game.retRomIndex(wAddr)), 2);
+    std::string s;
+    appendHexByte(s, ws.game.rom(ws.game.retRomIndex(wAddr)));
+    return s;
 }
 } // namespace
-
-std::int16_t retTrueVal(std::uint8_t wByte) {
-    return static_cast<std::int16_t>(wByte <= 127 ? wByte : wByte - 256);
-}
 
 std::string formatImmediateData8(const Workspace &ws, std::int32_t wAddr) {
     const Options &o = ws.options;
@@ -46,7 +44,10 @@ std::string formatIndirectPostY(const Workspace &ws, std::int32_t wAddr) {
 
 std::string formatAbs(const Workspace &ws, std::int32_t wAddr16) {
     const Options &o = ws.options;
-    return o.cSep + o.addr16symb + retHexLong(wAddr16, o.inOpAddrLen);
+    std::string s = o.cSep;
+    s += o.addr16symb;
+    appendHex(s, wAddr16, o.inOpAddrLen);
+    return s;
 }
 
 } // namespace orvane

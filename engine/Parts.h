@@ -19,11 +19,22 @@ std::int32_t retAddr16(const Workspace &ws, Engine &eng);
 std::int32_t retAddr16noInc(const Workspace &ws, const Engine &eng);
 /// 1 when an instruction may start at CPU address wAddr.
 int inRangeAndValid(const Workspace &ws, const Engine &eng, std::int32_t wAddr);
+/// procScanPosValid and procScanPos for a game already bound to the engine (hot loops).
+/// scanPosValid tells whether it marked a position that was not marked before.
+bool scanPosValid(Workspace &ws, Engine &eng, std::int32_t wAddr);
+void scanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, int withComments);
 /// Size of the opcode at CPU address addr.
 int opSizeAt(const Workspace &ws, const Engine &eng, std::int32_t addr);
 
+// Hex text for hot paths: the same text as retHexByte(b, 2) and retHexLong(v, width).
+void appendHexByte(std::string &out, std::uint8_t b);
+void appendHex(std::string &out, std::int32_t v, int width);
+
 // Operand formatting.
-std::int16_t retTrueVal(std::uint8_t wByte);
+/// A branch offset byte as a signed value, -128..127.
+inline std::int16_t retTrueVal(std::uint8_t wByte) {
+    return static_cast<std::int16_t>(wByte <= 127 ? wByte : wByte - 256);
+}
 std::string formatImmediateData8(const Workspace &ws, std::int32_t wAddr);
 std::string formatZPD(const Workspace &ws, std::int32_t wAddr);
 std::string formatZPindexedWithX(const Workspace &ws, std::int32_t wAddr);

@@ -34,18 +34,17 @@ struct TraceLists {
 bool isBranch(std::uint8_t o) { return (o & 0x1F) == 0x10; }
 
 void threadBurn(const Workspace &ws, Engine &eng, const std::vector<std::int32_t> &broken) {
-    const Game &g = ws.game;
     for (std::int32_t p : broken) {
         for (;;) {
             if (testForBranch(ws, p) == 1) break;
             std::int32_t start = -1;
             for (int k = 1; k <= 3; ++k)
-                if (eng.codeAt(g.retRomIndex(p - k)) == 4) {
+                if (eng.codeAt(eng.romIndex(p - k)) == 4) {
                     start = p - k;
                     break;
                 }
             if (start < 0) break;
-            eng.setCodeAt(g.retRomIndex(p), 1);
+            eng.setCodeAt(eng.romIndex(p), 1);
             p = start;
             if (p < 0x8000) break;
         }
@@ -66,7 +65,7 @@ int checkForStackTrick(const Workspace &ws, const Engine &eng, std::int32_t addr
     const Game &g = ws.game;
     std::int32_t a = addr;
     for (;;) {
-        const std::int32_t i = g.retRomIndex(a);
+        const std::int32_t i = eng.romIndex(a);
         const std::uint8_t b = g.rom(i);
         if (eng.invalidAt(i) == 1 || b == 0x48) return 0;
         if (b == 0x68) return 1;
@@ -79,10 +78,11 @@ int checkForStackTrick(const Workspace &ws, const Engine &eng, std::int32_t addr
 int procTrace(Workspace &ws, Engine &eng) {
     const Game &g = ws.game;
     const Options &opt = ws.options;
+    eng.bindGame(g);
     eng.traceFailed = 0;
     procCleanUp(ws, eng, 0);
     ws.enableGo(false);
-    for (std::int32_t a = 0x8000; a <= g.gameEnd; ++a) eng.setCodeAt(g.retRomIndex(a), 1);
+    for (std::int32_t a = 0x8000; a <= g.gameEnd; ++a) eng.setCodeAt(eng.romIndex(a), 1);
 
     TraceLists L;
     // A vector into RAM starts no thread: there is nothing of the image to trace there.
@@ -112,7 +112,7 @@ int procTrace(Workspace &ws, Engine &eng) {
                 if (opt.StopTraceOnEnd == 1) return abandon();
                 break;
             }
-            const std::int32_t i = g.retRomIndex(p);
+            const std::int32_t i = eng.romIndex(p);
             if (eng.invalidAt(i) == 1) {
                 if (opt.StopTraceOnInvalidOp == 1) {
                     ws.updateStatus("Error during trace - Invalid opcode found @ $" + retHexLong(p, 4) + ".");
@@ -124,12 +124,12 @@ int procTrace(Workspace &ws, Engine &eng) {
             const std::uint8_t o = g.rom(i);
             const int n = eng.OpSizeTable[o];
             eng.setCodeAt(i, 4);
-            for (int m = 1; m < n; ++m) eng.setCodeAt(g.retRomIndex(p + m), 5);
+            for (int m = 1; m < n; ++m) eng.setCodeAt(eng.romIndex(p + m), 5);
 
             bool ends = false;
             if (isBranch(o)) {
                 p += 1;
-                const std::int32_t t = p + retTrueVal(g.rom(g.retRomIndex(p))) + 1;
+                const std::int32_t t = p + retTrueVal(g.rom(eng.romIndex(p))) + 1;
                 if (eng.labelAt(t) == 0) {
                     eng.setLabelAt(t, 1);
                     if (L.seen(t) == 0) L.push(t);

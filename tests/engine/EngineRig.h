@@ -33,6 +33,7 @@ struct EngineRig {
     void load(const RomBuilder &b) {
         ws.txtInPathAndFln = b.write(tmp.path("game.nes"));
         ASSERT_EQ(procLoadRom(ws), 0);
+        eng.bindGame(ws.game);
     }
 
     /// Runs the whole Go action on the game; returns its result.
