@@ -99,6 +99,26 @@ void linePass(Workspace &ws, Engine &eng) {
 
 } // namespace
 
+void runValidityPasses(Workspace &ws, Engine &eng) {
+    const Game &g = ws.game;
+    for (std::int32_t a = g.gameEnd; a >= eng.scanBottom; --a) scanPosValid(ws, eng, a);
+    // The later passes look again only at positions still unmarked: a step marks nothing but
+    // its own position, and a marked one has nothing left to learn. Order stays descending.
+    std::vector<std::int32_t> live;
+    live.reserve(static_cast<std::size_t>(g.gameEnd + 2 - 0x8000));
+    for (std::int32_t a = g.gameEnd + 1; a >= 0x8000; --a)
+        if (eng.invalidAt(eng.romIndex(a)) == 0) live.push_back(a);
+    for (eng.scanPass = 1; eng.scanPass <= 7; ++eng.scanPass) {
+        std::size_t kept = 0;
+        for (std::int32_t a : live)
+            if (!scanPosValid(ws, eng, a)) live[kept++] = a;
+        // A pass that marks nothing leaves the same map for the next one to read: done early.
+        if (kept == live.size()) eng.scanPass = 7;
+        live.resize(kept);
+    }
+    eng.curAddr = 0x8000;
+}
+
 std::int32_t retDisplayOffset(const Workspace &ws) {
     const Game &g = ws.game;
     if (g.prgPages != 1) return 0;
@@ -121,22 +141,7 @@ int procProcess(Workspace &ws, Engine &eng) {
     guardEntry(ws, eng, g.gameEnd + 1); // nothing may run into the vector table
 
     ws.updateStatus("Preliminary scan...");
-    for (std::int32_t a = g.gameEnd; a >= eng.scanBottom; --a) scanPosValid(ws, eng, a);
-    // The later passes look again only at positions still unmarked: a step marks nothing but
-    // its own position, and a marked one has nothing left to learn. Order stays descending.
-    std::vector<std::int32_t> live;
-    live.reserve(static_cast<std::size_t>(g.gameEnd + 2 - 0x8000));
-    for (std::int32_t a = g.gameEnd + 1; a >= 0x8000; --a)
-        if (eng.invalidAt(eng.romIndex(a)) == 0) live.push_back(a);
-    for (eng.scanPass = 1; eng.scanPass <= 7; ++eng.scanPass) {
-        std::size_t kept = 0;
-        for (std::int32_t a : live)
-            if (!scanPosValid(ws, eng, a)) live[kept++] = a;
-        // A pass that marks nothing leaves the same map for the next one to read: done early.
-        if (kept == live.size()) eng.scanPass = 7;
-        live.resize(kept);
-    }
-    eng.curAddr = 0x8000;
+    runValidityPasses(ws, eng);
 
     if (opt.RunTrace == 1) {
         if (procTrace(ws, eng) == 1) {

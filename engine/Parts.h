@@ -59,6 +59,8 @@ int procTrace(Workspace &ws, Engine &eng);
 void procLinearScan(Workspace &ws, Engine &eng);
 
 // Driver, labels and writers.
+/// The eight descending validity passes over the program area (the game must be bound).
+void runValidityPasses(Workspace &ws, Engine &eng);
 /// Analysis and line pass. Returns 1 when the run stops without output.
 int procProcess(Workspace &ws, Engine &eng);
 /// Display offset of the listing: $4000 for a one-page game shown at $C000.

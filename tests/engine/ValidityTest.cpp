@@ -1,6 +1,8 @@
 // procScanPosValid and inRangeAndValid.
 #include "tests/engine/EngineRig.h"
 
+#include <random>
+
 using namespace orvane;
 using namespace orvane::test;
 
@@ -104,4 +106,50 @@ TEST(Validity, OperandWordsFoldForOnePageGames) {
     two.load(RomBuilder(2, 0).at(0x8000, {0xAD, 0x34, 0xD2}));
     two.eng.curAddr = 0x8000;
     EXPECT_EQ(retAddr16(two.ws, two.eng), 0xD234);
+}
+
+TEST(Validity, CachedTranslationMatchesTheGame) {
+    const struct { int pages; int mapper; } shapes[] = {{1, 0}, {2, 0}, {2, 2}, {3, 2}, {8, 2}, {8, 0}, {4, 1}};
+    for (const auto &s : shapes) {
+        EngineRig r;
+        r.load(RomBuilder(s.pages, 0).mapper(s.mapper));
+        for (std::int32_t a = -8; a < 0x20000; a += 7)
+            ASSERT_EQ(r.eng.romIndex(a), r.ws.game.retRomIndex(a)) << s.pages << " " << s.mapper << " " << a;
+    }
+}
+
+TEST(Validity, PassesMatchEightFullDescendingPasses) {
+    // The driver skips positions already marked and stops once a pass marks nothing; the map
+    // must come out as eight plain passes over every position leave it.
+    std::mt19937 rng(777);
+    const struct { int pages; int mapper; } shapes[] = {{1, 0}, {2, 0}, {8, 2}};
+    for (const auto &s : shapes) {
+        for (int round = 0; round < 3; ++round) {
+            RomBuilder b(s.pages, 0);
+            b.mapper(s.mapper);
+            std::vector<std::uint8_t> prg(static_cast<std::size_t>(s.pages) * 16384);
+            // Mostly branches, calls and jumps, so marks travel far across the passes.
+            const std::uint8_t pool[] = {0xD0, 0x20, 0x4C, 0xEA, 0xA9, 0x02, 0x10, 0xF0, 0x60, 0xC0, 0x80, 0x90};
+            for (auto &v : prg) v = (rng() % 4 == 0) ? static_cast<std::uint8_t>(rng()) : pool[rng() % 12];
+            b.prg(0, prg);
+            EngineRig fast;
+            fast.load(b);
+            fast.eng.OpSizeTable[0xF8] = 0;
+            runValidityPasses(fast.ws, fast.eng);
+            EngineRig plain;
+            plain.load(b);
+            plain.eng.OpSizeTable[0xF8] = 0;
+            const std::int32_t end = plain.ws.game.gameEnd;
+            for (std::int32_t a = end; a >= 0x8000; --a) procScanPosValid(plain.ws, plain.eng, a);
+            for (int pass = 1; pass <= 7; ++pass)
+                for (std::int32_t a = end + 1; a >= 0x8000; --a) procScanPosValid(plain.ws, plain.eng, a);
+            int marks = 0;
+            for (std::int32_t i = Game::kRomLow; i <= Game::kRomHigh; ++i) {
+                ASSERT_EQ(fast.eng.invalidAt(i), plain.eng.invalidAt(i)) << s.pages << " " << round << " " << i;
+                marks += plain.eng.invalidAt(i);
+            }
+            EXPECT_GT(marks, 0);
+            EXPECT_EQ(fast.eng.scanPass, 8);
+        }
+    }
 }
