@@ -4,6 +4,7 @@
 #include "core/Paths.h"
 #include "engine/Parts.h"
 
+#include <array>
 #include <vector>
 
 namespace orvane {
@@ -99,19 +100,78 @@ void linePass(Workspace &ws, Engine &eng) {
 
 } // namespace
 
+namespace {
+
+// The positions whose marks can change the verdict of the unmarked position s: the ones
+// procScanPosValid reads from InvalidMap apart from s itself. ROM bytes do not change while
+// the passes run, so this is worked out once.
+std::array<std::int32_t, 4> validityDeps(const Workspace &ws, const Engine &eng, std::int32_t s) {
+    const Game &g = ws.game;
+    std::array<std::int32_t, 4> d{-1, -1, -1, -1};
+    const std::uint8_t o = g.rom(eng.romIndex(s));
+    auto target = [&](std::int32_t t) { return t >= 0x8000 && t <= g.gameEnd ? t : -1; };
+    if ((o & 0x1F) == 0x10) {
+        d[0] = target(s + 2 + retTrueVal(g.rom(eng.romIndex(s + 1))));
+        return d;
+    }
+    switch (o) {
+    case 0x20:
+    case 0x4C:
+    case 0x6C: {
+        Engine &e = const_cast<Engine &>(eng);
+        const std::int32_t keep = e.curAddr;
+        e.curAddr = s;
+        const std::int32_t t = retAddr16noInc(ws, e);
+        e.curAddr = keep;
+        return {o == 0x6C ? -1 : target(t), s - 1, s - 2, s - 3};
+    }
+    case 0x40:
+    case 0x60: return d;
+    default: d[0] = s + eng.OpSizeTable[o]; return d;
+    }
+}
+
+} // namespace
+
 void runValidityPasses(Workspace &ws, Engine &eng) {
     const Game &g = ws.game;
     for (std::int32_t a = g.gameEnd; a >= eng.scanBottom; --a) scanPosValid(ws, eng, a);
-    // The later passes look again only at positions still unmarked: a step marks nothing but
-    // its own position, and a marked one has nothing left to learn. Order stays descending.
-    std::vector<std::int32_t> live;
+    // The later passes look again only at positions still unmarked (a step marks nothing but
+    // its own position, and a marked one has nothing left to learn), and of those only at the
+    // ones where a position they read was marked since they were last looked at: any other
+    // would come to the same verdict. Order stays descending, so the map ends as eight plain
+    // passes leave it.
+    struct Live {
+        std::int32_t addr;
+        std::uint32_t lastLook;
+        std::array<std::int32_t, 4> deps;
+    };
+    std::vector<Live> live;
     live.reserve(static_cast<std::size_t>(g.gameEnd + 2 - 0x8000));
     for (std::int32_t a = g.gameEnd + 1; a >= 0x8000; --a)
-        if (eng.invalidAt(eng.romIndex(a)) == 0) live.push_back(a);
+        if (eng.invalidAt(eng.romIndex(a)) == 0) live.push_back({a, 0, validityDeps(ws, eng, a)});
+    constexpr std::int32_t kStepLow = 0x7FF0;
+    std::vector<std::uint32_t> markedAt(0x10010 - kStepLow, 0);
+    auto markedAfter = [&](std::int32_t d, std::uint32_t step) {
+        return d >= kStepLow && d < 0x10010 && markedAt[static_cast<std::size_t>(d - kStepLow)] > step;
+    };
+    std::uint32_t step = 0;
     for (eng.scanPass = 1; eng.scanPass <= 7; ++eng.scanPass) {
         std::size_t kept = 0;
-        for (std::int32_t a : live)
-            if (!scanPosValid(ws, eng, a)) live[kept++] = a;
+        for (Live &p : live) {
+            const bool look = eng.scanPass == 1 || markedAfter(p.deps[0], p.lastLook) ||
+                              markedAfter(p.deps[1], p.lastLook) || markedAfter(p.deps[2], p.lastLook) ||
+                              markedAfter(p.deps[3], p.lastLook);
+            if (look) {
+                p.lastLook = ++step;
+                if (scanPosValid(ws, eng, p.addr)) {
+                    if (p.addr >= kStepLow && p.addr < 0x10010)
+                        markedAt[static_cast<std::size_t>(p.addr - kStepLow)] = step;
+                    continue;
+                }
+            }
+            live[kept++] = p;
+        }
         // A pass that marks nothing leaves the same map for the next one to read: done early.
         if (kept == live.size()) eng.scanPass = 7;
         live.resize(kept);
