@@ -46,8 +46,16 @@ const char *registerName(std::int32_t a) {
 } // namespace
 
 std::string commentRegisters(const Workspace &ws, std::int32_t wAddr, const std::string &toRet) {
-    const char *name = registerName(wAddr);
-    return name ? toRet + ws.options.commSymb + name : toRet;
+    std::string out = toRet;
+    appendRegisterComment(ws, wAddr, out);
+    return out;
+}
+
+void appendRegisterComment(const Workspace &ws, std::int32_t wAddr, std::string &line) {
+    if (const char *name = registerName(wAddr)) {
+        line += ws.options.commSymb;
+        line += name;
+    }
 }
 
 std::string retBranchComment(const Workspace &ws, const Engine &eng, std::int32_t addrFull) {

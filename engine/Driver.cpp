@@ -73,7 +73,7 @@ void linePass(Workspace &ws, Engine &eng) {
                 const std::int32_t w = retAddr16noInc(ws, eng);
                 scanPos(ws, eng, s, 1, 1);
                 if (size == 3 && eng.codeAt(i) == 4 && w > 0 && opt.valCommentCode == 1)
-                    buf = commentRegisters(ws, w, buf);
+                    appendRegisterComment(ws, w, buf);
             } else {
                 buf += opt.textDB;
                 buf += opt.cSep;

@@ -46,6 +46,8 @@ std::string formatAbs(const Workspace &ws, std::int32_t wAddr16);
 // Comments.
 /// toRet with the name of the hardware register at wAddr appended, or unchanged.
 std::string commentRegisters(const Workspace &ws, std::int32_t wAddr, const std::string &toRet);
+/// The same comment added to line in place.
+void appendRegisterComment(const Workspace &ws, std::int32_t wAddr, std::string &line);
 /// Comment of a branch to addrFull; curAddr stands on the branch's offset byte.
 std::string retBranchComment(const Workspace &ws, const Engine &eng, std::int32_t addrFull);
 
