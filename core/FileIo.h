@@ -22,6 +22,9 @@ bool writeInPlace(const std::string &path, long long offset, const std::uint8_t 
                   std::size_t count);
 /// Writes a whole new file: a temporary file beside the target, renamed over it when complete.
 bool writeNewFile(const std::string &path, const std::string &bytes);
+/// True when both paths name the same directory entry of an existing file (a final symbolic
+/// link is not followed: replacing a link leaves what it points to alone).
+bool sameFile(const std::string &a, const std::string &b);
 /// Deletes a file; true when it is gone.
 bool removeFile(const std::string &path);
 

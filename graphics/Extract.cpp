@@ -43,8 +43,14 @@ int procExtractGraphics(Workspace &ws, GraphicsStore &gs, int wPage) {
             gs.tileCanvas.set(x, y, static_cast<std::uint8_t>(o.colour(gs.tileCanvas.get(x, y))));
 
     ws.updateStatus("Writing Bitmap...");
+    const std::string target = retBmpFileName(o, wPage);
+    // A game whose own name the bitmap name comes out as would be replaced by the picture.
+    if (sameFile(target, ws.txtInPathAndFln)) {
+        ws.updateStatus("Attempt failed: The bitmap would replace the game file.");
+        return 1;
+    }
     const std::string file = writeBmpImage(gs.tileCanvas, dividers, o.valClrDivider);
-    if (!writeNewFile(retBmpFileName(o, wPage), file)) {
+    if (!writeNewFile(target, file)) {
         ws.updateStatus("Attempt failed: Cannot write the bitmap file.");
         return 1;
     }

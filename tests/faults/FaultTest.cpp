@@ -278,3 +278,24 @@ TEST(Faults, PathWithOddCharactersIsAUsageError) {
         }
     }
 }
+
+TEST(Faults, OutputNamedLikeTheGameIsRefused) {
+    Scene s;
+    struct Case {
+        std::vector<std::string> args;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        // The bitmap of page 0 without a page number, in the game's own folder and extension.
+        {{"extract", s.game, "--pages", "1", "--set", "valDontAdd=1", "--set", "bmpFileExt=nes"},
+         "Attempt failed: The bitmap would replace the game file."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const auto before = snapshot(s.tmp.dir());
+        std::string printed;
+        EXPECT_EQ(runCli(c.args, printed), 1);
+        EXPECT_TRUE(hasLine(printed, c.refusal)) << printed;
+        EXPECT_EQ(snapshot(s.tmp.dir()), before);
+    }
+}
