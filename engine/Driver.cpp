@@ -117,14 +117,7 @@ std::array<std::int32_t, 4> validityDeps(const Workspace &ws, const Engine &eng,
     switch (o) {
     case 0x20:
     case 0x4C:
-    case 0x6C: {
-        Engine &e = const_cast<Engine &>(eng);
-        const std::int32_t keep = e.curAddr;
-        e.curAddr = s;
-        const std::int32_t t = retAddr16noInc(ws, e);
-        e.curAddr = keep;
-        return {o == 0x6C ? -1 : target(t), s - 1, s - 2, s - 3};
-    }
+    case 0x6C: return {o == 0x6C ? -1 : target(retAddr16At(ws, eng, s)), s - 1, s - 2, s - 3};
     case 0x40:
     case 0x60: return d;
     default: d[0] = s + eng.OpSizeTable[o]; return d;

@@ -39,6 +39,7 @@ int procWrite(Workspace &ws, Engine &eng) {
     const std::string labelSample =
         sameLine ? opt.labelAsterix + "LBL_XXXX" + opt.labelColon + opt.cTab : std::string();
     const int W = retTrueSize(leadTab + addrSample + labelSample, opt.TabSize);
+    // Alignment of unlabelled lines: 0 none, 1 tabs up to the labelled column, 2 one tab.
     int mode = (sameLine || !leadTab.empty()) ? 1 : 0;
     if (mode == 1 && opt.valAssumeSimpleEditor == 0) mode = 2;
 

@@ -15,10 +15,6 @@ std::int32_t foldCpu(const Game &g, std::int32_t addr) {
     return (g.prgPages == 1 && addr >= 0xC000) ? addr - 0x4000 : addr;
 }
 
-int opSizeAt(const Workspace &ws, const Engine &eng, std::int32_t addr) {
-    return eng.OpSizeTable[ws.game.rom(eng.romIndex(addr))];
-}
-
 std::int32_t retAddr16(const Workspace &ws, Engine &eng) {
     eng.curAddr += 1;
     const std::int32_t low = ws.game.rom(cpc(ws, eng));
@@ -27,14 +23,16 @@ std::int32_t retAddr16(const Workspace &ws, Engine &eng) {
     return foldCpu(ws.game, high * 256 + low);
 }
 
-std::int32_t retAddr16noInc(const Workspace &ws, const Engine &eng) {
+std::int32_t retAddr16At(const Workspace &ws, const Engine &eng, std::int32_t opcodeAddr) {
     const Game &g = ws.game;
     // Each operand byte is translated on its own, so a word across $BFFF/$C000 of a
     // mapper-2 game reads its high byte from the fixed bank.
-    const std::int32_t low = g.rom(eng.romIndex(eng.curAddr + 1));
-    const std::int32_t high = g.rom(eng.romIndex(eng.curAddr + 2));
+    const std::int32_t low = g.rom(eng.romIndex(opcodeAddr + 1));
+    const std::int32_t high = g.rom(eng.romIndex(opcodeAddr + 2));
     return foldCpu(g, high * 256 + low);
 }
+
+std::int32_t retAddr16noInc(const Workspace &ws, const Engine &eng) { return retAddr16At(ws, eng, eng.curAddr); }
 
 int inRangeAndValid(const Workspace &ws, const Engine &eng, std::int32_t wAddr) {
     if (ws.options.NoCodeBelow8000 == 0 && wAddr >= 0x0200 && wAddr < 0x07FC) return 1; // work RAM

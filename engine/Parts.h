@@ -17,14 +17,14 @@ std::int32_t foldCpu(const Game &g, std::int32_t addr);
 std::int32_t retAddr16(const Workspace &ws, Engine &eng);
 /// The same word without moving curAddr.
 std::int32_t retAddr16noInc(const Workspace &ws, const Engine &eng);
+/// The operand word of the instruction whose opcode is at CPU address opcodeAddr.
+std::int32_t retAddr16At(const Workspace &ws, const Engine &eng, std::int32_t opcodeAddr);
 /// 1 when an instruction may start at CPU address wAddr.
 int inRangeAndValid(const Workspace &ws, const Engine &eng, std::int32_t wAddr);
 /// procScanPosValid and procScanPos for a game already bound to the engine (hot loops).
 /// scanPosValid tells whether it marked a position that was not marked before.
 bool scanPosValid(Workspace &ws, Engine &eng, std::int32_t wAddr);
 void scanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, int withComments);
-/// Size of the opcode at CPU address addr.
-int opSizeAt(const Workspace &ws, const Engine &eng, std::int32_t addr);
 
 // Hex text for hot paths: the same text as retHexByte(b, 2) and retHexLong(v, width).
 void appendHexByte(std::string &out, std::uint8_t b);
