@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace orvane;
 using test::RomBuilder;
 using test::TempDir;
@@ -53,6 +55,8 @@ std::map<std::string, std::string> snapshot(const std::string &dir) {
         const std::string rel = fs::relative(e.path(), dir).string();
         if (e.is_directory()) {
             all[rel] = "<folder>";
+        } else if (!e.is_regular_file()) {
+            all[rel] = "<other>";
         } else {
             const std::vector<std::uint8_t> b = test::readAll(e.path().string());
             all[rel] = std::string(b.begin(), b.end());
@@ -293,6 +297,36 @@ TEST(Faults, OutputNamedLikeTheGameIsRefused) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args[0]);
         const auto before = snapshot(s.tmp.dir());
+        std::string printed;
+        EXPECT_EQ(runCli(c.args, printed), 1);
+        EXPECT_TRUE(hasLine(printed, c.refusal)) << printed;
+        EXPECT_EQ(snapshot(s.tmp.dir()), before);
+    }
+}
+
+// Opening a pipe nobody writes to would block for ever: such a game or bitmap is missing.
+TEST(Faults, PipeInsteadOfAFileIsMissingNotAHang) {
+    Scene s;
+    const std::string pipe = s.tmp.path("pipe.nes");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const auto before = snapshot(s.tmp.dir());
+    const std::string notFound = "Attempt failed: NES game not found.";
+    struct Case {
+        std::vector<std::string> args;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {{"disassemble", pipe, "--out-dir", s.out}, notFound},
+        {{"extract", pipe, "--out-dir", s.out}, ".Nes file too small. No actions taken."},
+        {{"insert", pipe, s.bitmap, "--out-dir", s.out}, notFound},
+        {{"insert", s.game, pipe, "--out-dir", s.out}, "Attempt failed: Bitmap not found."},
+        {{"analyse", pipe}, notFound},
+        {{"clean", pipe, "--strip-byte7"}, notFound},
+        {{"peek", pipe}, ".Nes file too small. No actions taken."},
+        {{"poke", pipe, "8000", "EA"}, ".Nes file too small. No actions taken."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0]);
         std::string printed;
         EXPECT_EQ(runCli(c.args, printed), 1);
         EXPECT_TRUE(hasLine(printed, c.refusal)) << printed;
