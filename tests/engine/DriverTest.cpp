@@ -171,7 +171,8 @@ TEST(Driver, MapperTwoGameWithCodeInTheFixedBank) {
 TEST(Driver, AnyBytesStayInBounds) {
     // Random programs of every page count the loader takes; the sanitizer build checks the indexes.
     std::mt19937 rng(12345);
-    const struct { int pages; int mapper; } shapes[] = {{1, 0}, {2, 0}, {2, 2}, {3, 2}, {8, 2}, {8, 0}, {4, 1}};
+    const struct { int pages; int mapper; } shapes[] = {{1, 0}, {1, 2}, {1, 7}, {2, 0}, {2, 2}, {3, 2},
+                                                        {5, 2}, {8, 2}, {8, 0}, {4, 1}};
     for (const auto &s : shapes) {
         for (int round = 0; round < 2; ++round) {
             RomBuilder b(s.pages, 0);
