@@ -130,6 +130,13 @@ int procWrite(Workspace &ws, Engine &eng) {
     }
 
     const std::string path = opt.outPathText + opt.asmFileName + addExt(opt.asmFileExt);
+    // A game kept under its listing's name (game.txt) would be replaced by its own listing.
+    if (sameFile(path, ws.txtInPathAndFln)) {
+        ws.updateStatus("Attempt failed: The listing would replace the game file.");
+        ws.enableGo(true);
+        procCleanUp(ws, eng, 1);
+        return 1;
+    }
     if (!writeNewFile(path, out)) {
         ws.updateStatus("Attempt failed: Cannot write the listing file.");
         ws.enableGo(true);

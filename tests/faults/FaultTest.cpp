@@ -285,11 +285,14 @@ TEST(Faults, PathWithOddCharactersIsAUsageError) {
 
 TEST(Faults, OutputNamedLikeTheGameIsRefused) {
     Scene s;
+    // A game kept under the name its own listing gets.
+    const std::string txtGame = sampleGame().write(s.tmp.path("g.txt"));
     struct Case {
         std::vector<std::string> args;
         std::string refusal;
     };
     const std::vector<Case> cases = {
+        {{"disassemble", txtGame}, "Attempt failed: The listing would replace the game file."},
         // The bitmap of page 0 without a page number, in the game's own folder and extension.
         {{"extract", s.game, "--pages", "1", "--set", "valDontAdd=1", "--set", "bmpFileExt=nes"},
          "Attempt failed: The bitmap would replace the game file."},
