@@ -2,18 +2,26 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
 
 namespace orvane::fuzz {
 
 const std::string &scratchDir() {
-    static const std::string dir = [] {
+    // Never destroyed, so the exit handler below can still read it.
+    static const std::string *dir = [] {
         std::string t = "/tmp/orvane-fuzz-XXXXXX";
         if (!::mkdtemp(t.data())) throw std::runtime_error("mkdtemp failed");
-        return t + "/";
+        const std::string *d = new std::string(t + "/");
+        // Every replay run of the test suite makes one; leave nothing behind.
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(scratchDir(), ec);
+        });
+        return d;
     }();
-    return dir;
+    return *dir;
 }
 
 std::string writeScratch(const std::string &name, const std::uint8_t *data, std::size_t size) {
