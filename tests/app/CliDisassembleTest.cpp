@@ -1,5 +1,6 @@
 #include "app/Cli.h"
 #include "core/FileIo.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -12,13 +13,7 @@
 
 namespace {
 
-int runCli(std::vector<std::string> args) {
-    args.insert(args.begin(), "nes-orvane-cli");
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return orvane::cli::run(static_cast<int>(args.size()), argv.data());
-}
+using orvane::test::runCli;
 
 orvane::test::RomBuilder waitLoop() {
     orvane::test::RomBuilder b(2, 1);
@@ -32,10 +27,9 @@ TEST(CliDisassemble, WritesTheListingAndPrintsEveryStatusLine) {
     orvane::test::TempDir tmp;
     const std::string game = waitLoop().write(tmp.path("wait.nes"));
     ASSERT_EQ(::mkdir(tmp.path("out").c_str(), 0755), 0);
-    testing::internal::CaptureStdout();
+    std::string out;
     const int rc = runCli({"disassemble", game, "--out-dir", tmp.path("out"), "--set", "valIncludeHeader=0", "--set",
-                           "addrLen=6"});
-    const std::string out = testing::internal::GetCapturedStdout();
+                           "addrLen=6"}, out);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(out, "Process Started: Checking directories and files\nReading input file\nPreliminary scan...\n"
                    "Tracing from Vectors...\nInterpreting Opcodes...\nWriting output file\n"
@@ -47,12 +41,14 @@ TEST(CliDisassemble, WritesTheListingAndPrintsEveryStatusLine) {
 
 TEST(CliDisassemble, RefusalsExitOne) {
     orvane::test::TempDir tmp;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(runCli({"disassemble", tmp.path("missing.nes")}), 1);
+    std::string out, printed;
+    EXPECT_EQ(runCli({"disassemble", tmp.path("missing.nes")}, printed), 1);
+    out += printed;
     const std::string game = orvane::test::RomBuilder(9, 0).write(tmp.path("big.nes"));
-    EXPECT_EQ(runCli({"disassemble", game}), 1);
-    EXPECT_EQ(runCli({"disassemble", waitLoop().write(tmp.path("w.nes")), "--out-dir", tmp.path("none")}), 1);
-    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(runCli({"disassemble", game}, printed), 1);
+    out += printed;
+    EXPECT_EQ(runCli({"disassemble", waitLoop().write(tmp.path("w.nes")), "--out-dir", tmp.path("none")}, printed), 1);
+    out += printed;
     EXPECT_NE(out.find("Attempt failed: NES game not found.\n"), std::string::npos);
     EXPECT_NE(out.find("Gamesize too large: 9pages. No actions taken.\n"), std::string::npos);
     EXPECT_NE(out.find("Attempt failed: Output directory not found.\n"), std::string::npos);

@@ -1,4 +1,5 @@
 #include "app/Cli.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -10,22 +11,10 @@
 #include <vector>
 
 using orvane::test::RomBuilder;
+using orvane::test::runCli;
 using orvane::test::TempDir;
 
 namespace {
-
-// Runs the command line in-process; returns its exit status and what it printed.
-int runCli(std::vector<std::string> args, std::string &out) {
-    args.insert(args.begin(), "nes-orvane-cli");
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    const int rc = orvane::cli::run(static_cast<int>(args.size()), argv.data());
-    out = testing::internal::GetCapturedStdout();
-    return rc;
-}
 
 std::set<std::string> filesIn(const std::string &dir) {
     std::set<std::string> names;

@@ -1,4 +1,5 @@
 #include "app/Cli.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -7,29 +8,12 @@
 #include <string>
 #include <vector>
 
+using orvane::test::CliRun;
 using orvane::test::RomBuilder;
+using orvane::test::runCli;
 using orvane::test::TempDir;
 
 namespace {
-
-struct CliRun {
-    int rc;
-    std::string out, err;
-};
-
-// Runs the command line in-process, capturing what it prints.
-CliRun runCli(std::vector<std::string> args) {
-    args.insert(args.begin(), "nes-orvane-cli");
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int rc = orvane::cli::run(static_cast<int>(args.size()), argv.data());
-    std::string out = testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
-    return {rc, out, err};
-}
 
 RomBuilder tollbeck() {
     RomBuilder b = RomBuilder(2, 0).fillPrg(0xEA).headerByte(6, 0x10);
