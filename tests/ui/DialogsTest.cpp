@@ -1,6 +1,7 @@
 // The Analysis page with the cleaning dialog, the help window, and the graphics jobs from Go.
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/FindControl.h"
 #include "ui/CleanDialog.h"
 #include "ui/HelpWindow.h"
 #include "ui/MainWindow.h"
@@ -29,14 +30,7 @@ using orvane::ui::MainWindow;
 
 namespace {
 
-template <class T> T *get(QWidget &w, const char *name) {
-    T *c = w.findChild<T *>(name);
-    if (!c) {
-        ADD_FAILURE() << "no control " << name;
-        std::abort();
-    }
-    return c;
-}
+using orvane::test::get;
 
 // Runs `act` on the next modal window once it is shown; returns its objectName through `seen`.
 void onNextModal(std::function<void(QWidget &)> act, QString *seen = nullptr) {

@@ -2,6 +2,7 @@
 #include "app/Cli.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/FindControl.h"
 #include "ui/MainWindow.h"
 #include "ui/TriStateBox.h"
 
@@ -31,14 +32,7 @@ using orvane::ui::TriStateBox;
 
 namespace {
 
-template <class T> T *get(QWidget &w, const char *name) {
-    T *c = w.findChild<T *>(name);
-    if (!c) {
-        ADD_FAILURE() << "no control " << name;
-        std::abort();
-    }
-    return c;
-}
+using orvane::test::get;
 
 // Leaving a control the way a click elsewhere in the window does.
 void leave(QWidget *w) {
