@@ -1,7 +1,7 @@
 // Every command of the command line over every corpus game, on copies: each run ends in 0 or
 // in 1 with a status line, a job changes only its own byte range of the copy, and the corpus
 // itself is never touched.
-#include "app/Cli.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -12,22 +12,12 @@
 #include <vector>
 
 using orvane::test::readAll;
+using orvane::test::runCli;
 using orvane::test::TempDir;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-int runCli(std::vector<std::string> args, std::string &out) {
-    args.insert(args.begin(), "nes-orvane-cli");
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    const int rc = orvane::cli::run(static_cast<int>(args.size()), argv.data());
-    out = testing::internal::GetCapturedStdout();
-    return rc;
-}
 
 // First offset where a and b differ outside [from, to), or -1; a size change counts
 // unless the file grew by exactly the range (a page appended after the PRG).

@@ -2,13 +2,13 @@
 // an output name taken by a folder, a game shorter than its header says, and files that
 // vanish while a job runs. Each job must refuse with a status line and leave every file
 // as it was.
-#include "app/Cli.h"
 #include "core/FileIo.h"
 #include "engine/Engine.h"
 #include "graphics/Graphics.h"
 #include "maintenance/ByteEditor.h"
 #include "maintenance/HeaderAnalysis.h"
 #include "tests/faults/Unwritable.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -25,24 +25,13 @@
 
 using namespace orvane;
 using test::RomBuilder;
+using test::runCli;
 using test::TempDir;
 using test::Unwritable;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs the command line in-process; returns its exit status and what it printed.
-int runCli(std::vector<std::string> args, std::string &out) {
-    args.insert(args.begin(), "nes-orvane-cli");
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    const int rc = cli::run(static_cast<int>(args.size()), argv.data());
-    out = testing::internal::GetCapturedStdout();
-    return rc;
-}
 
 bool hasLine(const std::string &printed, const std::string &line) {
     return ("\n" + printed).find("\n" + line + "\n") != std::string::npos;
@@ -274,10 +263,9 @@ TEST(Faults, PathWithOddCharactersIsAUsageError) {
               std::vector<std::string>{"poke", g, "8000", "EA"},
               std::vector<std::string>{"insert", s.game, g, "--out-dir", s.out},
               std::vector<std::string>{"extract", s.game, "--out-dir", g}}) {
-            std::string printed;
-            testing::internal::CaptureStderr();
-            EXPECT_EQ(runCli(args, printed), 2) << args[0];
-            EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Error: ", 0), 0u) << args[0];
+            const test::CliRun r = runCli(args);
+            EXPECT_EQ(r.rc, 2) << args[0];
+            EXPECT_EQ(r.err.rfind("Error: ", 0), 0u) << args[0];
             EXPECT_EQ(snapshot(s.tmp.dir()), before);
         }
     }
