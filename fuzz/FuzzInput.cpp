@@ -1,5 +1,7 @@
 #include "fuzz/FuzzInput.h"
 
+#include "core/FileIo.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +33,12 @@ std::string writeScratch(const std::string &name, const std::uint8_t *data, std:
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
     return path;
+}
+
+std::vector<std::uint8_t> readBack(const std::string &path) {
+    std::vector<std::uint8_t> out;
+    if (!readFile(path, out)) out.clear();
+    return out;
 }
 
 } // namespace orvane::fuzz

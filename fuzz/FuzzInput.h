@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvane::fuzz {
 
@@ -22,6 +23,14 @@ private:
     std::size_t size_;
     std::size_t pos_ = 0;
 };
+
+/// Stops the run at once when an expectation fails, so the fuzzer records the input.
+inline void check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+/// The bytes of a file as they are now (empty when it cannot be read).
+std::vector<std::uint8_t> readBack(const std::string &path);
 
 /// A scratch folder of this process (made once), with a final "/".
 const std::string &scratchDir();

@@ -13,20 +13,8 @@
 
 namespace {
 
-std::vector<std::uint8_t> readBack(const std::string &path) {
-    std::vector<std::uint8_t> out;
-    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-        std::uint8_t buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-        std::fclose(f);
-    }
-    return out;
-}
-
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using orvane::fuzz::check;
+using orvane::fuzz::readBack;
 
 // True when a and b differ only inside [from, to).
 bool sameOutside(const std::vector<std::uint8_t> &a, const std::vector<std::uint8_t> &b,

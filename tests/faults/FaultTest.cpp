@@ -7,7 +7,7 @@
 #include "graphics/Graphics.h"
 #include "maintenance/ByteEditor.h"
 #include "maintenance/HeaderAnalysis.h"
-#include "tests/faults/Unwritable.h"
+#include "tests/support/Unwritable.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"

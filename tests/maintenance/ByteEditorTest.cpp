@@ -1,6 +1,6 @@
 #include "core/FileIo.h"
 #include "maintenance/ByteEditor.h"
-#include "tests/maintenance/ReadOnlyFile.h"
+#include "tests/support/Unwritable.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -312,7 +312,7 @@ TEST(ByteEditor, RefusalsAreReported) {
     ed.txt1stByte_Change(0, "00");
     ed.txt1stByte_LostFocus(0);
     {
-        test::ReadOnlyFile ro(f.path);
+        test::Unwritable ro(f.path);
         if (!ro.writable()) {
             EXPECT_EQ(ed.cmdWriteNes_Click(), 1);
             EXPECT_EQ(f.ws.status.line(0), "Attempt failed: Cannot write to the game file.");

@@ -1,6 +1,6 @@
 #include "core/FileIo.h"
 #include "maintenance/HeaderAnalysis.h"
-#include "tests/maintenance/ReadOnlyFile.h"
+#include "tests/support/Unwritable.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -201,7 +201,7 @@ TEST(Clean, UnwritableOrVanishedGameIsRefused) {
     const std::string path = f.load(tollbeck(0x10));
     const std::vector<std::uint8_t> before = test::readAll(path);
     {
-        test::ReadOnlyFile ro(path);
+        test::Unwritable ro(path);
         if (ro.writable()) GTEST_SKIP() << "cannot make a file read-only here";
         EXPECT_EQ(cmdClean_Click(f.ws), CleanStatus::Refused);
         EXPECT_EQ(f.ws.status.line(0), "Attempt failed: Cannot write to the game file.");
