@@ -54,6 +54,23 @@ std::map<std::string, std::string> snapshot(const std::string &dir) {
     return all;
 }
 
+struct Refusal {
+    std::vector<std::string> args;
+    std::string line;
+};
+
+// Each command is refused (exit 1) with its line, and no file under `dir` changes.
+void expectRefused(const std::string &dir, const std::vector<Refusal> &cases) {
+    for (const Refusal &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const auto before = snapshot(dir);
+        std::string printed;
+        EXPECT_EQ(runCli(c.args, printed), 1);
+        EXPECT_TRUE(hasLine(printed, c.line)) << printed;
+        EXPECT_EQ(snapshot(dir), before);
+    }
+}
+
 void writeText(const std::string &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -96,19 +113,12 @@ TEST(Faults, ReadOnlyGameIsRefusedByEveryWriter) {
     Scene s;
     Unwritable guard(s.game);
     if (guard.writable()) GTEST_SKIP() << "cannot make a file read-only here";
-    const auto before = snapshot(s.tmp.dir());
-    const std::vector<std::vector<std::string>> jobs = {
-        {"poke", s.game, "8000", "EA"},
-        {"clean", s.game, "--strip-byte7"},
-        {"insert", s.game, s.bitmap, "--out-dir", s.out},
-    };
-    for (const auto &args : jobs) {
-        SCOPED_TRACE(args[0]);
-        std::string printed;
-        EXPECT_EQ(runCli(args, printed), 1);
-        EXPECT_TRUE(hasLine(printed, "Attempt failed: Cannot write to the game file.")) << printed;
-        EXPECT_EQ(snapshot(s.tmp.dir()), before);
-    }
+    const std::string cannotWrite = "Attempt failed: Cannot write to the game file.";
+    expectRefused(s.tmp.dir(), {
+        {{"poke", s.game, "8000", "EA"}, cannotWrite},
+        {{"clean", s.game, "--strip-byte7"}, cannotWrite},
+        {{"insert", s.game, s.bitmap, "--out-dir", s.out}, cannotWrite},
+    });
 }
 
 TEST(Faults, UnwritableOutputFolderKeepsItsFiles) {
@@ -117,22 +127,10 @@ TEST(Faults, UnwritableOutputFolderKeepsItsFiles) {
     writeText(s.out + "g_00.bmp", "an older bitmap");
     Unwritable guard(s.out);
     if (guard.writable()) GTEST_SKIP() << "cannot make a folder read-only here";
-    const auto before = snapshot(s.tmp.dir());
-    struct Case {
-        std::vector<std::string> args;
-        std::string refusal;
-    };
-    const std::vector<Case> cases = {
+    expectRefused(s.tmp.dir(), {
         {{"disassemble", s.game, "--out-dir", s.out}, "Attempt failed: Cannot write the listing file."},
         {{"extract", s.game, "--out-dir", s.out}, "Attempt failed: Cannot write the bitmap file."},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.args[0]);
-        std::string printed;
-        EXPECT_EQ(runCli(c.args, printed), 1);
-        EXPECT_TRUE(hasLine(printed, c.refusal)) << printed;
-        EXPECT_EQ(snapshot(s.tmp.dir()), before);
-    }
+    });
 }
 
 TEST(Faults, OutputNameTakenByAFolder) {
@@ -141,35 +139,18 @@ TEST(Faults, OutputNameTakenByAFolder) {
         fs::create_directory(s.out + name);
         writeText(s.out + name + "/keep", "kept");
     }
-    const auto before = snapshot(s.tmp.dir());
-    struct Case {
-        std::vector<std::string> args;
-        std::string refusal;
-    };
-    const std::vector<Case> cases = {
+    expectRefused(s.tmp.dir(), {
         {{"disassemble", s.game, "--out-dir", s.out}, "Attempt failed: Cannot write the listing file."},
         {{"extract", s.game, "--out-dir", s.out}, "Attempt failed: Cannot write the bitmap file."},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.args[0]);
-        std::string printed;
-        EXPECT_EQ(runCli(c.args, printed), 1);
-        EXPECT_TRUE(hasLine(printed, c.refusal)) << printed;
-        EXPECT_EQ(snapshot(s.tmp.dir()), before);
-    }
+    });
 }
 
 TEST(Faults, GameShorterThanItsHeaderIsRefusedByEveryJob) {
     Scene s;
     // Two PRG pages and a CHR page claimed; the file ends inside the second PRG page.
     sampleGame().truncateTo(20000).write(s.game);
-    const auto before = snapshot(s.tmp.dir());
     const std::string tooSmall = ".Nes file too small. No actions taken.";
-    struct Case {
-        std::vector<std::string> args;
-        std::string refusal;
-    };
-    const std::vector<Case> cases = {
+    expectRefused(s.tmp.dir(), {
         {{"disassemble", s.game, "--out-dir", s.out}, tooSmall},
         {{"extract", s.game, "--out-dir", s.out}, tooSmall},
         {{"insert", s.game, s.bitmap, "--out-dir", s.out}, "Nes game too small. No actions taken."},
@@ -177,14 +158,7 @@ TEST(Faults, GameShorterThanItsHeaderIsRefusedByEveryJob) {
         {{"clean", s.game, "--strip-byte7"}, tooSmall},
         {{"peek", s.game}, tooSmall},
         {{"poke", s.game, "8000", "EA"}, tooSmall},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.args[0]);
-        std::string printed;
-        EXPECT_EQ(runCli(c.args, printed), 1);
-        EXPECT_TRUE(hasLine(printed, c.refusal)) << printed;
-        EXPECT_EQ(snapshot(s.tmp.dir()), before);
-    }
+    });
 }
 
 // Files that vanish or change between a job's checks and its write.
@@ -275,24 +249,12 @@ TEST(Faults, OutputNamedLikeTheGameIsRefused) {
     Scene s;
     // A game kept under the name its own listing gets.
     const std::string txtGame = sampleGame().write(s.tmp.path("g.txt"));
-    struct Case {
-        std::vector<std::string> args;
-        std::string refusal;
-    };
-    const std::vector<Case> cases = {
+    expectRefused(s.tmp.dir(), {
         {{"disassemble", txtGame}, "Attempt failed: The listing would replace the game file."},
         // The bitmap of page 0 without a page number, in the game's own folder and extension.
         {{"extract", s.game, "--pages", "1", "--set", "valDontAdd=1", "--set", "bmpFileExt=nes"},
          "Attempt failed: The bitmap would replace the game file."},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.args[0]);
-        const auto before = snapshot(s.tmp.dir());
-        std::string printed;
-        EXPECT_EQ(runCli(c.args, printed), 1);
-        EXPECT_TRUE(hasLine(printed, c.refusal)) << printed;
-        EXPECT_EQ(snapshot(s.tmp.dir()), before);
-    }
+    });
 }
 
 // Opening a pipe nobody writes to would block for ever: such a game or bitmap is missing.
@@ -300,13 +262,8 @@ TEST(Faults, PipeInsteadOfAFileIsMissingNotAHang) {
     Scene s;
     const std::string pipe = s.tmp.path("pipe.nes");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
-    const auto before = snapshot(s.tmp.dir());
     const std::string notFound = "Attempt failed: NES game not found.";
-    struct Case {
-        std::vector<std::string> args;
-        std::string refusal;
-    };
-    const std::vector<Case> cases = {
+    expectRefused(s.tmp.dir(), {
         {{"disassemble", pipe, "--out-dir", s.out}, notFound},
         {{"extract", pipe, "--out-dir", s.out}, ".Nes file too small. No actions taken."},
         {{"insert", pipe, s.bitmap, "--out-dir", s.out}, notFound},
@@ -315,12 +272,5 @@ TEST(Faults, PipeInsteadOfAFileIsMissingNotAHang) {
         {{"clean", pipe, "--strip-byte7"}, notFound},
         {{"peek", pipe}, ".Nes file too small. No actions taken."},
         {{"poke", pipe, "8000", "EA"}, ".Nes file too small. No actions taken."},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.args[0]);
-        std::string printed;
-        EXPECT_EQ(runCli(c.args, printed), 1);
-        EXPECT_TRUE(hasLine(printed, c.refusal)) << printed;
-        EXPECT_EQ(snapshot(s.tmp.dir()), before);
-    }
+    });
 }
