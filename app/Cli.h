@@ -13,25 +13,25 @@ namespace orvane::cli {
 
 struct Job {
     Workspace ws;
-    std::string game;       // absolute path of GAME
-    std::string bitmap;     // absolute path of BITMAP (insert)
-    int pages = -1;         // extract --pages
+    std::string game;   // absolute path of GAME
+    std::string bitmap; // absolute path of BITMAP (insert)
+    int pages = -1;     // extract --pages
     bool specialAddress = false;
     bool stripByte7 = false; // clean --strip-byte7
     int mapper = -1;         // clean --mapper
     bool mapperGiven = false;
-    std::string address;     // peek/poke ADDRESS ("" = Reset vector for peek)
+    std::string address;            // peek/poke ADDRESS ("" = Reset vector for peek)
     std::vector<std::string> bytes; // poke HEXBYTE...
 };
 
 /// Prints each status line once it is complete, exactly as the status panel shows it.
 class StatusPrinter {
-public:
+  public:
     StatusPrinter(Workspace &ws, std::FILE *out);
     ~StatusPrinter() { flush(); }
     void flush();
 
-private:
+  private:
     Workspace &ws_;
     std::FILE *out_;
     bool pending_ = false;

@@ -54,10 +54,10 @@ int prepare(Job &job, const std::string &outDir, const std::vector<std::string> 
     }
     for (const std::string &s : sets) {
         const size_t eq = s.find('=');
-        if (eq == std::string::npos)
-            return usageError("--set takes NAME=VALUE, got '" + s + "'");
+        if (eq == std::string::npos) return usageError("--set takes NAME=VALUE, got '" + s + "'");
         std::string err;
-        if (!setOptionByName(ws.options, s.substr(0, eq), s.substr(eq + 1), err)) return usageError(err);
+        if (!setOptionByName(ws.options, s.substr(0, eq), s.substr(eq + 1), err))
+            return usageError(err);
     }
     ws.txtOutPath = ws.options.outPathText;
     return 0;
@@ -101,7 +101,8 @@ int run(int argc, char **argv) {
     addCommon(ana, false);
     CLI::App *cln = app.add_subcommand("clean", "clean junk out of the iNES header");
     addCommon(cln, false);
-    CLI::Option *strip = cln->add_flag("--strip-byte7", job.stripByte7, "clear the low bits of byte 7");
+    CLI::Option *strip =
+        cln->add_flag("--strip-byte7", job.stripByte7, "clear the low bits of byte 7");
     CLI::Option *mapper = cln->add_option("--mapper", job.mapper, "set the mapper number");
     strip->excludes(mapper);
     CLI::App *peek = app.add_subcommand("peek", "show the byte editor's view from ADDRESS");
@@ -129,13 +130,20 @@ int run(int argc, char **argv) {
 
     StatusPrinter printer(job.ws, stdout);
     int rc = 2;
-    if (dis->parsed()) rc = cmdDisassemble(job);
-    else if (ext->parsed()) rc = cmdExtract(job);
-    else if (ins->parsed()) rc = cmdInsert(job);
-    else if (ana->parsed()) rc = cmdAnalyse(job);
-    else if (cln->parsed()) rc = cmdClean(job);
-    else if (peek->parsed()) rc = cmdPeek(job);
-    else if (poke->parsed()) rc = cmdPoke(job);
+    if (dis->parsed())
+        rc = cmdDisassemble(job);
+    else if (ext->parsed())
+        rc = cmdExtract(job);
+    else if (ins->parsed())
+        rc = cmdInsert(job);
+    else if (ana->parsed())
+        rc = cmdAnalyse(job);
+    else if (cln->parsed())
+        rc = cmdClean(job);
+    else if (peek->parsed())
+        rc = cmdPeek(job);
+    else if (poke->parsed())
+        rc = cmdPoke(job);
     printer.flush();
     return rc;
 }

@@ -18,8 +18,9 @@ const char kGameNotFound[] = "Attempt failed: NES game not found.";
 int listAt(ByteEditor &ed, const Workspace &ws, const std::string &address) {
     ed.txtStartPos_Change(address);
     if (!ed.cmdListEnabled())
-        return usageError("ADDRESS must be 1 to 4 hex digits from " + retHexLong(ws.game.prgBase, 4) +
-                          " to FFF9 for this game, got '" + address + "'");
+        return usageError("ADDRESS must be 1 to 4 hex digits from " +
+                          retHexLong(ws.game.prgBase, 4) + " to FFF9 for this game, got '" +
+                          address + "'");
     ed.cmdList_Click();
     return 0;
 }
@@ -85,7 +86,8 @@ int cmdPeek(Job &job) {
     if (!job.address.empty())
         if (int rc = listAt(ed, ws, job.address); rc != 0) return rc;
     // Through the status log, so a loader warning stays above the view.
-    for (int k = 0; k < ByteEditor::kBytes; ++k) ws.updateStatus(ed.lblPos(k) + ": " + ed.txt1stByte(k));
+    for (int k = 0; k < ByteEditor::kBytes; ++k)
+        ws.updateStatus(ed.lblPos(k) + ": " + ed.txt1stByte(k));
     ws.updateStatus("Instruction: " + ed.txtListInstr());
     ed.cmdReturn_Click();
     return 0;
@@ -95,7 +97,8 @@ int cmdPoke(Job &job) {
     Workspace &ws = job.ws;
     for (const std::string &b : job.bytes) {
         std::string t = b;
-        if (t.size() != 2 || isHexString(t) != 1) return usageError("HEXBYTE must be two hex digits, got '" + b + "'");
+        if (t.size() != 2 || isHexString(t) != 1)
+            return usageError("HEXBYTE must be two hex digits, got '" + b + "'");
     }
     Engine eng;
     ByteEditor ed(ws, eng);

@@ -34,10 +34,13 @@ RomBuilder game(int pages) {
     for (std::uint32_t a = base; a + 16 < end; a += 16) {
         const std::uint8_t lo = static_cast<std::uint8_t>((a + 16) & 0xFF);
         const std::uint8_t hi = static_cast<std::uint8_t>((a + 16) >> 8);
-        b.at(a, {0xA9, 0x00, 0x8D, 0x00, 0x20, 0xA2, 0x08, 0xCA, 0xD0, 0xFD, 0x20, lo, hi, 0xEA, 0xEA, 0x60});
+        b.at(a, {0xA9, 0x00, 0x8D, 0x00, 0x20, 0xA2, 0x08, 0xCA, 0xD0, 0xFD, 0x20, lo, hi, 0xEA,
+                 0xEA, 0x60});
     }
-    for (int i = 0; i < 8192; ++i) b.chr(0, static_cast<std::size_t>(i), {static_cast<std::uint8_t>(i * 7)});
-    return b.vectors(static_cast<std::uint16_t>(base), static_cast<std::uint16_t>(base), static_cast<std::uint16_t>(base));
+    for (int i = 0; i < 8192; ++i)
+        b.chr(0, static_cast<std::size_t>(i), {static_cast<std::uint8_t>(i * 7)});
+    return b.vectors(static_cast<std::uint16_t>(base), static_cast<std::uint16_t>(base),
+                     static_cast<std::uint16_t>(base));
 }
 
 void prepare(orvane::Workspace &ws, const std::string &gamePath) {
@@ -66,14 +69,23 @@ void disassemble(benchmark::State &state, int pages, bool allOptions) {
         orvane::Workspace ws;
         prepare(ws, path);
         if (allOptions) everyOptionOn(ws.options);
-        if (orvane::GoClickDisassemble(ws, *engine) != 0) state.SkipWithError("disassembly refused");
+        if (orvane::GoClickDisassemble(ws, *engine) != 0)
+            state.SkipWithError("disassembly refused");
     }
 }
 
-void BM_Disassemble16k(benchmark::State &s) { disassemble(s, 1, false); }
-void BM_Disassemble32k(benchmark::State &s) { disassemble(s, 2, false); }
-void BM_Disassemble16kAllOptions(benchmark::State &s) { disassemble(s, 1, true); }
-void BM_Disassemble32kAllOptions(benchmark::State &s) { disassemble(s, 2, true); }
+void BM_Disassemble16k(benchmark::State &s) {
+    disassemble(s, 1, false);
+}
+void BM_Disassemble32k(benchmark::State &s) {
+    disassemble(s, 2, false);
+}
+void BM_Disassemble16kAllOptions(benchmark::State &s) {
+    disassemble(s, 1, true);
+}
+void BM_Disassemble32kAllOptions(benchmark::State &s) {
+    disassemble(s, 2, true);
+}
 
 void BM_ExtractOnePage(benchmark::State &state) {
     const std::string path = game(2).write(scratch() + "extract.nes");

@@ -97,11 +97,15 @@ bool writeNewFile(const std::string &path, const std::string &bytes) {
 }
 
 bool sameFile(const std::string &a, const std::string &b) {
-    struct stat sa {}, sb {};
-    if (a.empty() || b.empty() || ::lstat(a.c_str(), &sa) != 0 || ::lstat(b.c_str(), &sb) != 0) return false;
+    struct stat sa {
+    }, sb{};
+    if (a.empty() || b.empty() || ::lstat(a.c_str(), &sa) != 0 || ::lstat(b.c_str(), &sb) != 0)
+        return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool removeFile(const std::string &path) { return std::remove(path.c_str()) == 0 || fileLength(path) < 0; }
+bool removeFile(const std::string &path) {
+    return std::remove(path.c_str()) == 0 || fileLength(path) < 0;
+}
 
 } // namespace orvane

@@ -6,7 +6,9 @@ namespace orvane {
 
 Game::Game() : image_(static_cast<std::size_t>(kRomHigh - kRomLow + 1), 0) {}
 
-void Game::clearImage() { std::fill(image_.begin(), image_.end(), 0); }
+void Game::clearImage() {
+    std::fill(image_.begin(), image_.end(), 0);
+}
 
 std::int32_t Game::retRomIndex(std::int32_t addr) const {
     // Any one-page game is mirrored at $C000 like a mapper-0 one: the cartridge has no

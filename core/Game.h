@@ -53,7 +53,7 @@ struct Game {
         return prgFileOffset() + static_cast<std::int64_t>(prgPages) * kPrgPageSize;
     }
 
-private:
+  private:
     std::vector<std::uint8_t> image_;
 };
 

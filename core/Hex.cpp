@@ -29,9 +29,13 @@ bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-std::string dec(long long v) { return std::to_string(v); }
+std::string dec(long long v) {
+    return std::to_string(v);
+}
 
-std::string retHexByte(std::uint8_t wByte, int wSize) { return hexOf(wByte, wSize); }
+std::string retHexByte(std::uint8_t wByte, int wSize) {
+    return hexOf(wByte, wSize);
+}
 
 std::string retHexLong(std::int32_t wLong, int wSize) {
     return hexOf(static_cast<std::uint32_t>(wLong), wSize);
@@ -46,7 +50,8 @@ std::string retHexIntPosOrNeg(std::int16_t toRet, int retSize) {
 }
 
 std::int16_t isHexString(std::string &s) {
-    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char &c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (char c : s)
         if (!isHexDigit(c)) return 0;
     return 1;
@@ -60,11 +65,14 @@ std::uint8_t retByteFromHex(const std::string &s) {
 std::int32_t retLongFromHex(const std::string &s) {
     if (s.size() > 4) return 0;
     std::int32_t v = 0;
-    for (char c : s) v = v * 16 + digitValue(c);
+    for (char c : s)
+        v = v * 16 + digitValue(c);
     return v;
 }
 
-std::int32_t retLarger(std::int32_t a, std::int32_t b) { return a < b ? b : a; }
+std::int32_t retLarger(std::int32_t a, std::int32_t b) {
+    return a < b ? b : a;
+}
 
 std::int16_t retSmaller(std::int16_t wVal1, std::int16_t wVal2) {
     return wVal1 < wVal2 ? wVal1 : wVal2;
@@ -76,7 +84,8 @@ int retTrueSize(const std::string &wStr, int tabSize) {
     for (char ch : wStr) {
         ++c;
         if (ch == '\t')
-            while (c % tabSize != 0) ++c;
+            while (c % tabSize != 0)
+                ++c;
     }
     return c;
 }
@@ -98,7 +107,8 @@ std::string &extendOnce(std::string &wStr, int wSize) {
 }
 
 std::string &extendToSpaces(std::string &wStr, int wSize) {
-    if (static_cast<int>(wStr.size()) < wSize) wStr.append(static_cast<size_t>(wSize) - wStr.size(), ' ');
+    if (static_cast<int>(wStr.size()) < wSize)
+        wStr.append(static_cast<size_t>(wSize) - wStr.size(), ' ');
     return wStr;
 }
 

@@ -2,7 +2,9 @@
 
 namespace orvane {
 
-Options::Options() { initSymbols(); }
+Options::Options() {
+    initSymbols();
+}
 
 void Options::initSymbols() {
     addr16symb = "$";
@@ -33,10 +35,14 @@ void Options::setColonAfterLabels(int state) {
 
 std::int16_t Options::colour(int nesValue) const {
     switch (nesValue & 3) {
-    case 0: return valClr0;
-    case 1: return valClr1;
-    case 2: return valClr2;
-    default: return valClr3;
+    case 0:
+        return valClr0;
+    case 1:
+        return valClr1;
+    case 2:
+        return valClr2;
+    default:
+        return valClr3;
     }
 }
 

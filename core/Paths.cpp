@@ -3,8 +3,12 @@
 namespace orvane {
 
 namespace {
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool fileNameChar(char ch) {
     const unsigned char c = static_cast<unsigned char>(ch);
@@ -15,7 +19,9 @@ bool fileNameChar(char ch) {
 
 // First position (1-based) that may hold the separator ending a directory part:
 // the root backslash of "C:\" is character 3, the POSIX root "/" is character 1.
-int rootEnd(PathStyle style) { return style == PathStyle::Windows ? 3 : 1; }
+int rootEnd(PathStyle style) {
+    return style == PathStyle::Windows ? 3 : 1;
+}
 
 std::string properPosix(const std::string &s, int minChars) {
     const bool isFile = minChars >= 4;
@@ -37,12 +43,16 @@ PathStyle nativePathStyle() {
 #endif
 }
 
-char separatorOf(PathStyle style) { return style == PathStyle::Windows ? '\\' : '/'; }
+char separatorOf(PathStyle style) {
+    return style == PathStyle::Windows ? '\\' : '/';
+}
 
 std::string trimSpaces(const std::string &s) {
     size_t b = 0, e = s.size();
-    while (b < e && s[b] == ' ') ++b;
-    while (e > b && s[e - 1] == ' ') --e;
+    while (b < e && s[b] == ' ')
+        ++b;
+    while (e > b && s[e - 1] == ' ')
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -52,10 +62,14 @@ std::int16_t alphaNumeric(const std::string &wString, int strict, int tolerateBa
     const char c = wString[0];
     if (tolerateBackslash == 1 && c == separatorOf(style)) return 1;
     switch (strict) {
-    case 0: return fileNameChar(c) ? 1 : 0;
-    case 1: return (isLetter(c) || isDigit(c)) ? 1 : 0;
-    case 2: return isLetter(c) ? 1 : 0;
-    default: return 0;
+    case 0:
+        return fileNameChar(c) ? 1 : 0;
+    case 1:
+        return (isLetter(c) || isDigit(c)) ? 1 : 0;
+    case 2:
+        return isLetter(c) ? 1 : 0;
+    default:
+        return 0;
     }
 }
 
@@ -95,19 +109,25 @@ std::string retProperExt(const std::string &wString) {
 std::string retPath(const std::string &wString, PathStyle style, int /*withBackslash*/) {
     const char sep = separatorOf(style);
     for (int i = static_cast<int>(wString.size()); i >= rootEnd(style); --i)
-        if (wString[static_cast<size_t>(i - 1)] == sep) return wString.substr(0, static_cast<size_t>(i));
+        if (wString[static_cast<size_t>(i - 1)] == sep)
+            return wString.substr(0, static_cast<size_t>(i));
     return "";
 }
 
-std::string addExt(const std::string &wExt) { return wExt.empty() ? std::string() : "." + wExt; }
+std::string addExt(const std::string &wExt) {
+    return wExt.empty() ? std::string() : "." + wExt;
+}
 
-int min1(int n) { return n < 1 ? 1 : n; }
+int min1(int n) {
+    return n < 1 ? 1 : n;
+}
 
 std::string retNameNoExt(const std::string &name, PathStyle style) {
     // A leading dot names a hidden file on POSIX systems, not an extension.
     const int lowest = style == PathStyle::Windows ? 3 : 2;
     for (int i = static_cast<int>(name.size()); i >= lowest; --i)
-        if (name[static_cast<size_t>(i - 1)] == '.') return name.substr(0, static_cast<size_t>(i - 1));
+        if (name[static_cast<size_t>(i - 1)] == '.')
+            return name.substr(0, static_cast<size_t>(i - 1));
     return name;
 }
 

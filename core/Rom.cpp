@@ -18,7 +18,8 @@ int procReadHeader(Workspace &ws, int showMessage) {
         if (showMessage == 1) ws.updateStatus(kTooSmall);
         return 1;
     }
-    for (int i = 0; i < 16; ++i) g.NesHeader[static_cast<size_t>(i)] = head[static_cast<size_t>(i)];
+    for (int i = 0; i < 16; ++i)
+        g.NesHeader[static_cast<size_t>(i)] = head[static_cast<size_t>(i)];
     g.prgPages = g.NesHeader[4];
     g.chrPages = g.NesHeader[5];
     g.prgEnd = g.prgPages * Game::kPrgPageSize - 1;
@@ -73,7 +74,8 @@ int procLoadRom(Workspace &ws) {
     }
     const std::size_t prgBytes = static_cast<std::size_t>(g.prgPages) * Game::kPrgPageSize;
     std::vector<std::uint8_t> prg;
-    if (!readBytes(ws.txtInPathAndFln, g.prgFileOffset(), prgBytes, prg) || prg.size() != prgBytes) {
+    if (!readBytes(ws.txtInPathAndFln, g.prgFileOffset(), prgBytes, prg) ||
+        prg.size() != prgBytes) {
         ws.updateStatus("Attempt failed: Cannot read the game file.");
         return 1;
     }
@@ -91,14 +93,16 @@ int procSaveRom(Workspace &ws) {
     }
     // The whole program goes back, vectors included: an edited vector must be saved too.
     const std::int32_t count = g.prgPages * Game::kPrgPageSize;
-    const long long needed = g.prgFileOffset() + static_cast<long long>(g.prgPages) * Game::kPrgPageSize;
+    const long long needed =
+        g.prgFileOffset() + static_cast<long long>(g.prgPages) * Game::kPrgPageSize;
     if (fileLength(path) < needed) {
         // Writing here would grow the file and corrupt what follows the PRG.
         ws.updateStatus(kTooSmall);
         return 1;
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) bytes[static_cast<size_t>(i)] = g.rom(0x8000 + i);
+    for (std::int32_t i = 0; i < count; ++i)
+        bytes[static_cast<size_t>(i)] = g.rom(0x8000 + i);
     if (!writeInPlace(path, g.prgFileOffset(), bytes.data(), bytes.size())) {
         ws.updateStatus("Attempt failed: Cannot write to the game file.");
         return 1;

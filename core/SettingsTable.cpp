@@ -15,15 +15,19 @@ struct Entry {
     Kind kind;
     std::int16_t Options::*num;
     std::string Options::*text;
-    int lo, hi;                 // Range
-    std::vector<int> choices;   // Choice
+    int lo, hi;               // Range
+    std::vector<int> choices; // Choice
 };
 
-Entry flag(const char *n, std::int16_t Options::*f) { return {n, Kind::Flag, f, nullptr, 0, 1, {}}; }
+Entry flag(const char *n, std::int16_t Options::*f) {
+    return {n, Kind::Flag, f, nullptr, 0, 1, {}};
+}
 Entry range(const char *n, std::int16_t Options::*f, int lo, int hi) {
     return {n, Kind::Range, f, nullptr, lo, hi, {}};
 }
-Entry text(const char *n, Kind k, std::string Options::*t) { return {n, k, nullptr, t, 0, 0, {}}; }
+Entry text(const char *n, Kind k, std::string Options::*t) {
+    return {n, k, nullptr, t, 0, 0, {}};
+}
 
 const std::vector<Entry> &table() {
     static const std::vector<Entry> t = {
@@ -112,18 +116,25 @@ bool parseInt(const std::string &s, int &out) {
 
 std::string choicesText(const Entry &e) {
     switch (e.kind) {
-    case Kind::Flag: return "0 or 1";
-    case Kind::Range: return "a whole number from " + std::to_string(e.lo) + " to " + std::to_string(e.hi);
+    case Kind::Flag:
+        return "0 or 1";
+    case Kind::Range:
+        return "a whole number from " + std::to_string(e.lo) + " to " + std::to_string(e.hi);
     case Kind::Choice: {
         std::string s;
         for (size_t i = 0; i < e.choices.size(); ++i)
-            s += (i ? (i + 1 == e.choices.size() ? " or " : ", ") : "") + std::to_string(e.choices[i]);
+            s += (i ? (i + 1 == e.choices.size() ? " or " : ", ") : "") +
+                 std::to_string(e.choices[i]);
         return s;
     }
-    case Kind::Text: return "any text";
-    case Kind::NonEmptyText: return "any non-empty text";
-    case Kind::BaseName: return "a file name of at least one character, without \\ / : * ? \" < > | `";
-    case Kind::Extension: return "letters only, or empty for no extension";
+    case Kind::Text:
+        return "any text";
+    case Kind::NonEmptyText:
+        return "any non-empty text";
+    case Kind::BaseName:
+        return "a file name of at least one character, without \\ / : * ? \" < > | `";
+    case Kind::Extension:
+        return "letters only, or empty for no extension";
     }
     return "";
 }
@@ -132,7 +143,8 @@ std::string choicesText(const Entry &e) {
 
 std::vector<std::string> settableOptionNames() {
     std::vector<std::string> names;
-    for (const Entry &e : table()) names.emplace_back(e.name);
+    for (const Entry &e : table())
+        names.emplace_back(e.name);
     return names;
 }
 
@@ -143,7 +155,8 @@ bool setOptionByName(Options &o, const std::string &name, const std::string &val
         if (name == e.name) found = &e;
     if (!found) {
         error = "unknown setting '" + name + "'; valid names are:";
-        for (const Entry &e : table()) error += std::string(" ") + e.name;
+        for (const Entry &e : table())
+            error += std::string(" ") + e.name;
         return false;
     }
     const Entry &e = *found;
@@ -161,12 +174,15 @@ bool setOptionByName(Options &o, const std::string &name, const std::string &val
     case Kind::Choice: {
         bool ok = parseInt(value, v);
         bool listed = false;
-        for (int c : e.choices) listed = listed || c == v;
+        for (int c : e.choices)
+            listed = listed || c == v;
         if (!ok || !listed) return refuse();
         o.*(e.num) = static_cast<std::int16_t>(v);
         break;
     }
-    case Kind::Text: o.*(e.text) = value; break;
+    case Kind::Text:
+        o.*(e.text) = value;
+        break;
     case Kind::NonEmptyText:
         if (value.empty()) return refuse();
         o.*(e.text) = value;

@@ -5,7 +5,8 @@ namespace orvane {
 void StatusLog::updateStatus(const std::string &thisStr, int append) {
     const bool appended = append != 0;
     if (!appended) {
-        for (int i = kHistory - 2; i >= 0; --i) history_[i + 1] = history_[i];
+        for (int i = kHistory - 2; i >= 0; --i)
+            history_[i + 1] = history_[i];
         history_[0] = thisStr;
         ++posted_;
     } else {

@@ -8,7 +8,7 @@
 namespace orvane {
 
 class StatusLog {
-public:
+  public:
     static constexpr int kHistory = 11; // lines kept; index 0 is the newest
 
     /// Posts a new line (append == 0) or adds text to the newest line; then notifies.
@@ -23,7 +23,7 @@ public:
     using Listener = std::function<void(const StatusLog &, bool appended)>;
     void setListener(Listener l) { listener_ = std::move(l); }
 
-private:
+  private:
     std::array<std::string, 16> history_{};
     long posted_ = 0;
     Listener listener_;

@@ -21,7 +21,8 @@ struct Workspace {
     std::string txtInPathAndFln;
     std::string txtInBmpPathAndFln;
     std::string txtOutPath;
-    bool chkSpecialAddress = false; // "Special Address for Graphics" (no handler; read by extraction)
+    bool chkSpecialAddress =
+        false; // "Special Address for Graphics" (no handler; read by extraction)
 
     PathStyle pathStyle = nativePathStyle();
 
@@ -29,7 +30,9 @@ struct Workspace {
     std::function<void(bool)> setGoEnabled; // disable/enable Go while a job runs
     std::function<void()> setGo;            // re-evaluate Go from the fields
 
-    void updateStatus(const std::string &text, int append = 0) { status.updateStatus(text, append); }
+    void updateStatus(const std::string &text, int append = 0) {
+        status.updateStatus(text, append);
+    }
     void enableGo(bool on) {
         if (setGoEnabled) setGoEnabled(on);
     }
@@ -39,7 +42,8 @@ struct Workspace {
 int procReadHeader(Workspace &ws, int showMessage);
 /// Reads the header and copies the PRG pages into RomImage. Returns 1 when refused (reported).
 int procLoadRom(Workspace &ws);
-/// Writes the PRG part of RomImage back into the game file in place. Returns 1 when refused (reported).
+/// Writes the PRG part of RomImage back into the game file in place. Returns 1 when refused
+/// (reported).
 int procSaveRom(Workspace &ws);
 
 } // namespace orvane

@@ -8,38 +8,70 @@ namespace {
 
 const char *registerName(std::int32_t a) {
     switch (a) {
-    case 0x2000: return " PPU1";
-    case 0x2001: return " PPU2";
-    case 0x2002: return " PPU Status";
-    case 0x2003: return " SPR-RAM Address Register";
-    case 0x2004: return " SPR-RAM I/O Register";
-    case 0x2005: return " VRAM Address Register #1";
-    case 0x2006: return " VRAM Address Register #2";
-    case 0x2007: return " VRAM I/O Register";
-    case 0x4000: return " pAPU Pulse #1 Ctrl Register";
-    case 0x4001: return " pAPU Pulse #1 Ramp Ctrl Register";
-    case 0x4002: return " pAPU Pulse #1 Fine Tune (FT) Register";
-    case 0x4003: return " pAPU Pulse #1 Coarse Tune (CT) Register";
-    case 0x4004: return " pAPU Pulse #2 Ctrl Register";
-    case 0x4005: return " pAPU Pulse #2 Ramp Ctrl Register";
-    case 0x4006: return " pAPU Pulse #2 Fine Tune Register";
-    case 0x4007: return " pAPU Pulse #2 Coarse Tune Register";
-    case 0x4008: return " pAPU Triangle Ctrl Register #1";
-    case 0x4009: return " pAPU Triangle Ctrl Register #2";
-    case 0x400A: return " pAPU Triangle Frequency Register #1";
-    case 0x400B: return " pAPU Triangle Frequency Register #2";
-    case 0x400C: return " pAPU Noise Ctrl Register #1";
-    case 0x400E: return " pAPU Noise Frequency Register #1";
-    case 0x400F: return " pAPU Noise Frequency Register #2";
-    case 0x4010: return " pAPU Delta Modulation Ctrl Register";
-    case 0x4011: return " pAPU Delta Modulation D/A Register";
-    case 0x4012: return " pAPU Delta Modulation Address Register";
-    case 0x4013: return " pAPU Delta Modulation Data Length Register";
-    case 0x4014: return " Sprite DMA Register";
-    case 0x4015: return " Sound/Vertical Clock Signal Register";
-    case 0x4016: return " Gamepad #1";
-    case 0x4017: return " Gamepad #2";
-    default: return nullptr;
+    case 0x2000:
+        return " PPU1";
+    case 0x2001:
+        return " PPU2";
+    case 0x2002:
+        return " PPU Status";
+    case 0x2003:
+        return " SPR-RAM Address Register";
+    case 0x2004:
+        return " SPR-RAM I/O Register";
+    case 0x2005:
+        return " VRAM Address Register #1";
+    case 0x2006:
+        return " VRAM Address Register #2";
+    case 0x2007:
+        return " VRAM I/O Register";
+    case 0x4000:
+        return " pAPU Pulse #1 Ctrl Register";
+    case 0x4001:
+        return " pAPU Pulse #1 Ramp Ctrl Register";
+    case 0x4002:
+        return " pAPU Pulse #1 Fine Tune (FT) Register";
+    case 0x4003:
+        return " pAPU Pulse #1 Coarse Tune (CT) Register";
+    case 0x4004:
+        return " pAPU Pulse #2 Ctrl Register";
+    case 0x4005:
+        return " pAPU Pulse #2 Ramp Ctrl Register";
+    case 0x4006:
+        return " pAPU Pulse #2 Fine Tune Register";
+    case 0x4007:
+        return " pAPU Pulse #2 Coarse Tune Register";
+    case 0x4008:
+        return " pAPU Triangle Ctrl Register #1";
+    case 0x4009:
+        return " pAPU Triangle Ctrl Register #2";
+    case 0x400A:
+        return " pAPU Triangle Frequency Register #1";
+    case 0x400B:
+        return " pAPU Triangle Frequency Register #2";
+    case 0x400C:
+        return " pAPU Noise Ctrl Register #1";
+    case 0x400E:
+        return " pAPU Noise Frequency Register #1";
+    case 0x400F:
+        return " pAPU Noise Frequency Register #2";
+    case 0x4010:
+        return " pAPU Delta Modulation Ctrl Register";
+    case 0x4011:
+        return " pAPU Delta Modulation D/A Register";
+    case 0x4012:
+        return " pAPU Delta Modulation Address Register";
+    case 0x4013:
+        return " pAPU Delta Modulation Data Length Register";
+    case 0x4014:
+        return " Sprite DMA Register";
+    case 0x4015:
+        return " Sound/Vertical Clock Signal Register";
+    case 0x4016:
+        return " Gamepad #1";
+    case 0x4017:
+        return " Gamepad #2";
+    default:
+        return nullptr;
     }
 }
 
@@ -61,8 +93,9 @@ void appendRegisterComment(const Workspace &ws, std::int32_t wAddr, std::string 
 std::string retBranchComment(const Workspace &ws, const Engine &eng, std::int32_t addrFull) {
     const Options &o = ws.options;
     const std::int16_t d = static_cast<std::int16_t>(retTrueVal(ws.game.rom(cpc(ws, eng))) + 2);
-    return o.commSymb + " " + o.addr16symb + retHexLong(eng.addToThisPos + addrFull, o.inOpAddrLen) +
-           o.cSep + retHexIntPosOrNeg(d, 2);
+    return o.commSymb + " " + o.addr16symb +
+           retHexLong(eng.addToThisPos + addrFull, o.inOpAddrLen) + o.cSep +
+           retHexIntPosOrNeg(d, 2);
 }
 
 } // namespace orvane

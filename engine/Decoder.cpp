@@ -16,7 +16,8 @@ void markCode(const Workspace &ws, Engine &eng, std::int32_t s) {
         return;
     }
     eng.setCodeAt(a, 4);
-    for (int k = 1; k < n; ++k) eng.setCodeAt(eng.romIndex(s + k), 5);
+    for (int k = 1; k < n; ++k)
+        eng.setCodeAt(eng.romIndex(s + k), 5);
 }
 
 std::string labelName(const Workspace &ws, const Engine &eng, std::int32_t t) {
@@ -77,8 +78,10 @@ void scanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, int w
             buf += opt.cSep;
             buf += opt.UseLabels == 1 ? opt.labelPrefix : opt.addr16symb;
             appendHex(buf, t + eng.addToThisPos, 4);
-            if (opt.ByteAfterStackTrickJSRInv == 1 && t > 0x8000 && checkForStackTrick(ws, eng, t) == 1)
-                eng.setInvalidAt(eng.romIndex(s + 3), 1); // the routine pulls its own return address
+            if (opt.ByteAfterStackTrickJSRInv == 1 && t > 0x8000 &&
+                checkForStackTrick(ws, eng, t) == 1)
+                eng.setInvalidAt(eng.romIndex(s + 3),
+                                 1); // the routine pulls its own return address
         }
     } else if (o == 0x40 || o == 0x60) {
         if (listing) buf += info.mnemonic;
@@ -122,24 +125,40 @@ void scanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, int w
             // Text depends on the opcode value only; an undefined one appends nothing.
             buf += info.mnemonic;
             switch (info.mode) {
-            case Mode::None: break;
+            case Mode::None:
+                break;
             case Mode::Imp:
                 if (o == 0x00 && n == 2) buf += formatZPD(ws, eng.curAddr);
                 break;
             case Mode::Acc:
-                if (o == 0x6A) buf += " A"; // ROR A keeps its space whatever cSep is
+                if (o == 0x6A)
+                    buf += " A"; // ROR A keeps its space whatever cSep is
                 else {
                     buf += opt.cSep;
                     buf += 'A';
                 }
                 break;
-            case Mode::Imm: buf += formatImmediateData8(ws, eng.curAddr); break;
-            case Mode::Zp: buf += formatZPD(ws, eng.curAddr); break;
-            case Mode::Zpx: buf += formatZPindexedWithX(ws, eng.curAddr); break;
-            case Mode::Zpy: buf += formatZPindexedWithY(ws, eng.curAddr); break;
-            case Mode::Izx: buf += formatIndirectPreX(ws, eng.curAddr); break;
-            case Mode::Izy: buf += formatIndirectPostY(ws, eng.curAddr); break;
-            case Mode::Abs: buf += formatAbs(ws, retAddr16(ws, eng)); break;
+            case Mode::Imm:
+                buf += formatImmediateData8(ws, eng.curAddr);
+                break;
+            case Mode::Zp:
+                buf += formatZPD(ws, eng.curAddr);
+                break;
+            case Mode::Zpx:
+                buf += formatZPindexedWithX(ws, eng.curAddr);
+                break;
+            case Mode::Zpy:
+                buf += formatZPindexedWithY(ws, eng.curAddr);
+                break;
+            case Mode::Izx:
+                buf += formatIndirectPreX(ws, eng.curAddr);
+                break;
+            case Mode::Izy:
+                buf += formatIndirectPostY(ws, eng.curAddr);
+                break;
+            case Mode::Abs:
+                buf += formatAbs(ws, retAddr16(ws, eng));
+                break;
             case Mode::Abx:
                 buf += formatAbs(ws, retAddr16(ws, eng));
                 buf += opt.withxySep;
@@ -151,7 +170,8 @@ void scanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, int w
                 buf += 'Y';
                 break;
             case Mode::Ind:
-            case Mode::Rel: break; // handled above
+            case Mode::Rel:
+                break; // handled above
             }
         }
     }

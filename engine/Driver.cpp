@@ -61,11 +61,15 @@ void linePass(Workspace &ws, Engine &eng) {
                 appendHexByte(buf, b);
                 if (opt.DataWithOp == 1 && eng.codeAt(i) != 1) {
                     buf += ' ';
-                    if (size >= 2) appendHexByte(buf, g.rom(eng.romIndex(s + 1)));
-                    else buf += "  ";
+                    if (size >= 2)
+                        appendHexByte(buf, g.rom(eng.romIndex(s + 1)));
+                    else
+                        buf += "  ";
                     buf += ' ';
-                    if (size == 3) appendHexByte(buf, g.rom(eng.romIndex(s + 2)));
-                    else buf += "  ";
+                    if (size == 3)
+                        appendHexByte(buf, g.rom(eng.romIndex(s + 2)));
+                    else
+                        buf += "  ";
                 }
                 buf += ": ";
             }
@@ -80,8 +84,11 @@ void linePass(Workspace &ws, Engine &eng) {
                 buf += opt.hSymb;
                 appendHexByte(buf, b);
                 if (vectorLine) {
-                    if (k == 1) buf += opt.commSymb + " NMI / VBLANK vector: $" + retHexLong(g.nmiVector, 4);
-                    if (k == 3) buf += opt.commSymb + " Reset vector: $" + retHexLong(g.resetVector, 4);
+                    if (k == 1)
+                        buf +=
+                            opt.commSymb + " NMI / VBLANK vector: $" + retHexLong(g.nmiVector, 4);
+                    if (k == 3)
+                        buf += opt.commSymb + " Reset vector: $" + retHexLong(g.resetVector, 4);
                     if (k == 5) {
                         buf += opt.commSymb + " IRQ / BRK vector: $" + retHexLong(g.irqVector, 4);
                         if (opt.NoIrqVector == 1) buf += " (Not Used)";
@@ -117,10 +124,14 @@ std::array<std::int32_t, 4> validityDeps(const Workspace &ws, const Engine &eng,
     switch (o) {
     case 0x20:
     case 0x4C:
-    case 0x6C: return {o == 0x6C ? -1 : target(retAddr16At(ws, eng, s)), s - 1, s - 2, s - 3};
+    case 0x6C:
+        return {o == 0x6C ? -1 : target(retAddr16At(ws, eng, s)), s - 1, s - 2, s - 3};
     case 0x40:
-    case 0x60: return d;
-    default: d[0] = s + eng.OpSizeTable[o]; return d;
+    case 0x60:
+        return d;
+    default:
+        d[0] = s + eng.OpSizeTable[o];
+        return d;
     }
 }
 
@@ -128,7 +139,8 @@ std::array<std::int32_t, 4> validityDeps(const Workspace &ws, const Engine &eng,
 
 void runValidityPasses(Workspace &ws, Engine &eng) {
     const Game &g = ws.game;
-    for (std::int32_t a = g.gameEnd; a >= eng.scanBottom; --a) scanPosValid(ws, eng, a);
+    for (std::int32_t a = g.gameEnd; a >= eng.scanBottom; --a)
+        scanPosValid(ws, eng, a);
     // The later passes look again only at positions still unmarked (a step marks nothing but
     // its own position, and a marked one has nothing left to learn), and of those only at the
     // ones where a position they read was marked since they were last looked at: any other
@@ -146,14 +158,16 @@ void runValidityPasses(Workspace &ws, Engine &eng) {
     constexpr std::int32_t kStepLow = 0x7FF0;
     std::vector<std::uint32_t> markedAt(0x10010 - kStepLow, 0);
     auto markedAfter = [&](std::int32_t d, std::uint32_t step) {
-        return d >= kStepLow && d < 0x10010 && markedAt[static_cast<std::size_t>(d - kStepLow)] > step;
+        return d >= kStepLow && d < 0x10010 &&
+               markedAt[static_cast<std::size_t>(d - kStepLow)] > step;
     };
     std::uint32_t step = 0;
     for (eng.scanPass = 1; eng.scanPass <= 7; ++eng.scanPass) {
         std::size_t kept = 0;
         for (Live &p : live) {
             const bool look = eng.scanPass == 1 || markedAfter(p.deps[0], p.lastLook) ||
-                              markedAfter(p.deps[1], p.lastLook) || markedAfter(p.deps[2], p.lastLook) ||
+                              markedAfter(p.deps[1], p.lastLook) ||
+                              markedAfter(p.deps[2], p.lastLook) ||
                               markedAfter(p.deps[3], p.lastLook);
             if (look) {
                 p.lastLook = ++step;
@@ -176,9 +190,12 @@ std::int32_t retDisplayOffset(const Workspace &ws) {
     const Game &g = ws.game;
     if (g.prgPages != 1) return 0;
     switch (ws.options.valAddrStart16k) {
-    case 1: return 0;
-    case 2: return 0x4000;
-    default: return g.resetVector >= 0xC000 ? 0x4000 : 0;
+    case 1:
+        return 0;
+    case 2:
+        return 0x4000;
+    default:
+        return g.resetVector >= 0xC000 ? 0x4000 : 0;
     }
 }
 

@@ -1,7 +1,6 @@
 #include "engine/Engine.h"
 #include "engine/Parts.h"
 
-
 namespace orvane {
 
 namespace {
@@ -10,7 +9,8 @@ constexpr std::size_t kLines = static_cast<std::size_t>(Engine::kLineMax + 1);
 } // namespace
 
 Engine::Engine()
-    : InvalidMap(kImageSize), CodeMap(kImageSize), LabelMap(static_cast<std::size_t>(kLabelHigh + 1)),
+    : InvalidMap(kImageSize), CodeMap(kImageSize),
+      LabelMap(static_cast<std::size_t>(kLabelHigh + 1)),
       branchLabelMap(static_cast<std::size_t>(kBranchHigh - kBranchLow + 1)), lineAddr(kLines),
       lineStart_(kLines + 1) {
     // A 32 KB program gives at most 32768 lines of a few dozen characters.
@@ -39,11 +39,21 @@ void Engine::appendLineText(std::int32_t i, std::string_view text) {
     lineStart_.set(static_cast<std::size_t>(i) + 1, static_cast<std::uint32_t>(lineChars_.size()));
 }
 
-void Engine::clearInvalidMap() { InvalidMap.clear(); }
-void Engine::clearCodeMap() { CodeMap.clear(); }
-void Engine::clearLabelMap() { LabelMap.clear(); }
-void Engine::clearBranchLabelMap() { branchLabelMap.clear(); }
-void Engine::clearLineAddr() { lineAddr.clear(); }
+void Engine::clearInvalidMap() {
+    InvalidMap.clear();
+}
+void Engine::clearCodeMap() {
+    CodeMap.clear();
+}
+void Engine::clearLabelMap() {
+    LabelMap.clear();
+}
+void Engine::clearBranchLabelMap() {
+    branchLabelMap.clear();
+}
+void Engine::clearLineAddr() {
+    lineAddr.clear();
+}
 
 void procCleanUp(Workspace &ws, Engine &eng, int partOrFull) {
     if (partOrFull == 1) {

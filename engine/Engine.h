@@ -18,8 +18,9 @@ namespace orvane {
 /// zero pages) and clears only the span written since the last clear, so a short job pays
 /// only for the entries it uses. Indexes are checked by the caller.
 template <typename T> class ZeroTable {
-public:
-    explicit ZeroTable(std::size_t n) : data_(static_cast<T *>(std::calloc(n, sizeof(T)))), size_(n), lo_(n) {
+  public:
+    explicit ZeroTable(std::size_t n)
+        : data_(static_cast<T *>(std::calloc(n, sizeof(T)))), size_(n), lo_(n) {
         if (!data_) throw std::bad_alloc();
     }
     ~ZeroTable() { std::free(data_); }
@@ -39,7 +40,7 @@ public:
         hi_ = 0;
     }
 
-private:
+  private:
     T *data_;
     std::size_t size_;
     std::size_t lo_;
@@ -54,7 +55,7 @@ private:
 /// folded into $8000-$BFFF for a one-page game); InvalidMap and CodeMap are indexed by RomImage
 /// index, reached from a CPU address through Game::retRomIndex exactly once.
 class Engine {
-public:
+  public:
     static constexpr std::int32_t kLineMax = 98000;   // highest line index
     static constexpr std::int32_t kLabelHigh = 99000; // highest LabelMap index
     static constexpr std::int32_t kBranchLow = 0x8000;
@@ -78,7 +79,9 @@ public:
     /// RomImage index of a CPU address, as Game::retRomIndex gives it for the game bound last:
     /// unchanged below $C000, one fixed shift from $C000 up. Cached because the validity passes
     /// translate a quarter of a million addresses per run.
-    std::int32_t romIndex(std::int32_t addr) const { return addr >= 0xC000 ? addr + romShift_ : addr; }
+    std::int32_t romIndex(std::int32_t addr) const {
+        return addr >= 0xC000 ? addr + romShift_ : addr;
+    }
     /// Takes the translation of the game just loaded.
     void bindGame(const Game &g) { romShift_ = g.retRomIndex(0xC000) - 0xC000; }
 
@@ -130,7 +133,7 @@ public:
     void clearBranchLabelMap();
     void clearLineAddr();
 
-private:
+  private:
     static std::uint8_t byteAt(const ZeroTable<std::uint8_t> &map, std::int32_t index) {
         return Game::inImage(index) ? map[static_cast<std::size_t>(index - Game::kRomLow)] : 0;
     }

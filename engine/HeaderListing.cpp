@@ -8,27 +8,42 @@ namespace {
 
 std::string mapperName(const Options &opt, int mapper) {
     switch (mapper) {
-    case 0: return " No specialized chip in cart";
-    case 1: return " MMC1";
-    case 2: return " MMC2 ROM (PRG) Switch";
-    case 3: return " VROM (CHR) Switch - Konami";
-    case 4: return " MMC3 Chipset";
-    case 5: return " MMC5 Chipset";
-    case 6: return " FFE F4XXX Games - F4XXX Games off the FFE CD-ROM";
-    case 7: return " 32kb ROM (PRG) Switch";
-    case 8: return " FFE F3XXX Games - F3XXX Games off the FFE CD-ROM";
-    case 9: return " Nintendo MMC2 Chipset (U.S. Punch Out)";
-    case 10: return " Nintendo MMC4 Chipset - Japanese Punch-Out!!)";
-    case 11: return " Color Dreams Chipset";
-    case 12: return " FFE F6XXX Games - F6XXX Games off the FFE CD-ROM";
-    case 15: return " 100-in-1 Cart Switch";
-    default: return opt.commSymb + "Unknown";
+    case 0:
+        return " No specialized chip in cart";
+    case 1:
+        return " MMC1";
+    case 2:
+        return " MMC2 ROM (PRG) Switch";
+    case 3:
+        return " VROM (CHR) Switch - Konami";
+    case 4:
+        return " MMC3 Chipset";
+    case 5:
+        return " MMC5 Chipset";
+    case 6:
+        return " FFE F4XXX Games - F4XXX Games off the FFE CD-ROM";
+    case 7:
+        return " 32kb ROM (PRG) Switch";
+    case 8:
+        return " FFE F3XXX Games - F3XXX Games off the FFE CD-ROM";
+    case 9:
+        return " Nintendo MMC2 Chipset (U.S. Punch Out)";
+    case 10:
+        return " Nintendo MMC4 Chipset - Japanese Punch-Out!!)";
+    case 11:
+        return " Color Dreams Chipset";
+    case 12:
+        return " FFE F6XXX Games - F6XXX Games off the FFE CD-ROM";
+    case 15:
+        return " 100-in-1 Cart Switch";
+    default:
+        return opt.commSymb + "Unknown";
     }
 }
 
 // A line with its comment when comments are asked for.
-void toFile(const Options &opt, std::string &out, const std::string &mainStr, const std::string &commentStr,
-            int withComment) {
+void toFile(const Options &opt, std::string &out, const std::string &mainStr,
+            const std::string &commentStr, int withComment) {
     out += mainStr;
     if (!commentStr.empty() && withComment != 0) out += opt.commSymb + commentStr;
     out += "\r\n";
@@ -58,7 +73,8 @@ void procWriteHeader(Workspace &ws, std::string &out) {
     if (opt.HeaderAsDB == 1) {
         const std::string P = opt.indent + opt.textDB + opt.cSep + opt.hSymb;
         if (opt.valCommentHeader == 1) line(out, opt.indent + opt.commSymb + " Begin header");
-        for (const char *sig : {"4E", "45", "53", "1A"}) line(out, P + sig);
+        for (const char *sig : {"4E", "45", "53", "1A"})
+            line(out, P + sig);
         toFile(opt, out, P + retHexByte(h[4], 2), prgComment, withComment);
         toFile(opt, out, P + retHexByte(h[5], 2), chrComment, withComment);
         toFile(opt, out, P + retHexByte(h[6], 2), mapName, withComment);
@@ -68,7 +84,8 @@ void procWriteHeader(Workspace &ws, std::string &out) {
         for (int b = 8; b <= 15; ++b) {
             const bool junk = h[static_cast<std::size_t>(b)] != 0 && !nes20;
             toFile(opt, out, P + retHexByte(h[static_cast<std::size_t>(b)], 2),
-                   junk ? " Warning! ROM has junk in the header & should be cleaned" : "", withComment);
+                   junk ? " Warning! ROM has junk in the header & should be cleaned" : "",
+                   withComment);
         }
         line(out, "");
         return;
@@ -84,9 +101,12 @@ void procWriteHeader(Workspace &ws, std::string &out) {
     line(out, opt.indent + "*Trainer " + yn(2));
     line(out, opt.indent + "*4_Screen " + yn(3));
     line(out, "");
-    line(out, opt.commSymb + " NMI_Vector " + opt.addr16symb + retHexLong(g.nmiVector, opt.inOpAddrLen));
-    line(out, opt.commSymb + " Reset_Vector " + opt.addr16symb + retHexLong(g.resetVector, opt.inOpAddrLen));
-    line(out, opt.commSymb + " IRQ/BRK_Vector " + opt.addr16symb + retHexLong(g.irqVector, opt.inOpAddrLen));
+    line(out,
+         opt.commSymb + " NMI_Vector " + opt.addr16symb + retHexLong(g.nmiVector, opt.inOpAddrLen));
+    line(out, opt.commSymb + " Reset_Vector " + opt.addr16symb +
+                  retHexLong(g.resetVector, opt.inOpAddrLen));
+    line(out, opt.commSymb + " IRQ/BRK_Vector " + opt.addr16symb +
+                  retHexLong(g.irqVector, opt.inOpAddrLen));
     line(out, "");
     line(out, "**MAIN");
 }

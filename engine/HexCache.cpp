@@ -20,7 +20,9 @@ struct ByteHex {
 const ByteHex kByteHex;
 } // namespace
 
-void appendHexByte(std::string &out, std::uint8_t b) { out.append(&kByteHex.digits[b * 2u], 2); }
+void appendHexByte(std::string &out, std::uint8_t b) {
+    out.append(&kByteHex.digits[b * 2u], 2);
+}
 
 void appendHex(std::string &out, std::int32_t v, int width) {
     if (v < 0 || v > 0xFFFF || width < 4) {

@@ -15,9 +15,12 @@ void putLine(std::string &out, std::string_view text) {
 
 const char *vectorLabel(std::int32_t r) {
     switch (r) {
-    case -2: return "vRST";
-    case -3: return "vNMI";
-    default: return "vIRQ";
+    case -2:
+        return "vRST";
+    case -3:
+        return "vNMI";
+    default:
+        return "vIRQ";
     }
 }
 
@@ -33,9 +36,11 @@ int procWrite(Workspace &ws, Engine &eng) {
     const bool sameLine = opt.UseLabels == 1 && opt.valSeperateLines == 0;
     opt.indent = opt.valTabNonLabels == 1 ? opt.cTab : std::string();
     const std::string leadTab =
-        (opt.valIncludeAddress == 0 && !sameLine && opt.valTabNonLabels == 1) ? opt.cTab : std::string();
+        (opt.valIncludeAddress == 0 && !sameLine && opt.valTabNonLabels == 1) ? opt.cTab
+                                                                              : std::string();
     std::string addrSample;
-    if (opt.valIncludeAddress == 1) addrSample = sameLine ? std::string("8000: ") : "8000:" + opt.cTab;
+    if (opt.valIncludeAddress == 1)
+        addrSample = sameLine ? std::string("8000: ") : "8000:" + opt.cTab;
     const std::string labelSample =
         sameLine ? opt.labelAsterix + "LBL_XXXX" + opt.labelColon + opt.cTab : std::string();
     const int W = retTrueSize(leadTab + addrSample + labelSample, opt.TabSize);
@@ -59,7 +64,8 @@ int procWrite(Workspace &ws, Engine &eng) {
         if (opt.UseLabels == 1) {
             const std::int32_t r = IsALabel(ws, eng, i);
             if (r <= -2) {
-                const std::string name = opt.labelAsterix + opt.labelPrefix + vectorLabel(r) + opt.labelColon;
+                const std::string name =
+                    opt.labelAsterix + opt.labelPrefix + vectorLabel(r) + opt.labelColon;
                 if (sameLine) {
                     labelField = name + opt.cTab;
                     labelHere = true;
@@ -68,7 +74,8 @@ int procWrite(Workspace &ws, Engine &eng) {
                 }
                 if (!blank && opt.BlankWithLabel == 1) putLine(out, "");
             } else if (r >= 0) {
-                if (opt.BlankWithLabel == 1 && !blank && (eng.labelAt(r) == 2 || opt.NoBlankWithBranchLabel == 0))
+                if (opt.BlankWithLabel == 1 && !blank &&
+                    (eng.labelAt(r) == 2 || opt.NoBlankWithBranchLabel == 0))
                     putLine(out, "");
                 std::string &name = labelField;
                 name = opt.labelAsterix;

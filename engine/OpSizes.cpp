@@ -9,7 +9,9 @@ void procSetOpSize(Engine &eng) {
         eng.OpSizeTable[o] = static_cast<std::uint8_t>(sizeOfMode(kOpcodes[o].mode));
 }
 
-std::int32_t cpc(const Workspace &, const Engine &eng) { return eng.romIndex(eng.curAddr); }
+std::int32_t cpc(const Workspace &, const Engine &eng) {
+    return eng.romIndex(eng.curAddr);
+}
 
 std::int32_t foldCpu(const Game &g, std::int32_t addr) {
     return (g.prgPages == 1 && addr >= 0xC000) ? addr - 0x4000 : addr;
@@ -32,7 +34,9 @@ std::int32_t retAddr16At(const Workspace &ws, const Engine &eng, std::int32_t op
     return foldCpu(g, high * 256 + low);
 }
 
-std::int32_t retAddr16noInc(const Workspace &ws, const Engine &eng) { return retAddr16At(ws, eng, eng.curAddr); }
+std::int32_t retAddr16noInc(const Workspace &ws, const Engine &eng) {
+    return retAddr16At(ws, eng, eng.curAddr);
+}
 
 int inRangeAndValid(const Workspace &ws, const Engine &eng, std::int32_t wAddr) {
     if (ws.options.NoCodeBelow8000 == 0 && wAddr >= 0x0200 && wAddr < 0x07FC) return 1; // work RAM
@@ -45,8 +49,9 @@ int inRangeAndValid(const Workspace &ws, const Engine &eng, std::int32_t wAddr) 
 
 namespace {
 
-bool isBranch(std::uint8_t o) { return (o & 0x1F) == 0x10; }
-
+bool isBranch(std::uint8_t o) {
+    return (o & 0x1F) == 0x10;
+}
 
 // Some instruction of matching length ends right before CPU address a.
 bool hasProperPredecessor(const Workspace &ws, const Engine &eng, std::int32_t a) {
@@ -87,8 +92,10 @@ bool scanPosValid(Workspace &ws, Engine &eng, std::int32_t wAddr) {
     const std::uint8_t o = g.rom(a);
     if (isBranch(o)) {
         const std::int32_t t = s + 2 + retTrueVal(g.rom(eng.romIndex(s + 1)));
-        if (t == s || t == s + 1) mark(); // to itself or into its own operand
-        else if (inRangeAndValid(ws, eng, t) == 0) mark();
+        if (t == s || t == s + 1)
+            mark(); // to itself or into its own operand
+        else if (inRangeAndValid(ws, eng, t) == 0)
+            mark();
         return marked;
     }
     switch (o) {
@@ -100,7 +107,8 @@ bool scanPosValid(Workspace &ws, Engine &eng, std::int32_t wAddr) {
         return marked;
     }
     case 0x40:
-    case 0x60: return false;
+    case 0x60:
+        return false;
     case 0x4C: { // JMP to itself is allowed: it is the usual wait loop
         const std::int32_t t = retAddr16noInc(ws, eng);
         if (!hasProperPredecessor(ws, eng, s)) mark();

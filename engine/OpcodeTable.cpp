@@ -4,7 +4,9 @@ namespace orvane {
 
 namespace {
 constexpr OpInfo X{"", Mode::None};
-constexpr OpInfo op(const char *m, Mode mode) { return OpInfo{m, mode}; }
+constexpr OpInfo op(const char *m, Mode mode) {
+    return OpInfo{m, mode};
+}
 using M = Mode;
 } // namespace
 

@@ -33,14 +33,18 @@ extern const OpInfo kOpcodes[256];
 /// Standard byte count of an addressing mode (0 for None).
 constexpr int sizeOfMode(Mode m) {
     switch (m) {
-    case Mode::None: return 0;
+    case Mode::None:
+        return 0;
     case Mode::Imp:
-    case Mode::Acc: return 1;
+    case Mode::Acc:
+        return 1;
     case Mode::Abs:
     case Mode::Abx:
     case Mode::Aby:
-    case Mode::Ind: return 3;
-    default: return 2;
+    case Mode::Ind:
+        return 3;
+    default:
+        return 2;
     }
 }
 

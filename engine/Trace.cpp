@@ -21,7 +21,8 @@ struct TraceLists {
         queue.reserve(1024);
     }
     std::uint8_t seen(std::int32_t p) const {
-        return p >= kVisitLow && p <= kVisitHigh ? visited[static_cast<std::size_t>(p - kVisitLow)] : 0;
+        return p >= kVisitLow && p <= kVisitHigh ? visited[static_cast<std::size_t>(p - kVisitLow)]
+                                                 : 0;
     }
     void see(std::int32_t p) {
         if (p >= kVisitLow && p <= kVisitHigh) visited[static_cast<std::size_t>(p - kVisitLow)] = 1;
@@ -31,7 +32,9 @@ struct TraceLists {
     }
 };
 
-bool isBranch(std::uint8_t o) { return (o & 0x1F) == 0x10; }
+bool isBranch(std::uint8_t o) {
+    return (o & 0x1F) == 0x10;
+}
 
 void threadBurn(const Workspace &ws, Engine &eng, const std::vector<std::int32_t> &broken) {
     for (std::int32_t p : broken) {
@@ -55,9 +58,21 @@ void threadBurn(const Workspace &ws, Engine &eng, const std::vector<std::int32_t
 
 int testForBranch(const Workspace &ws, std::int32_t wAddr) {
     switch (ws.game.rom(ws.game.retRomIndex(wAddr))) {
-    case 0x10: case 0x20: case 0x30: case 0x4C: case 0x50: case 0x60:
-    case 0x6C: case 0x70: case 0x90: case 0xB0: case 0xD0: case 0xF0: return 1;
-    default: return 0;
+    case 0x10:
+    case 0x20:
+    case 0x30:
+    case 0x4C:
+    case 0x50:
+    case 0x60:
+    case 0x6C:
+    case 0x70:
+    case 0x90:
+    case 0xB0:
+    case 0xD0:
+    case 0xF0:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -82,7 +97,8 @@ int procTrace(Workspace &ws, Engine &eng) {
     eng.traceFailed = 0;
     procCleanUp(ws, eng, 0);
     ws.enableGo(false);
-    for (std::int32_t a = 0x8000; a <= g.gameEnd; ++a) eng.setCodeAt(eng.romIndex(a), 1);
+    for (std::int32_t a = 0x8000; a <= g.gameEnd; ++a)
+        eng.setCodeAt(eng.romIndex(a), 1);
 
     TraceLists L;
     // A vector into RAM starts no thread: there is nothing of the image to trace there.
@@ -115,7 +131,8 @@ int procTrace(Workspace &ws, Engine &eng) {
             const std::int32_t i = eng.romIndex(p);
             if (eng.invalidAt(i) == 1) {
                 if (opt.StopTraceOnInvalidOp == 1) {
-                    ws.updateStatus("Error during trace - Invalid opcode found @ $" + retHexLong(p, 4) + ".");
+                    ws.updateStatus("Error during trace - Invalid opcode found @ $" +
+                                    retHexLong(p, 4) + ".");
                     return abandon();
                 }
                 L.broken.push_back(p);
@@ -124,7 +141,8 @@ int procTrace(Workspace &ws, Engine &eng) {
             const std::uint8_t o = g.rom(i);
             const int n = eng.OpSizeTable[o];
             eng.setCodeAt(i, 4);
-            for (int m = 1; m < n; ++m) eng.setCodeAt(eng.romIndex(p + m), 5);
+            for (int m = 1; m < n; ++m)
+                eng.setCodeAt(eng.romIndex(p + m), 5);
 
             bool ends = false;
             if (isBranch(o)) {

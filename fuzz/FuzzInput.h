@@ -11,14 +11,14 @@ namespace orvane::fuzz {
 
 /// Reads bytes off the front of the input; returns 0 once it is used up.
 class Reader {
-public:
+  public:
     Reader(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
     std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
     bool flag() { return (byte() & 1) != 0; }
     const std::uint8_t *rest() const { return data_ + pos_; }
     std::size_t restSize() const { return size_ - pos_; }
 
-private:
+  private:
     const std::uint8_t *data_;
     std::size_t size_;
     std::size_t pos_ = 0;

@@ -46,10 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         bmp.assign(head.begin(), head.end());
         const BmpLayout l = bmpLayout(dividers);
         for (std::int32_t i = 0; i < l.dataSize(); ++i) {
-            std::uint8_t b = in.restSize() ? in.rest()[static_cast<std::size_t>(i) % in.restSize()] : 0;
+            std::uint8_t b =
+                in.restSize() ? in.rest()[static_cast<std::size_t>(i) % in.restSize()] : 0;
             // Pixels drawn only from the chosen colours get past the colour check.
             if (mode & 4)
-                b = static_cast<std::uint8_t>(ws.options.colour(b >> 4 & 3) << 4 | ws.options.colour(b & 3));
+                b = static_cast<std::uint8_t>(ws.options.colour(b >> 4 & 3) << 4 |
+                                              ws.options.colour(b & 3));
             bmp.push_back(b);
         }
         if ((mode & 3) == 3) bmp.resize(bmp.size() - 4000); // a plain file claiming dividers
@@ -63,9 +65,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int prgPages = 1 + (shape & 1);
     const int chrPages = (shape >> 1) & 3;
     const bool trainer = shape & 8;
-    std::vector<std::uint8_t> game = {'N', 'E', 'S', 0x1A, static_cast<std::uint8_t>(prgPages),
+    std::vector<std::uint8_t> game = {'N',
+                                      'E',
+                                      'S',
+                                      0x1A,
+                                      static_cast<std::uint8_t>(prgPages),
                                       static_cast<std::uint8_t>(chrPages),
-                                      static_cast<std::uint8_t>(trainer ? 4 : 0), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+                                      static_cast<std::uint8_t>(trainer ? 4 : 0),
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0};
     game.resize(16 + (trainer ? 512 : 0) + prgPages * 16384 + chrPages * 8192, 0x5A);
     if (shape & 0x10) game.resize((cut * 3) % game.size());
     ws.txtInPathAndFln = fuzz::writeScratch("game.nes", game.data(), game.size());
@@ -75,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (shape & 0x20) {
         if (procReadBmp(ws, gs) == 0)
             for (int y = 0; y < 128; ++y)
-                for (int x = 0; x < 256; ++x) check(gs.tileCanvas.get(x, y) < 4);
+                for (int x = 0; x < 256; ++x)
+                    check(gs.tileCanvas.get(x, y) < 4);
         return 0;
     }
     const int result = GoClickInsert(ws, gs);
@@ -83,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (result == 1) {
         check(now == game);
     } else {
-        const std::size_t from = 16 + (trainer ? 512 : 0) + static_cast<std::size_t>(prgPages) * 16384;
+        const std::size_t from =
+            16 + (trainer ? 512 : 0) + static_cast<std::size_t>(prgPages) * 16384;
         check(game.size() >= from);
         check(now.size() == (game.size() > from + 8192 ? game.size() : from + 8192));
         for (std::size_t i = 0; i < now.size(); ++i)

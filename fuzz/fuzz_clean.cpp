@@ -32,9 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::Reader in(data, size);
     const std::uint8_t how = in.byte();
     std::string typed;
-    for (int n = in.byte() & 15; n > 0; --n) typed += static_cast<char>(in.byte());
+    for (int n = in.byte() & 15; n > 0; --n)
+        typed += static_cast<char>(in.byte());
     std::uint8_t edits[4];
-    for (std::uint8_t &e : edits) e = in.byte();
+    for (std::uint8_t &e : edits)
+        e = in.byte();
 
     Workspace ws;
     ws.pathStyle = PathStyle::Posix;
@@ -62,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (st == CleanStatus::Cleaned) {
         check(sameOutside(original, cleaned, 6, 16));
         check(cleaned[7] & 0x0F ? false : true);
-        for (std::size_t i = 8; i < 16; ++i) check(cleaned[i] == 0);
+        for (std::size_t i = 8; i < 16; ++i)
+            check(cleaned[i] == 0);
     } else {
         check(cleaned == original);
     }
@@ -73,10 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (ed.Form_Load() != 1) {
             for (int k = 0; k < 4; ++k) {
                 switch (edits[k] & 7) {
-                case 0: ed.cmdNextOp_Click(); break;
-                case 1: ed.cmdDecPos_Click(); break;
-                case 2: ed.cmdIncPos_Click(); break;
-                case 3: ed.cmdUsevRst_Click(); break;
+                case 0:
+                    ed.cmdNextOp_Click();
+                    break;
+                case 1:
+                    ed.cmdDecPos_Click();
+                    break;
+                case 2:
+                    ed.cmdIncPos_Click();
+                    break;
+                case 3:
+                    ed.cmdUsevRst_Click();
+                    break;
                 default: {
                     const int box = edits[k] >> 4;
                     char hex[3];

@@ -24,7 +24,8 @@ void applySettings(orvane::fuzz::Reader &in, orvane::Options &o) {
         if (name == "labelPrefix" || name == "textDB" || name == "commCoreSymb") {
             if (b & 0x80) {
                 std::string t;
-                for (int n = (b & 7); n > 0; --n) t += static_cast<char>(in.byte());
+                for (int n = (b & 7); n > 0; --n)
+                    t += static_cast<char>(in.byte());
                 orvane::setOptionByName(o, name, t, err);
             }
             continue;
@@ -58,14 +59,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             pages = 1 + ((shape >> 2) & 7);
         }
         std::uint8_t vec[6];
-        for (std::uint8_t &v : vec) v = in.byte();
-        file = {'N', 'E', 'S', 0x1A, static_cast<std::uint8_t>(pages), 1,
-                static_cast<std::uint8_t>(mapper << 4), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        for (std::uint8_t &v : vec)
+            v = in.byte();
+        file = {'N',
+                'E',
+                'S',
+                0x1A,
+                static_cast<std::uint8_t>(pages),
+                1,
+                static_cast<std::uint8_t>(mapper << 4),
+                0,
+                0,
+                0,
+                0,
+                0,
+                0,
+                0,
+                0,
+                0};
         // The program is the rest of the input at the start of the PRG, zeros after it.
         const std::size_t prg = static_cast<std::size_t>(pages) * 16384;
         std::vector<std::uint8_t> body(prg + 8192, 0);
-        for (std::size_t i = 0; i < in.restSize() && i < prg - 6; ++i) body[i] = in.rest()[i];
-        for (int i = 0; i < 6; ++i) body[prg - 6 + static_cast<std::size_t>(i)] = vec[i];
+        for (std::size_t i = 0; i < in.restSize() && i < prg - 6; ++i)
+            body[i] = in.rest()[i];
+        for (int i = 0; i < 6; ++i)
+            body[prg - 6 + static_cast<std::size_t>(i)] = vec[i];
         file.insert(file.end(), body.begin(), body.end());
     }
     ws.txtInPathAndFln = fuzz::writeScratch("game.nes", file.data(), file.size());

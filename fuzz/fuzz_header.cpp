@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (orvane::procLoadRom(ws) != 1) {
         // Every CPU address must translate to a readable index.
         unsigned sum = 0;
-        for (std::int32_t a = 0; a <= 0x10000; a += 7) sum += ws.game.rom(ws.game.retRomIndex(a));
+        for (std::int32_t a = 0; a <= 0x10000; a += 7)
+            sum += ws.game.rom(ws.game.retRomIndex(a));
         (void)sum;
     }
     return 0;

@@ -7,7 +7,9 @@
 namespace orvane {
 
 namespace {
-bool inBoxes(int n) { return n >= 0 && n < ByteEditor::kBytes; }
+bool inBoxes(int n) {
+    return n >= 0 && n < ByteEditor::kBytes;
+}
 } // namespace
 
 ByteEditor::ByteEditor(Workspace &ws, Engine &eng) : ws_(ws), eng_(eng) {}
@@ -74,7 +76,9 @@ void ByteEditor::cmdNextOp_Click() {
     moveTo(editPos_ + ((eng_.invalidAt(i) == 1 || size == 0) ? 1 : size));
 }
 
-void ByteEditor::cmdUsevRst_Click() { moveTo(ws_.game.resetVector); }
+void ByteEditor::cmdUsevRst_Click() {
+    moveTo(ws_.game.resetVector);
+}
 
 void ByteEditor::cmdList_Click() {
     if (!cmdListEnabled_) return;
@@ -118,8 +122,12 @@ void ByteEditor::txt1stByte_LostFocus(int n) {
     eng_.clearInvalidMap();
 }
 
-int ByteEditor::cmdWriteNes_Click() { return procSaveRom(ws_); }
+int ByteEditor::cmdWriteNes_Click() {
+    return procSaveRom(ws_);
+}
 
-void ByteEditor::cmdReturn_Click() { procCleanUp(ws_, eng_, 1); }
+void ByteEditor::cmdReturn_Click() {
+    procCleanUp(ws_, eng_, 1);
+}
 
 } // namespace orvane

@@ -13,15 +13,15 @@
 namespace orvane {
 
 class ByteEditor {
-public:
-    static constexpr int kBytes = 12;             // byte boxes shown
-    static constexpr std::int32_t kTop = 0xFFF9;  // highest editPos
+  public:
+    static constexpr int kBytes = 12;            // byte boxes shown
+    static constexpr std::int32_t kTop = 0xFFF9; // highest editPos
     struct Rgb {
         int r, g, b;
         bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
     };
-    static constexpr Rgb kWhite{255, 255, 255};   // a byte box holding hex text
-    static constexpr Rgb kRed{255, 34, 34};       // a byte box holding anything else
+    static constexpr Rgb kWhite{255, 255, 255}; // a byte box holding hex text
+    static constexpr Rgb kRed{255, 34, 34};     // a byte box holding anything else
 
     /// Works on the workspace's game (RomImage) and the engine's decoder and maps.
     ByteEditor(Workspace &ws, Engine &eng);
@@ -72,8 +72,10 @@ public:
     /// "Return": the full clean-up, throwing unsaved changes away. Close the window after it.
     void cmdReturn_Click();
 
-private:
-    static std::size_t index(int k) { return static_cast<std::size_t>(k < 0 ? 0 : k >= kBytes ? kBytes - 1 : k); }
+  private:
+    static std::size_t index(int k) {
+        return static_cast<std::size_t>(k < 0 ? 0 : k >= kBytes ? kBytes - 1 : k);
+    }
     std::int32_t lblAddr(int k) const { return editPos_ + static_cast<std::int32_t>(index(k)); }
     std::int32_t clampPos(std::int32_t pos) const;
     void moveTo(std::int32_t pos);

@@ -20,7 +20,9 @@ const char *const kMapperOutOfRange = "The mapper must be a number from 0 to 255
 
 namespace {
 
-std::string willBecome(std::uint8_t mapper) { return "Will become mapper " + dec(mapper & 0x0F); }
+std::string willBecome(std::uint8_t mapper) {
+    return "Will become mapper " + dec(mapper & 0x0F);
+}
 
 // "Tol", the start of the "Tollbeck!" signature one dumping tool left in bytes 7-15.
 bool hasKnownSignature(const std::array<std::uint8_t, 33> &h) {
@@ -30,7 +32,8 @@ bool hasKnownSignature(const std::array<std::uint8_t, 33> &h) {
 // The number a text starts with, as a double; false when it starts with none.
 bool leadingNumber(const std::string &text, double &value) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
     std::string num;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) num += text[i++];
     bool digits = false;
@@ -72,7 +75,8 @@ int analyse(Workspace &ws, AnalysisView &view) {
     }
     const Game &g = ws.game;
     view.lblDispMapper = dec(g.mapper);
-    view.lblDispMapperSupported = (g.mapper == 0 || g.mapper == 3) ? "(Supported)" : "(Not Supported)";
+    view.lblDispMapperSupported =
+        (g.mapper == 0 || g.mapper == 3) ? "(Supported)" : "(Not Supported)";
     view.lblDispPRG = dec(static_cast<long long>(g.prgPages) * 16) + "k";
     view.lblDispCHR = dec(static_cast<long long>(g.chrPages) * 8) + "k";
     view.lblDispEmbedded = g.chrPages < 1 ? "(Embedded)" : "";
@@ -127,7 +131,8 @@ CleanStatus cmdClean_Click(Workspace &ws, const CleanChoice &choice) {
         ws.updateStatus("Attempt failed: Cannot write to the game file.");
         return CleanStatus::Refused;
     }
-    for (std::size_t i = 0; i < bytes.size(); ++i) g.NesHeader[6 + i] = bytes[i];
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        g.NesHeader[6 + i] = bytes[i];
     g.mapper = newMapper;
 
     if (newMapper == oldMapper)
@@ -166,7 +171,8 @@ std::string retLeadingNumber(const std::string &text) {
     std::snprintf(buf, sizeof buf, v == std::trunc(v) ? "%.0f" : "%.15f", v);
     std::string s = buf;
     if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
+        while (s.back() == '0')
+            s.pop_back();
         if (s.back() == '.') s.pop_back();
     }
     return (s == "-0") ? "0" : s;
@@ -175,7 +181,8 @@ std::string retLeadingNumber(const std::string &text) {
 bool retManualMapper(const std::string &text, int &mapper) {
     double v = 0;
     if (!leadingNumber(text, v)) v = 0;
-    const double r = std::nearbyint(v); // the default rounding mode sends halves to the even neighbour
+    const double r =
+        std::nearbyint(v); // the default rounding mode sends halves to the even neighbour
     if (!(r >= 0 && r <= 255)) return false;
     mapper = static_cast<int>(r);
     return true;

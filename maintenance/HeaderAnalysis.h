@@ -35,7 +35,8 @@ int analyse(Workspace &ws, AnalysisView &view);
 /// What a cleaning run came to.
 enum class CleanStatus {
     Cleaned,     // bytes 6-15 rewritten, "Cleaning complete." posted
-    NeedsChoice, // byte 7's low half is junk of an unknown kind: ask through frmClean, then call again
+    NeedsChoice, // byte 7's low half is junk of an unknown kind: ask through frmClean, then call
+                 // again
     Cancelled,   // the user cancelled frmClean: nothing written, nothing posted
     Refused,     // nothing written; the reason was posted
 };
@@ -59,11 +60,11 @@ extern const char *const kMapperOutOfRange;
 
 /// frmClean without widgets: the window mirrors these fields and calls the handlers.
 struct CleanDialogModel {
-    int cleanType = 1;                       // 1 strip, 2 manual, 0 cancelled
-    std::string txtUserDefinedMapper = "0";  // the manual mapper box, always a number
-    std::string lblWillBecome;               // "Will become mapper N", fixed when the dialog opens
-    std::string refusal;                     // shown when Continue was refused, else ""
-    int chosenMapper = 0;                    // the manual mapper once Continue was accepted
+    int cleanType = 1;                      // 1 strip, 2 manual, 0 cancelled
+    std::string txtUserDefinedMapper = "0"; // the manual mapper box, always a number
+    std::string lblWillBecome;              // "Will become mapper N", fixed when the dialog opens
+    std::string refusal;                    // shown when Continue was refused, else ""
+    int chosenMapper = 0;                   // the manual mapper once Continue was accepted
 
     /// Resets the choices for a game of mapper `mapper`.
     void Form_Load(std::uint8_t mapper);

@@ -152,9 +152,11 @@ void ByteEditorWindow::showByte(int k) {
 
 bool ByteEditorWindow::eventFilter(QObject *watched, QEvent *event) {
     // Only a move to another control of this window leaves a box; switching windows does not.
-    const auto reason = event->type() == QEvent::FocusOut ? static_cast<QFocusEvent *>(event)->reason() : Qt::OtherFocusReason;
-    if (event->type() == QEvent::FocusOut && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-        loaded_ && !cleanedUp_) {
+    const auto reason = event->type() == QEvent::FocusOut
+                            ? static_cast<QFocusEvent *>(event)->reason()
+                            : Qt::OtherFocusReason;
+    if (event->type() == QEvent::FocusOut && reason != Qt::ActiveWindowFocusReason &&
+        reason != Qt::PopupFocusReason && loaded_ && !cleanedUp_) {
         if (watched == txtStartPos_) {
             model_.txtStartPos_Change(txtStartPos_->text().toStdString());
             cmdList_->setEnabled(model_.cmdListEnabled());

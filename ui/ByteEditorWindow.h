@@ -15,7 +15,7 @@ namespace orvane::ui {
 
 class ByteEditorWindow : public QDialog {
     Q_OBJECT
-public:
+  public:
     /// Loads the game at once; when the game is refused, loaded() is false and the window
     /// must not be shown.
     ByteEditorWindow(Workspace &ws, Engine &eng, QWidget *parent);
@@ -25,10 +25,10 @@ public:
     /// Runs the clean-up of "Return" once, however the window is closed.
     void done(int result) override;
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     void createWidgets();
     void connectWidgets();
     /// Shows the model's labels, bytes, instruction and "List" state.

@@ -17,16 +17,16 @@ namespace orvane::ui {
 
 class CleanDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     /// `mapper` is the mapper read from the polluted header.
     CleanDialog(std::uint8_t mapper, QWidget *parent);
 
     const CleanDialogModel &model() const { return model_; }
 
-public slots:
+  public slots:
     void reject() override; // Cancel, Escape and the close button all cancel
 
-private:
+  private:
     void createWidgets();
     void connectWidgets();
 

@@ -71,7 +71,8 @@ constexpr int kTopicCount = sizeof(kTopics) / sizeof(kTopics[0]);
 const QStringList &HelpWindow::topics() {
     static const QStringList list = [] {
         QStringList l;
-        for (const Topic &t : kTopics) l << t.caption;
+        for (const Topic &t : kTopics)
+            l << t.caption;
         return l;
     }();
     return list;

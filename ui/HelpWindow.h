@@ -10,7 +10,7 @@ namespace orvane::ui {
 
 class HelpWindow : public QDialog {
     Q_OBJECT
-public:
+  public:
     /// Placed level with `owner`'s top edge, 6 pixels right of its left edge; opens on "Comments".
     explicit HelpWindow(QWidget *owner);
 
@@ -18,7 +18,7 @@ public:
     static const QStringList &topics();
     static QString topicText(int index);
 
-private:
+  private:
     void createWidgets();
     void connectWidgets();
     void placeBy(QWidget *owner);

@@ -11,7 +11,6 @@
 #include "ui/OptionsWindow.h"
 #include "ui/TriStateBox.h"
 
-
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -47,8 +46,8 @@ QLineEdit *field(QWidget *parent, const QString &name, const QString &text, int 
     return e;
 }
 
-QPushButton *button(QWidget *parent, const QString &name, const QString &text, int x, int y,
-                    int w, int h = 24) {
+QPushButton *button(QWidget *parent, const QString &name, const QString &text, int x, int y, int w,
+                    int h = 24) {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setGeometry(x, y, w, h);
@@ -74,7 +73,8 @@ QComboBox *pageList(QWidget *parent, const QString &name, int x, int y) {
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->addItem("All");
-    for (int k = 1; k <= 16; ++k) c->addItem(QString::number(k));
+    for (int k = 1; k <= 16; ++k)
+        c->addItem(QString::number(k));
     c->setGeometry(x, y, 58, 22);
     return c;
 }
@@ -87,8 +87,12 @@ int shownIndex(const QComboBox *c) {
     return c->findText(c->currentText(), Qt::MatchExactly);
 }
 
-std::string str(const QString &s) { return s.toStdString(); }
-QString qstr(const std::string &s) { return QString::fromStdString(s); }
+std::string str(const QString &s) {
+    return s.toStdString();
+}
+QString qstr(const std::string &s) {
+    return QString::fromStdString(s);
+}
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -274,7 +278,8 @@ void MainWindow::createStatusPanel(QWidget *c) {
     cntStatus_->setFrameShape(QFrame::StyledPanel);
     cntStatus_->setAutoFillBackground(true); // it covers the controls above while expanded
     for (int k = 0; k < 8; ++k)
-        lblStatus_[k] = label(cntStatus_, QString("lblStatus%1").arg(k), "", 4, 3 + 17 * k, 512, 17);
+        lblStatus_[k] =
+            label(cntStatus_, QString("lblStatus%1").arg(k), "", 4, 3 + 17 * k, 512, 17);
     cmdStatusHeight_ = button(c, "cmdStatusHeight", "^", 536, 306, 24, 24);
 }
 
@@ -316,8 +321,8 @@ void MainWindow::connectWidgets() {
         ws_.options.outPathText = str(t);
         ws_.txtOutPath = str(t);
     });
-    for (QLineEdit *e : {txtInPathAndFln_, txtOutPath_, txtOutAsmFln_, txtAsmExt_, txtOutBmpFln_,
-                         txtOutNesFln_})
+    for (QLineEdit *e :
+         {txtInPathAndFln_, txtOutPath_, txtOutAsmFln_, txtAsmExt_, txtOutBmpFln_, txtOutNesFln_})
         e->installEventFilter(this);
     connect(cmdOpenNesFile_, &QPushButton::clicked, this, [this] { openGameDialog(true); });
     connect(cmdOpenBmpFile_, &QPushButton::clicked, this, &MainWindow::openBmpDialog);
@@ -349,7 +354,8 @@ void MainWindow::connectWidgets() {
 
     // Page lists.
     connect(cboAsmMaxPages_, &QComboBox::activated, this, [this] { asmPagesTaken(); });
-    connect(cboBmpMaxPages_->lineEdit(), &QLineEdit::textEdited, this, [this] { bmpPagesTaken(15); });
+    connect(cboBmpMaxPages_->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { bmpPagesTaken(15); });
     for (QComboBox *cb : {cboAsmMaxPages_, cboBmpMaxPages_}) {
         cb->installEventFilter(this);
         cb->lineEdit()->installEventFilter(this);
@@ -430,7 +436,8 @@ void MainWindow::startUp() {
     procCleanUp(ws_, *eng_, 1);
 
     statusState_ = 0;
-    for (QLabel *l : lblStatus_) l->clear();
+    for (QLabel *l : lblStatus_)
+        l->clear();
     ws_.updateStatus("Waiting for command.");
 
     currentSection_ = lastSection_ = shownSection_ = 0;
@@ -482,7 +489,8 @@ void MainWindow::showMainBoxes() {
 void MainWindow::refillCboClrs() {
     for (QComboBox *cb : cboClr_) {
         cb->clear();
-        for (const BmpColour &c : kBmpColours) cb->addItem(c.entry);
+        for (const BmpColour &c : kBmpColours)
+            cb->addItem(c.entry);
     }
     showColours();
 }
@@ -490,7 +498,8 @@ void MainWindow::refillCboClrs() {
 void MainWindow::showColours() {
     const Options &o = ws_.options;
     const std::int16_t v[4] = {o.valClr0, o.valClr1, o.valClr2, o.valClr3};
-    for (int n = 0; n < 4; ++n) cboClr_[n]->setCurrentIndex(v[n]);
+    for (int n = 0; n < 4; ++n)
+        cboClr_[n]->setCurrentIndex(v[n]);
 }
 
 // ---- rules -----------------------------------------------------------------------------
@@ -536,8 +545,8 @@ void MainWindow::setGo() {
 
 void MainWindow::processInPathAndFln() {
     const Options &o = ws_.options;
-    const DerivedOutputs d =
-        deriveFromInPath(str(txtInPathAndFln_->text()), o.valCopyPath, o.valCopyName, ws_.pathStyle);
+    const DerivedOutputs d = deriveFromInPath(str(txtInPathAndFln_->text()), o.valCopyPath,
+                                              o.valCopyName, ws_.pathStyle);
     if (d.setPath) txtOutPath_->setText(qstr(d.path));
     if (d.setNames) {
         ws_.options.asmFileName = ws_.options.bmpFileName = ws_.options.nesFileName = d.name;
@@ -556,7 +565,8 @@ void MainWindow::refreshStatus() {
         lblStatusTitle_->move(8, 169);
         cntStatus_->setGeometry(8, 187, 520, 143);
         cmdStatusHeight_->setText("v");
-        for (int i = 0; i < 8; ++i) lblStatus_[7 - i]->setText(qstr(ws_.status.line(i)));
+        for (int i = 0; i < 8; ++i)
+            lblStatus_[7 - i]->setText(qstr(ws_.status.line(i)));
     } else {
         lblStatusTitle_->move(8, 280);
         cntStatus_->setGeometry(8, 306, 520, 24);
@@ -598,9 +608,9 @@ int MainWindow::moveObjectsByTab() {
         txtOutPath_->show();
         cntOutAsmFln_->show();
         tabMainRight_->show();
-        for (QWidget *w : std::initializer_list<QWidget *>{cntOpenBmpFile_, cntOutNesFln_,
-                                                           cntOutBmpFln_, cntInsertOptions_,
-                                                           chkSpecialAddress_, chkDontAdd_})
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{cntOpenBmpFile_, cntOutNesFln_, cntOutBmpFln_,
+                                              cntInsertOptions_, chkSpecialAddress_, chkDontAdd_})
             w->hide();
         setGo();
         return 0;
@@ -649,7 +659,8 @@ int MainWindow::moveObjectsByTab() {
     case 3:
         openOptions();
         return 0;
-    default: return 1;
+    default:
+        return 1;
     }
 }
 
@@ -746,7 +757,8 @@ void MainWindow::cleanClick() {
 
 // ---- dialogs and fields ----------------------------------------------------------------
 
-QString MainWindow::chooseFile(const QString &caption, const QString &filter, const QString &start) {
+QString MainWindow::chooseFile(const QString &caption, const QString &filter,
+                               const QString &start) {
     if (fileChooser_) return fileChooser_(caption, filter, start);
     // Qt's own dialog: its filters match either case, and only existing files can be chosen.
     return QFileDialog::getOpenFileName(this, caption, start, filter, nullptr,
@@ -823,8 +835,9 @@ void MainWindow::fieldLostFocus(QObject *w) {
         auto *e = static_cast<QLineEdit *>(w);
         std::string name = retProperFln(str(e->text()), 1, 1);
         if (name == "x") name = "outp";
-        (w == txtOutAsmFln_ ? o.asmFileName : w == txtOutBmpFln_ ? o.bmpFileName : o.nesFileName) =
-            name;
+        (w == txtOutAsmFln_   ? o.asmFileName
+         : w == txtOutBmpFln_ ? o.bmpFileName
+                              : o.nesFileName) = name;
         e->setText(qstr(name));
     } else if (w == txtAsmExt_) {
         const std::string t = trimSpaces(str(txtAsmExt_->text()));

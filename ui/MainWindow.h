@@ -31,7 +31,7 @@ class TriStateBox;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
@@ -59,10 +59,10 @@ public:
     void refillCboClrs();
     int analyse();
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     void createWidgets();
     void createMenus();
     void createFileFields(QWidget *c);

@@ -10,15 +10,19 @@ bool ruleApplies(GreyRule rule, const Options &o) {
     case GreyRule::RepJMPtoSelf:
     case GreyRule::SeperateLines:
     case GreyRule::BranchToLabels:
-    case GreyRule::VectorsAsLabels: return o.UseLabels != 0;
+    case GreyRule::VectorsAsLabels:
+        return o.UseLabels != 0;
     case GreyRule::ExceptBranchLabels:
         return o.UseLabels != 0 && o.BranchToLabels != 0 && o.BlankWithLabel != 0;
     case GreyRule::CommentHeader:
-    case GreyRule::HeaderAsDB: return o.valIncludeHeader != 0;
-    case GreyRule::DataWithOp: return o.IncludeOpVal != 0;
+    case GreyRule::HeaderAsDB:
+        return o.valIncludeHeader != 0;
+    case GreyRule::DataWithOp:
+        return o.IncludeOpVal != 0;
     case GreyRule::TabNonLabels:
         return o.valIncludeAddress != 1 && (o.valSeperateLines != 0 || o.UseLabels != 1);
-    case GreyRule::NoIrqVector: return o.UseLabels != 0 || o.RunTrace != 0;
+    case GreyRule::NoIrqVector:
+        return o.UseLabels != 0 || o.RunTrace != 0;
     }
     return true;
 }
@@ -40,16 +44,11 @@ struct SampleEntry {
 // Entry n sits at $BFFF + n. Entry 0's operand depends on the label settings; the data
 // entries build their text from textDB.
 constexpr SampleEntry kSample[10] = {
-    {{0x4C, 0x00, 0x80}, 3, "JMP", ""},
-    {{0x9D, 0x12, 0x40}, 3, "STA", "$4012,X"},
-    {{0xD8, 0, 0}, 1, "CLD", ""},
-    {{0xEC, 0x10, 0x00}, 3, "CPX", "$0010"},
-    {{0x60, 0, 0}, 1, "RTS", ""},
-    {{0x8C, 0x8C, 0x8C}, 3, "STY", "$8C8C"},
-    {{0x00, 0, 0}, 1, "BRK", ""},
-    {{0xFF, 0, 0}, 0, nullptr, ""},
-    {{0xFF, 0, 0}, 0, nullptr, ""},
-    {{0xFF, 0, 0}, 0, nullptr, ""},
+    {{0x4C, 0x00, 0x80}, 3, "JMP", ""}, {{0x9D, 0x12, 0x40}, 3, "STA", "$4012,X"},
+    {{0xD8, 0, 0}, 1, "CLD", ""},       {{0xEC, 0x10, 0x00}, 3, "CPX", "$0010"},
+    {{0x60, 0, 0}, 1, "RTS", ""},       {{0x8C, 0x8C, 0x8C}, 3, "STY", "$8C8C"},
+    {{0x00, 0, 0}, 1, "BRK", ""},       {{0xFF, 0, 0}, 0, nullptr, ""},
+    {{0xFF, 0, 0}, 0, nullptr, ""},     {{0xFF, 0, 0}, 0, nullptr, ""},
 };
 
 } // namespace
@@ -139,7 +138,8 @@ std::string expandTabs(const std::string &line, int tabSize) {
             continue;
         }
         out += ' ';
-        while (out.size() % static_cast<std::size_t>(tabSize) != 0) out += ' ';
+        while (out.size() % static_cast<std::size_t>(tabSize) != 0)
+            out += ' ';
     }
     return out;
 }
@@ -150,7 +150,8 @@ std::array<std::string, kPreviewLines> previewLines(const Options &o, int offset
     const std::vector<std::string> buf = composePreview(o);
     std::array<std::string, kPreviewLines> shown;
     for (int k = 0; k < kPreviewLines; ++k)
-        shown[static_cast<std::size_t>(k)] = expandTabs(buf[static_cast<std::size_t>(offset + k)], o.TabSize);
+        shown[static_cast<std::size_t>(k)] =
+            expandTabs(buf[static_cast<std::size_t>(offset + k)], o.TabSize);
     return shown;
 }
 

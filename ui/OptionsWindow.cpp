@@ -23,7 +23,8 @@ namespace orvane::ui {
 // ---------------------------------------------------------------------------------------
 // TextList
 
-TextList::TextList(const QString &name, const QStringList &entries, QWidget *parent) : QComboBox(parent) {
+TextList::TextList(const QString &name, const QStringList &entries, QWidget *parent)
+    : QComboBox(parent) {
     setObjectName(name);
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -50,7 +51,8 @@ void TextList::showText(const QString &text) {
 void TextList::focusOutEvent(QFocusEvent *e) {
     QComboBox::focusOutEvent(e);
     // A popup of the list, or another window, takes the focus without the user leaving the list.
-    if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason) emit focusLost();
+    if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
+        emit focusLost();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -62,20 +64,24 @@ enum Then : unsigned { kGrey = 1, kPreview = 2, kMain = 4 };
 
 const QStringList kAddressEntries{"4 digit", "6 digit", "8 digit"};
 
-QLabel *label(const QString &text, QWidget *parent = nullptr) { return new QLabel(text, parent); }
+QLabel *label(const QString &text, QWidget *parent = nullptr) {
+    return new QLabel(text, parent);
+}
 
 QStringList colourEntries() {
     QStringList l;
-    for (const BmpColour &c : kBmpColours) l << QString::fromLatin1(c.entry);
+    for (const BmpColour &c : kBmpColours)
+        l << QString::fromLatin1(c.entry);
     return l;
 }
 
-std::int16_t Options::*const kClrFields[4] = {&Options::valClr0, &Options::valClr1, &Options::valClr2,
-                                               &Options::valClr3};
+std::int16_t Options::*const kClrFields[4] = {&Options::valClr0, &Options::valClr1,
+                                              &Options::valClr2, &Options::valClr3};
 
 } // namespace
 
-OptionsWindow::OptionsWindow(Workspace &ws, QWidget *parent) : QDialog(parent), ws_(ws), o_(ws.options) {
+OptionsWindow::OptionsWindow(Workspace &ws, QWidget *parent)
+    : QDialog(parent), ws_(ws), o_(ws.options) {
     setObjectName("frmOptions");
     setWindowTitle("NES Orvane - Advanced Options");
     createWidgets();
@@ -83,7 +89,8 @@ OptionsWindow::OptionsWindow(Workspace &ws, QWidget *parent) : QDialog(parent), 
     fillControls();
 }
 
-TriStateBox *OptionsWindow::box(const char *name, const char *caption, std::int16_t Options::*field) {
+TriStateBox *OptionsWindow::box(const char *name, const char *caption,
+                                std::int16_t Options::*field) {
     auto *b = new TriStateBox(QString::fromLatin1(name), QString::fromLatin1(caption), nullptr);
     if (field) bindings_.push_back({b, field});
     return b;
@@ -93,15 +100,18 @@ void OptionsWindow::createWidgets() {
     // Label and comment options, always visible.
     chkUseLabels_ = box("chkUseLabels", "Use Labels", &Options::UseLabels);
     cboLabelPrefix_ = new TextList("cboLabelPrefix", {"LBL_", "LBL.", "LABEL_", "LABEL."});
-    auto *chkIncludeAddress = box("chkIncludeAddress", "Include Address", &Options::valIncludeAddress);
+    auto *chkIncludeAddress =
+        box("chkIncludeAddress", "Include Address", &Options::valIncludeAddress);
     cboAddress_ = new TextList("cboAddress", kAddressEntries);
     chkBranchToLabels_ = box("chkBranchToLabels", "Branch to Labels", &Options::BranchToLabels);
-    auto *chkIncludeHeader = box("chkIncludeHeader", "Include Header Data", &Options::valIncludeHeader);
+    auto *chkIncludeHeader =
+        box("chkIncludeHeader", "Include Header Data", &Options::valIncludeHeader);
     chkHeaderAsDB_ = box("chkHeaderAsDB", "as .db", &Options::HeaderAsDB);
     auto *chkCommentCode = box("chkCommentCode", "Code", &Options::valCommentCode);
     chkCommentHeader_ = box("chkCommentHeader", "Header", &Options::valCommentHeader);
     cboCommentCoreSymbol_ = new TextList("cboCommentCoreSymbol", {";", "~", "'", "//"});
-    chkAsterixBeforeLabels_ = box("chkAsterixBeforeLabels", "Asterix Before Labels", &Options::AsterixBeforeLabels);
+    chkAsterixBeforeLabels_ =
+        box("chkAsterixBeforeLabels", "Asterix Before Labels", &Options::AsterixBeforeLabels);
     cmdHelp_ = new QPushButton("Help");
     cmdHelp_->setObjectName("cmdHelp");
     cmdReturn_ = new QPushButton("Return");
@@ -142,9 +152,12 @@ void OptionsWindow::createWidgets() {
     dv->addWidget(box("chkRunTrace", "Trace Disassemble", &Options::RunTrace));
     dv->addWidget(label("Abandon Trace If:"));
     dv->addWidget(box("chkStopTraceOnEnd", "End of Game Reached", &Options::StopTraceOnEnd));
-    dv->addWidget(box("chkStopTraceOnInvalidOp", "Invalid Op Found", &Options::StopTraceOnInvalidOp));
-    dv->addWidget(box("chkLinearOnTraceFail", "Use Linear Disassemble if Trace Fails", &Options::valLinearOnTraceFail));
-    dv->addWidget(box("chkUseThreadBurn", "Trim Broken Threads (TheadBurn)", &Options::UseThreadBurn));
+    dv->addWidget(
+        box("chkStopTraceOnInvalidOp", "Invalid Op Found", &Options::StopTraceOnInvalidOp));
+    dv->addWidget(box("chkLinearOnTraceFail", "Use Linear Disassemble if Trace Fails",
+                      &Options::valLinearOnTraceFail));
+    dv->addWidget(
+        box("chkUseThreadBurn", "Trim Broken Threads (TheadBurn)", &Options::UseThreadBurn));
     dv->addWidget(label("For Linear Disassemble:"));
     dv->addWidget(label("Then Interpret Starting At:"));
     const char *starts[3] = {"First Scan Location", "First Non-Branch Label", "First Label"};
@@ -206,7 +219,8 @@ void OptionsWindow::createWidgets() {
     chkDataWithOp_ = box("chkDataWithOp", "with data", &Options::DataWithOp);
     cboDB_ = new TextList("cboDB", {"DB", ".db", ".byte"});
     chkNoIrqVector_ = box("chkNoIrqVector", "IRQ Vector Not Used", &Options::NoIrqVector);
-    chkVectorsAsLabels_ = box("chkVectorsAsLabels", "Vectors as Labels", &Options::valVectorsAsLabels);
+    chkVectorsAsLabels_ =
+        box("chkVectorsAsLabels", "Vectors as Labels", &Options::valVectorsAsLabels);
     auto *opRow = new QHBoxLayout;
     opRow->addWidget(chkIncludeOpVal_);
     opRow->addWidget(chkDataWithOp_);
@@ -216,11 +230,14 @@ void OptionsWindow::createWidgets() {
     vg->addWidget(label("Text to Define Data Byte or Invalid Opcode:"), r++, 0);
     vg->addWidget(cboDB_, r++, 0);
     vg->addWidget(box("chkGroupDB", "Group Data (Sets of 8)", &Options::GroupDB), r++, 0);
-    vg->addWidget(box("chkNoCodeBelow8000", "Assume No Code Below $8000", &Options::NoCodeBelow8000), r++, 0);
-    vg->addWidget(box("chkByteAfterStackTrickJSRInv", "Byte after JSR to Sub with Stack Trick as Invalid",
+    vg->addWidget(
+        box("chkNoCodeBelow8000", "Assume No Code Below $8000", &Options::NoCodeBelow8000), r++, 0);
+    vg->addWidget(box("chkByteAfterStackTrickJSRInv",
+                      "Byte after JSR to Sub with Stack Trick as Invalid",
                       &Options::ByteAfterStackTrickJSRInv),
                   r++, 0);
-    vg->addWidget(box("chkSEDasInvalid", "Tread SED as Invalid Opcode", &Options::SEDasInvalid), r++, 0);
+    vg->addWidget(box("chkSEDasInvalid", "Tread SED as Invalid Opcode", &Options::SEDasInvalid),
+                  r++, 0);
     vg->addWidget(box("chkBRKas1byte", "BRK as 1 Byte Only", &Options::valBRKas1byte), r++, 0);
     r = 0;
     vg->addWidget(label("Address Start of 16kb Games:"), r++, 1);
@@ -245,11 +262,13 @@ void OptionsWindow::createWidgets() {
     auto *spacing = new QWidget;
     auto *sg = new QGridLayout(spacing);
     chkBlankWithLabel_ = box("chkBlankWithLabel", "Before Label", &Options::BlankWithLabel);
-    chkNoBlankWithBranchLabel_ =
-        box("chkNoBlankWithBranchLabel", "Except Labels Created by Branch", &Options::NoBlankWithBranchLabel);
-    chkTabNonLabels_ = box("chkTabNonLabels", "Tab-In Non-Labels When at Left Edge and No Address on Line",
-                           &Options::valTabNonLabels);
-    chkSeperateLines_ = box("chkSeperateLines", "Labels and Code on Seperate Lines", &Options::valSeperateLines);
+    chkNoBlankWithBranchLabel_ = box("chkNoBlankWithBranchLabel", "Except Labels Created by Branch",
+                                     &Options::NoBlankWithBranchLabel);
+    chkTabNonLabels_ =
+        box("chkTabNonLabels", "Tab-In Non-Labels When at Left Edge and No Address on Line",
+            &Options::valTabNonLabels);
+    chkSeperateLines_ =
+        box("chkSeperateLines", "Labels and Code on Seperate Lines", &Options::valSeperateLines);
     cboTabSize_ = new TextList("cboTabSize", {"2", "3", "4", "5", "6", "7", "8"});
     // Two columns, the long captions across both.
     sg->addWidget(label("Insert a blank line:"), 0, 0);
@@ -259,7 +278,8 @@ void OptionsWindow::createWidgets() {
     sg->addWidget(box("chkTabComments", "Tab-space comments", &Options::valTabComments), 2, 1);
     sg->addWidget(box("chkBlankWithRTS", "After RTS / RTI", &Options::valBlankWithRTS), 3, 0);
     sg->addWidget(chkSeperateLines_, 3, 1);
-    sg->addWidget(box("chkNoBlankIfBeforeBranch", "Unless Followed by Branch Label Called Previously",
+    sg->addWidget(box("chkNoBlankIfBeforeBranch",
+                      "Unless Followed by Branch Label Called Previously",
                       &Options::valNoBlankIfBeforeBranch),
                   4, 0, 1, 2);
     sg->addWidget(box("chkBlankWithJMP", "After JMP", &Options::BlankWithJMP), 5, 0);
@@ -277,17 +297,20 @@ void OptionsWindow::createWidgets() {
 
     auto *other = new QWidget;
     auto *og = new QVBoxLayout(other);
-    chkRepJMPtoSelf_ = box("chkRepJMPtoSelf", "Replace JMP-to-Self with JMP HERE", &Options::valRepJMPtoSelf);
+    chkRepJMPtoSelf_ =
+        box("chkRepJMPtoSelf", "Replace JMP-to-Self with JMP HERE", &Options::valRepJMPtoSelf);
     auto *jmpRow = new QHBoxLayout;
     jmpRow->addWidget(chkRepJMPtoSelf_);
     jmpRow->addWidget(label("(Indicates Wait for Interrupt)"));
     jmpRow->addStretch();
     og->addLayout(jmpRow);
-    chkColonAfterLabels_ =
-        box("chkColonAfterLabels", "Colon After Labels  (Not Label References)", &Options::ColonAfterLabels);
+    chkColonAfterLabels_ = box("chkColonAfterLabels", "Colon After Labels  (Not Label References)",
+                               &Options::ColonAfterLabels);
     og->addWidget(chkColonAfterLabels_);
-    og->addWidget(box("chkDontAdd", "Don't add _00 to filename if first or only file", &Options::valDontAdd));
-    og->addWidget(box("chkAllowAttempt", "Allow Attempt if Mapper Unsupported", &Options::AllowAttempt));
+    og->addWidget(
+        box("chkDontAdd", "Don't add _00 to filename if first or only file", &Options::valDontAdd));
+    og->addWidget(
+        box("chkAllowAttempt", "Allow Attempt if Mapper Unsupported", &Options::AllowAttempt));
     og->addWidget(box("chkHighCode", "Create High-Level Code", &Options::valHighCode));
     og->addStretch();
     tabMoreOptions_->addTab(other, "Other");
@@ -372,49 +395,67 @@ void OptionsWindow::connectWidgets() {
             b == chkColonAfterLabels_ || b == chkAddDivider_)
             continue;
         auto field = bd.field;
-        onBox(b, [this, field](int s) {
-            std::int16_t v = static_cast<std::int16_t>(s);
-            o_.*field = max1(v);
-        }, thenFor(b->objectName()));
+        onBox(
+            b,
+            [this, field](int s) {
+                std::int16_t v = static_cast<std::int16_t>(s);
+                o_.*field = max1(v);
+            },
+            thenFor(b->objectName()));
     }
-    onBox(chkUseLabels_, [this](int s) { o_.UseLabels = s != 0 ? 1 : 0; }, kMain | kGrey | kPreview);
-    onBox(chkDataWithOp_, [this](int s) {
-        std::int16_t v = static_cast<std::int16_t>(s);
-        o_.DataWithOp = max1(v);
-        if (busy_ == 0) o_.dataWithOpCoreSet = o_.DataWithOp;
-    }, kGrey | kPreview);
-    onBox(chkAsterixBeforeLabels_, [this](int s) { o_.setAsterixBeforeLabels(s); }, kPreview);
-    onBox(chkColonAfterLabels_, [this](int s) { o_.setColonAfterLabels(s); }, kPreview);
-    onBox(chkAddDivider_, [this](int s) { o_.valAddDivider = static_cast<std::int16_t>(s); }, 0);
+    onBox(
+        chkUseLabels_, [this](int s) { o_.UseLabels = s != 0 ? 1 : 0; }, kMain | kGrey | kPreview);
+    onBox(
+        chkDataWithOp_,
+        [this](int s) {
+            std::int16_t v = static_cast<std::int16_t>(s);
+            o_.DataWithOp = max1(v);
+            if (busy_ == 0) o_.dataWithOpCoreSet = o_.DataWithOp;
+        },
+        kGrey | kPreview);
+    onBox(
+        chkAsterixBeforeLabels_, [this](int s) { o_.setAsterixBeforeLabels(s); }, kPreview);
+    onBox(
+        chkColonAfterLabels_, [this](int s) { o_.setColonAfterLabels(s); }, kPreview);
+    onBox(
+        chkAddDivider_, [this](int s) { o_.valAddDivider = static_cast<std::int16_t>(s); }, 0);
 
     connect(optAddrStart16k_, &QButtonGroup::idClicked, this,
             [this](int id) { o_.valAddrStart16k = static_cast<std::int16_t>(id); });
 
     // Label prefix: a selection, every key, and leaving the list.
-    connect(cboLabelPrefix_, qOverload<int>(&QComboBox::activated), this, [this] { takeLabelPrefix(); });
-    connect(cboLabelPrefix_->lineEdit(), &QLineEdit::textEdited, this, [this] { takeLabelPrefix(); });
+    connect(cboLabelPrefix_, qOverload<int>(&QComboBox::activated), this,
+            [this] { takeLabelPrefix(); });
+    connect(cboLabelPrefix_->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { takeLabelPrefix(); });
     connect(cboLabelPrefix_, &TextList::focusLost, this, [this] { takeLabelPrefix(); });
 
-    // Data text: every key (the text before it) and leaving the list; a selection waits for leaving.
+    // Data text: every key (the text before it) and leaving the list; a selection waits for
+    // leaving.
     connect(cboDB_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &now) {
         const QString before = dbBefore_;
         dbBefore_ = now;
         if (!before.isEmpty()) o_.textDB = before.toStdString();
         refreshPreview();
     });
-    connect(cboDB_, qOverload<int>(&QComboBox::activated), this, [this] { dbBefore_ = cboDB_->currentText(); });
+    connect(cboDB_, qOverload<int>(&QComboBox::activated), this,
+            [this] { dbBefore_ = cboDB_->currentText(); });
     connect(cboDB_, &TextList::focusLost, this, [this] { takeDataText(cboDB_->currentText()); });
 
-    connect(cboCommentCoreSymbol_, qOverload<int>(&QComboBox::activated), this, [this] { takeCommentSymbol(); });
-    connect(cboCommentCoreSymbol_->lineEdit(), &QLineEdit::textEdited, this, [this] { takeCommentSymbol(); });
+    connect(cboCommentCoreSymbol_, qOverload<int>(&QComboBox::activated), this,
+            [this] { takeCommentSymbol(); });
+    connect(cboCommentCoreSymbol_->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { takeCommentSymbol(); });
 
-    connect(cboAddress_, qOverload<int>(&QComboBox::activated), this, [this] { takeAddressLength(); });
+    connect(cboAddress_, qOverload<int>(&QComboBox::activated), this,
+            [this] { takeAddressLength(); });
     connect(cboAddress_, &TextList::focusLost, this, [this] { takeAddressLength(); });
     connect(cboTabSize_, qOverload<int>(&QComboBox::activated), this, [this] { takeTabSize(); });
     connect(cboTabSize_, &TextList::focusLost, this, [this] { takeTabSize(); });
 
     for (int i = 0; i < 4; ++i) {
-        connect(cboClr_[i], qOverload<int>(&QComboBox::activated), this, [this, i] { takeColour(i); });
+        connect(cboClr_[i], qOverload<int>(&QComboBox::activated), this,
+                [this, i] { takeColour(i); });
         connect(cboClr_[i], &TextList::focusLost, this, [this, i] { takeColour(i); });
     }
     connect(cboClrDivider_, qOverload<int>(&QComboBox::activated), this, [this] { takeColour(4); });
@@ -453,7 +494,8 @@ void OptionsWindow::fillControls() {
     cboDB_->showText(QString::fromStdString(o_.textDB));
     dbBefore_ = cboDB_->currentText();
 
-    for (const Binding &bd : bindings_) bd.box->setState(o_.*bd.field != 0 ? 1 : 0);
+    for (const Binding &bd : bindings_)
+        bd.box->setState(o_.*bd.field != 0 ? 1 : 0);
     if (QAbstractButton *b = optAddrStart16k_->button(o_.valAddrStart16k)) b->setChecked(true);
     showColours();
     if (o_.TabSize >= 2 && o_.TabSize <= 8) cboTabSize_->select(o_.TabSize - 2);
@@ -473,7 +515,8 @@ void OptionsWindow::applyRule(TriStateBox *b, std::int16_t flag, bool applies) {
 void OptionsWindow::grayOutBoxes() {
     busy_ = 1;
     applyRule(chkBlankWithLabel_, o_.BlankWithLabel, ruleApplies(GreyRule::BeforeLabel, o_));
-    applyRule(chkNoBlankWithBranchLabel_, o_.NoBlankWithBranchLabel, ruleApplies(GreyRule::ExceptBranchLabels, o_));
+    applyRule(chkNoBlankWithBranchLabel_, o_.NoBlankWithBranchLabel,
+              ruleApplies(GreyRule::ExceptBranchLabels, o_));
     applyRule(chkRepJMPtoSelf_, o_.valRepJMPtoSelf, ruleApplies(GreyRule::RepJMPtoSelf, o_));
     applyRule(chkSeperateLines_, o_.valSeperateLines, ruleApplies(GreyRule::SeperateLines, o_));
     applyRule(chkCommentHeader_, o_.valCommentHeader, ruleApplies(GreyRule::CommentHeader, o_));
@@ -485,7 +528,8 @@ void OptionsWindow::grayOutBoxes() {
     chkDataWithOp_->setState(o_.DataWithOp == 0 ? 0 : dataApplies ? 1 : 2);
     applyRule(chkTabNonLabels_, o_.valTabNonLabels, ruleApplies(GreyRule::TabNonLabels, o_));
     applyRule(chkBranchToLabels_, o_.BranchToLabels, ruleApplies(GreyRule::BranchToLabels, o_));
-    applyRule(chkVectorsAsLabels_, o_.valVectorsAsLabels, ruleApplies(GreyRule::VectorsAsLabels, o_));
+    applyRule(chkVectorsAsLabels_, o_.valVectorsAsLabels,
+              ruleApplies(GreyRule::VectorsAsLabels, o_));
     applyRule(chkNoIrqVector_, o_.NoIrqVector, ruleApplies(GreyRule::NoIrqVector, o_));
     busy_ = 0;
     emit mainBoxesChanged();
@@ -494,7 +538,8 @@ void OptionsWindow::grayOutBoxes() {
 void OptionsWindow::refreshPreview() {
     if (busy_ != 0) return;
     const auto lines = previewLines(o_, previewOffset_);
-    for (int k = 0; k < kPreviewLines; ++k) txtPrev_[k]->setText(QString::fromStdString(lines[k]));
+    for (int k = 0; k < kPreviewLines; ++k)
+        txtPrev_[k]->setText(QString::fromStdString(lines[k]));
 }
 
 void OptionsWindow::takeLabelPrefix() {
@@ -554,7 +599,8 @@ void OptionsWindow::takeColour(int list) {
 }
 
 void OptionsWindow::showColours() {
-    for (int i = 0; i < 4; ++i) cboClr_[i]->select(o_.*kClrFields[i]);
+    for (int i = 0; i < 4; ++i)
+        cboClr_[i]->select(o_.*kClrFields[i]);
     cboClrDivider_->select(o_.valClrDivider);
 }
 
@@ -573,7 +619,8 @@ void OptionsWindow::scrollPreview(int step) {
 }
 
 bool OptionsWindow::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::MouseButtonRelease && (watched == cmdPrevUp_ || watched == cmdPrevDown_)) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        (watched == cmdPrevUp_ || watched == cmdPrevDown_)) {
         auto *button = static_cast<QPushButton *>(watched);
         auto *me = static_cast<QMouseEvent *>(event);
         if (button->isEnabled() && button->rect().contains(me->position().toPoint()))

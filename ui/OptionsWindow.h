@@ -24,7 +24,7 @@ namespace orvane::ui {
 /// and leaving it (focusLost) apart, and knows whether an entry is selected.
 class TextList : public QComboBox {
     Q_OBJECT
-public:
+  public:
     TextList(const QString &name, const QStringList &entries, QWidget *parent = nullptr);
     /// The selected entry, or -1 once text has been typed.
     int selectedIndex() const { return typed_ ? -1 : currentIndex(); }
@@ -32,19 +32,19 @@ public:
     /// Shows a text; an entry with exactly that text becomes the selection.
     void showText(const QString &text);
 
-signals:
+  signals:
     void focusLost();
 
-protected:
+  protected:
     void focusOutEvent(QFocusEvent *e) override;
 
-private:
+  private:
     bool typed_ = false;
 };
 
 class OptionsWindow : public QDialog {
     Q_OBJECT
-public:
+  public:
     OptionsWindow(Workspace &ws, QWidget *parent);
 
     /// Applies every applicability rule to this window's boxes and to the main window's op box.
@@ -53,16 +53,16 @@ public:
     void refreshPreview();
     int previewOffset() const { return previewOffset_; }
 
-signals:
+  signals:
     /// A setting shown by a box of the main window changed: the main window shows its boxes again.
     void mainBoxesChanged();
     /// "Help" was pressed: the main window opens the help window it owns.
     void helpRequested();
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     struct Binding {
         TriStateBox *box;
         std::int16_t Options::*field;
@@ -93,10 +93,12 @@ private:
     std::vector<Binding> bindings_;
     TriStateBox *chkUseLabels_ = nullptr, *chkBranchToLabels_ = nullptr, *chkNoIrqVector_ = nullptr;
     TriStateBox *chkBlankWithLabel_ = nullptr, *chkNoBlankWithBranchLabel_ = nullptr;
-    TriStateBox *chkRepJMPtoSelf_ = nullptr, *chkSeperateLines_ = nullptr, *chkCommentHeader_ = nullptr;
+    TriStateBox *chkRepJMPtoSelf_ = nullptr, *chkSeperateLines_ = nullptr,
+                *chkCommentHeader_ = nullptr;
     TriStateBox *chkHeaderAsDB_ = nullptr, *chkIncludeOpVal_ = nullptr, *chkDataWithOp_ = nullptr;
     TriStateBox *chkTabNonLabels_ = nullptr, *chkVectorsAsLabels_ = nullptr;
-    TriStateBox *chkAsterixBeforeLabels_ = nullptr, *chkColonAfterLabels_ = nullptr, *chkAddDivider_ = nullptr;
+    TriStateBox *chkAsterixBeforeLabels_ = nullptr, *chkColonAfterLabels_ = nullptr,
+                *chkAddDivider_ = nullptr;
     TextList *cboLabelPrefix_ = nullptr, *cboAddress_ = nullptr, *cboCommentCoreSymbol_ = nullptr;
     TextList *cboDB_ = nullptr, *cboTabSize_ = nullptr, *cboClrDivider_ = nullptr;
     TextList *cboClr_[4] = {};

@@ -9,9 +9,12 @@ TriStateBox::TriStateBox(const QString &name, const QString &text, QWidget *pare
 
 int TriStateBox::state() const {
     switch (checkState()) {
-    case Qt::Checked: return 1;
-    case Qt::PartiallyChecked: return 2;
-    default: return 0;
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    default:
+        return 0;
     }
 }
 

@@ -8,7 +8,7 @@ namespace orvane::ui {
 
 class TriStateBox : public QCheckBox {
     Q_OBJECT
-public:
+  public:
     TriStateBox(const QString &name, const QString &text, QWidget *parent);
 
     /// 0, 1 or 2.
@@ -18,7 +18,7 @@ public:
     /// Grey caption (red 119, green 120, blue 121) or black.
     void setGreyText(bool grey);
 
-protected:
+  protected:
     void nextCheckState() override;
 };
 

@@ -28,15 +28,19 @@ TEST(CliDisassemble, WritesTheListingAndPrintsEveryStatusLine) {
     const std::string game = waitLoop().write(tmp.path("wait.nes"));
     ASSERT_EQ(::mkdir(tmp.path("out").c_str(), 0755), 0);
     std::string out;
-    const int rc = runCli({"disassemble", game, "--out-dir", tmp.path("out"), "--set", "valIncludeHeader=0", "--set",
-                           "addrLen=6"}, out);
+    const int rc = runCli({"disassemble", game, "--out-dir", tmp.path("out"), "--set",
+                           "valIncludeHeader=0", "--set", "addrLen=6"},
+                          out);
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(out, "Process Started: Checking directories and files\nReading input file\nPreliminary scan...\n"
-                   "Tracing from Vectors...\nInterpreting Opcodes...\nWriting output file\n"
-                   "Complete. 1 labels referenced. \n");
+    EXPECT_EQ(
+        out,
+        "Process Started: Checking directories and files\nReading input file\nPreliminary scan...\n"
+        "Tracing from Vectors...\nInterpreting Opcodes...\nWriting output file\n"
+        "Complete. 1 labels referenced. \n");
     const std::string listing = orvane::test::readText(tmp.path("out/wait.txt"));
     EXPECT_EQ(listing.rfind("008000: \t.db $00,$00,$00,$00,$00,$00,$00,$00\r\n", 0), 0u);
-    EXPECT_NE(listing.find("\r\n00C000: LBL_C000: JMP LBL_C000\t; Wait for interrupt\r\n"), std::string::npos);
+    EXPECT_NE(listing.find("\r\n00C000: LBL_C000: JMP LBL_C000\t; Wait for interrupt\r\n"),
+              std::string::npos);
 }
 
 TEST(CliDisassemble, RefusalsExitOne) {
@@ -47,7 +51,10 @@ TEST(CliDisassemble, RefusalsExitOne) {
     const std::string game = orvane::test::RomBuilder(9, 0).write(tmp.path("big.nes"));
     EXPECT_EQ(runCli({"disassemble", game}, printed), 1);
     out += printed;
-    EXPECT_EQ(runCli({"disassemble", waitLoop().write(tmp.path("w.nes")), "--out-dir", tmp.path("none")}, printed), 1);
+    EXPECT_EQ(
+        runCli({"disassemble", waitLoop().write(tmp.path("w.nes")), "--out-dir", tmp.path("none")},
+               printed),
+        1);
     out += printed;
     EXPECT_NE(out.find("Attempt failed: NES game not found.\n"), std::string::npos);
     EXPECT_NE(out.find("Gamesize too large: 9pages. No actions taken.\n"), std::string::npos);

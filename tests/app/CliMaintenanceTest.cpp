@@ -18,7 +18,8 @@ namespace {
 RomBuilder tollbeck() {
     RomBuilder b = RomBuilder(2, 0).fillPrg(0xEA).headerByte(6, 0x10);
     const std::uint8_t sig[] = {0x54, 0x6F, 0x6C, 0x6C, 0x62, 0x65, 0x63, 0x6B, 0x21};
-    for (int i = 0; i < 9; ++i) b.headerByte(7 + i, sig[i]);
+    for (int i = 0; i < 9; ++i)
+        b.headerByte(7 + i, sig[i]);
     return b.vectors(0xC000, 0xC004, 0x0000);
 }
 
@@ -38,9 +39,11 @@ TEST(CliAnalyse, PrintsTheAnalysisPage) {
     EXPECT_EQ(r.out, "Mapper: 81 (Not Supported)\nPRG Size: 32k\nCHR Size: 0k (Embedded)\n"
                      "Needs Cleaning: Y\nNMI: $C000\nReset: $C004\nBRK/IRQ: $0000\n");
 
-    const std::string clean = RomBuilder(1, 2).mapper(3).vectors(0x8123, 0xC000, 0xFFF0).write(tmp.path("c.nes"));
-    EXPECT_EQ(runCli({"analyse", clean}).out, "Mapper: 3 (Supported)\nPRG Size: 16k\nCHR Size: 16k\n"
-                                              "Needs Cleaning: N\nNMI: $8123\nReset: $C000\nBRK/IRQ: $FFF0\n");
+    const std::string clean =
+        RomBuilder(1, 2).mapper(3).vectors(0x8123, 0xC000, 0xFFF0).write(tmp.path("c.nes"));
+    EXPECT_EQ(runCli({"analyse", clean}).out,
+              "Mapper: 3 (Supported)\nPRG Size: 16k\nCHR Size: 16k\n"
+              "Needs Cleaning: N\nNMI: $8123\nReset: $C000\nBRK/IRQ: $FFF0\n");
 }
 
 TEST(CliAnalyse, RefusalsPrintTheStatusLine) {
@@ -58,7 +61,8 @@ TEST(CliClean, CleansTheSignatureWithoutAsking) {
     TempDir tmp;
     const std::string game = tollbeck().write(tmp.path("t.nes"));
     std::vector<std::uint8_t> expected = orvane::test::readAll(game);
-    for (int i = 7; i <= 15; ++i) expected[static_cast<std::size_t>(i)] = 0;
+    for (int i = 7; i <= 15; ++i)
+        expected[static_cast<std::size_t>(i)] = 0;
     const CliRun r = runCli({"clean", game});
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.out, "Cleaning complete. Mapper changed to 1.\n");
@@ -70,7 +74,8 @@ TEST(CliClean, CleansTheSignatureWithoutAsking) {
 
 TEST(CliClean, UnknownJunkNeedsAChoice) {
     TempDir tmp;
-    const RomBuilder rom = RomBuilder(2, 1).headerByte(6, 0x01).headerByte(7, 0x41).vectors(0x8000, 0x8000, 0x8000);
+    const RomBuilder rom =
+        RomBuilder(2, 1).headerByte(6, 0x01).headerByte(7, 0x41).vectors(0x8000, 0x8000, 0x8000);
     const std::string game = rom.write(tmp.path("j.nes"));
     const std::vector<std::uint8_t> before = orvane::test::readAll(game);
 
@@ -105,8 +110,12 @@ TEST(CliClean, UnknownJunkNeedsAChoice) {
 
 TEST(CliClean, LeavesAnNes20HeaderAlone) {
     TempDir tmp;
-    const std::string game = RomBuilder(2, 1).headerByte(7, 0x08).headerByte(8, 0x10).headerByte(10, 0x07)
-                                 .vectors(0x8000, 0x8000, 0x8000).write(tmp.path("n.nes"));
+    const std::string game = RomBuilder(2, 1)
+                                 .headerByte(7, 0x08)
+                                 .headerByte(8, 0x10)
+                                 .headerByte(10, 0x07)
+                                 .vectors(0x8000, 0x8000, 0x8000)
+                                 .write(tmp.path("n.nes"));
     const std::vector<std::uint8_t> before = orvane::test::readAll(game);
     const CliRun r = runCli({"clean", game, "--strip-byte7"});
     EXPECT_EQ(r.rc, 1);
@@ -127,8 +136,9 @@ TEST(CliPeek, PrintsTheEditorView) {
     const std::string game = editorGame().write(tmp.path("e.nes"));
     CliRun r = runCli({"peek", game});
     EXPECT_EQ(r.rc, 0);
-    EXPECT_EQ(r.out, "8000: A9\n8001: 1F\n8002: 20\n8003: 00\n8004: 80\n8005: EA\n8006: FF\n8007: 4C\n"
-                     "8008: 00\n8009: 80\n800A: 60\n800B: 02\nInstruction: LDA #$1F\n");
+    EXPECT_EQ(r.out,
+              "8000: A9\n8001: 1F\n8002: 20\n8003: 00\n8004: 80\n8005: EA\n8006: FF\n8007: 4C\n"
+              "8008: 00\n8009: 80\n800A: 60\n800B: 02\nInstruction: LDA #$1F\n");
     r = runCli({"peek", game, "8006"});
     EXPECT_EQ(r.out.substr(0, 9), "8006: FF\n");
     EXPECT_EQ(r.out.substr(r.out.size() - 21), "Instruction: Invalid\n");
@@ -138,10 +148,16 @@ TEST(CliPeek, PrintsTheEditorView) {
     r = runCli({"peek", game, "7FFF"});
     EXPECT_EQ(r.rc, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("Error: ADDRESS must be 1 to 4 hex digits from 8000 to FFF9", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("Error: ADDRESS must be 1 to 4 hex digits from 8000 to FFF9", 0), 0u)
+        << r.err;
 
-    const std::string mmc3 = RomBuilder(1, 0).mapper(4).at(0xC004, {0x20, 0x10, 0xC0}).at(0xC010, {0x60})
-                                 .at(0xC003, {0xEA}).vectors(0xC000, 0xC004, 0xC000).write(tmp.path("m.nes"));
+    const std::string mmc3 = RomBuilder(1, 0)
+                                 .mapper(4)
+                                 .at(0xC004, {0x20, 0x10, 0xC0})
+                                 .at(0xC010, {0x60})
+                                 .at(0xC003, {0xEA})
+                                 .vectors(0xC000, 0xC004, 0xC000)
+                                 .write(tmp.path("m.nes"));
     r = runCli({"peek", mmc3});
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.out.rfind("Warning: Unsupported mapper (4)\nC004: 20\nC005: 10\n", 0), 0u) << r.out;
@@ -175,8 +191,10 @@ TEST(CliPoke, WritesTheBytesAndNothingElse) {
     EXPECT_NE(runCli({"analyse", game}).out.find("Reset: $BDBC\n"), std::string::npos);
 
     for (const std::vector<std::string> &bad :
-         {std::vector<std::string>{"poke", game, "8000", "GG"}, {"poke", game, "8000", "123"},
-          {"poke", game, "7FFF", "00"}, {"poke", game, "FFF9", "00", "00", "00", "00", "00", "00", "00", "00"}}) {
+         {std::vector<std::string>{"poke", game, "8000", "GG"},
+          {"poke", game, "8000", "123"},
+          {"poke", game, "7FFF", "00"},
+          {"poke", game, "FFF9", "00", "00", "00", "00", "00", "00", "00", "00"}}) {
         r = runCli(bad);
         EXPECT_EQ(r.rc, 2) << bad[2] << " " << bad[3];
         EXPECT_EQ(r.err.rfind("Error: ", 0), 0u);

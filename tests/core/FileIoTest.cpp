@@ -40,6 +40,7 @@ TEST(FileIo, NewFileReplacesAndLeavesNoTemporary) {
     ::mkdir(tmp.path("sub").c_str(), 0755);
     EXPECT_FALSE(writeNewFile(tmp.path("sub"), "x"));
     int entries = 0;
-    for (auto &e : std::filesystem::directory_iterator(tmp.dir())) entries += e.is_regular_file();
+    for (auto &e : std::filesystem::directory_iterator(tmp.dir()))
+        entries += e.is_regular_file();
     EXPECT_EQ(entries, 1);
 }

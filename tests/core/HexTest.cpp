@@ -50,16 +50,27 @@ TEST(Hex, LargerSmaller) {
 }
 
 TEST(Hex, TrueSizeWithTabStops) {
-    struct Case { const char *text; int tab; int width; } cases[] = {
-        {"", 8, 0}, {"abcdefgh", 8, 8}, {"ab\t", 8, 8}, {"\t", 8, 8}, {"\t\t", 8, 16},
-        {"abc\td", 8, 9}, {"abcdefgh\t", 8, 16}, {"ab\t", 4, 4}, {"abcd\t", 4, 8}};
-    for (const Case &c : cases) EXPECT_EQ(retTrueSize(c.text, c.tab), c.width) << c.text;
+    struct Case {
+        const char *text;
+        int tab;
+        int width;
+    } cases[] = {{"", 8, 0},      {"abcdefgh", 8, 8}, {"ab\t", 8, 8},        {"\t", 8, 8},
+                 {"\t\t", 8, 16}, {"abc\td", 8, 9},   {"abcdefgh\t", 8, 16}, {"ab\t", 4, 4},
+                 {"abcd\t", 4, 8}};
+    for (const Case &c : cases)
+        EXPECT_EQ(retTrueSize(c.text, c.tab), c.width) << c.text;
 }
 
 TEST(Hex, ExtendToAddsAtMostFourTabs) {
-    struct Case { std::string text; int size; std::string expected; } cases[] = {
-        {"abcdefgh", 16, "abcdefgh\t"}, {"", 16, "\t\t"}, {"", 40, "\t\t\t\t"},
-        {"abcdefgh", 8, "abcdefgh"}, {"", 1000, "\t\t\t\t"}};
+    struct Case {
+        std::string text;
+        int size;
+        std::string expected;
+    } cases[] = {{"abcdefgh", 16, "abcdefgh\t"},
+                 {"", 16, "\t\t"},
+                 {"", 40, "\t\t\t\t"},
+                 {"abcdefgh", 8, "abcdefgh"},
+                 {"", 1000, "\t\t\t\t"}};
     for (Case c : cases) {
         std::string s = c.text;
         EXPECT_EQ(extendTo(s, c.size, 8), c.expected);

@@ -55,16 +55,22 @@ TEST(Options, SetSymbolsFollowsTabCommentsAndSymbol) {
 }
 
 TEST(SettingsTable, AcceptsAndRefusesAsTheWindowsDo) {
-    struct Case { const char *name; const char *value; bool ok; } cases[] = {
-        {"UseLabels", "0", true},   {"UseLabels", "2", false},   {"UseLabels", "x", false},
-        {"addrLen", "6", true},     {"addrLen", "5", false},     {"TabSize", "2", true},
-        {"TabSize", "9", false},    {"TabSize", "1", false},     {"valClr1", "12", true},
-        {"valClr1", "16", false},   {"labelPrefix", "LABEL.", true}, {"labelPrefix", "", false},
-        {"textDB", "", false},      {"commCoreSymb", "", true},  {"commCoreSymb", "//", true},
-        {"valAddrStart16k", "2", true}, {"valAddrStart16k", "3", false},
-        {"asmFileName", "game", true}, {"asmFileName", "a/b", false}, {"asmFileName", "x", false},
-        {"asmFileExt", "", true},   {"asmFileExt", "t1", false}, {"NoSuchThing", "1", false},
-        {"labelAsterix", "*", false}};
+    struct Case {
+        const char *name;
+        const char *value;
+        bool ok;
+    } cases[] = {{"UseLabels", "0", true},        {"UseLabels", "2", false},
+                 {"UseLabels", "x", false},       {"addrLen", "6", true},
+                 {"addrLen", "5", false},         {"TabSize", "2", true},
+                 {"TabSize", "9", false},         {"TabSize", "1", false},
+                 {"valClr1", "12", true},         {"valClr1", "16", false},
+                 {"labelPrefix", "LABEL.", true}, {"labelPrefix", "", false},
+                 {"textDB", "", false},           {"commCoreSymb", "", true},
+                 {"commCoreSymb", "//", true},    {"valAddrStart16k", "2", true},
+                 {"valAddrStart16k", "3", false}, {"asmFileName", "game", true},
+                 {"asmFileName", "a/b", false},   {"asmFileName", "x", false},
+                 {"asmFileExt", "", true},        {"asmFileExt", "t1", false},
+                 {"NoSuchThing", "1", false},     {"labelAsterix", "*", false}};
     for (const Case &c : cases) {
         Options o;
         std::string err;

@@ -7,7 +7,12 @@ constexpr PathStyle W = PathStyle::Windows;
 constexpr PathStyle P = PathStyle::Posix;
 
 TEST(Paths, ProperPathAndFlnBothStyles) {
-    struct Case { PathStyle style; const char *text; int min; const char *expected; } cases[] = {
+    struct Case {
+        PathStyle style;
+        const char *text;
+        int min;
+        const char *expected;
+    } cases[] = {
         {W, "c:\\games\\smb.nes", 4, "c:\\games\\smb.nes"},
         {W, "  c:\\games\\smb.nes ", 4, "c:\\games\\smb.nes"},
         {W, "c:\\\\games\\smb.nes", 4, "x"},
@@ -49,7 +54,8 @@ TEST(Paths, AlphaNumericClasses) {
     EXPECT_EQ(alphaNumeric("5", 1, 0), 1);
     for (const char *bad : {"\"", "*", "/", ":", "<", ">", "?", "|", "`", "\x7f", "\t"})
         EXPECT_EQ(alphaNumeric(bad, 0, 0), 0) << bad;
-    for (const char *good : {" ", "!", "#", ")", "+", ".", ";", "=", "@", "[", "]", "^", "{", "}", "~"})
+    for (const char *good :
+         {" ", "!", "#", ")", "+", ".", ";", "=", "@", "[", "]", "^", "{", "}", "~"})
         EXPECT_EQ(alphaNumeric(good, 0, 0), 1) << good;
 }
 

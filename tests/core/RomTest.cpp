@@ -21,12 +21,18 @@ struct Fixture {
 } // namespace
 
 TEST(Rom, HeaderValuesOfOneAndTwoPageGames) {
-    struct Case { int pages; std::uint16_t reset; std::int32_t prgBase, prgEnd, gameEnd; } cases[] = {
-        {1, 0xC123, 0xC000, 16383, 0xBFF9}, {1, 0x8010, 0x8000, 16383, 0xBFF9},
-        {2, 0xC123, 0x8000, 32767, 0xFFF9}, {8, 0xC000, 0x8000, 32767, 0xFFF9}};
+    struct Case {
+        int pages;
+        std::uint16_t reset;
+        std::int32_t prgBase, prgEnd, gameEnd;
+    } cases[] = {{1, 0xC123, 0xC000, 16383, 0xBFF9},
+                 {1, 0x8010, 0x8000, 16383, 0xBFF9},
+                 {2, 0xC123, 0x8000, 32767, 0xFFF9},
+                 {8, 0xC000, 0x8000, 32767, 0xFFF9}};
     for (const Case &c : cases) {
         Fixture f;
-        f.load(RomBuilder(c.pages, 0).mapper(c.pages == 8 ? 2 : 0).vectors(0x1234, c.reset, 0x5678));
+        f.load(
+            RomBuilder(c.pages, 0).mapper(c.pages == 8 ? 2 : 0).vectors(0x1234, c.reset, 0x5678));
         ASSERT_EQ(procReadHeader(f.ws, 0), 0);
         EXPECT_EQ(f.ws.game.prgBase, c.prgBase);
         EXPECT_EQ(f.ws.game.prgEnd, c.prgEnd);
@@ -59,11 +65,16 @@ TEST(Rom, ZeroIrqVectorTurnsNoIrqVectorOnForGood) {
 }
 
 TEST(Rom, LoaderRefusals) {
-    struct Case { RomBuilder rom; int allow; const char *line; } cases[] = {
+    struct Case {
+        RomBuilder rom;
+        int allow;
+        const char *line;
+    } cases[] = {
         {RomBuilder(2, 0).truncateTo(15), 1, ".Nes file too small. No actions taken."},
         {RomBuilder(2, 0).truncateTo(16 + 16384), 1, ".Nes file too small. No actions taken."},
         {RomBuilder(0, 1), 1, ".Nes file too small. No actions taken."},
-        {RomBuilder(2, 0).headerByte(6, 0x10).headerByte(7, 0x40), 0, "Unsupported mapper (65). No actions taken."},
+        {RomBuilder(2, 0).headerByte(6, 0x10).headerByte(7, 0x40), 0,
+         "Unsupported mapper (65). No actions taken."},
         {RomBuilder(9, 0), 1, "Gamesize too large: 9pages. No actions taken."},
         {RomBuilder(16, 0), 1, "Gamesize too large: 16pages. No actions taken."},
     };
@@ -86,7 +97,9 @@ TEST(Rom, UnsupportedMapperWarnsAndLoadsWhenAllowed) {
 
 TEST(Rom, ZeroPrgPagesHasZeroVectorsAndLeavesNoIrqVectorAlone) {
     Fixture f;
-    f.load(RomBuilder(0, 1).headerByte(10, 0x00).headerByte(11, 0x00).headerByte(14, 0x12).headerByte(15, 0x34));
+    f.load(
+        RomBuilder(0, 1).headerByte(10, 0x00).headerByte(11, 0x00).headerByte(14, 0x12).headerByte(
+            15, 0x34));
     ASSERT_EQ(procReadHeader(f.ws, 0), 0);
     EXPECT_EQ(f.ws.game.nmiVector, 0);
     EXPECT_EQ(f.ws.game.irqVector, 0);

@@ -15,7 +15,7 @@ constexpr std::size_t kPrgSize = 32768;
 constexpr std::size_t kChrSize = 8192;
 
 class DemoGame : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(orvane::readFile(std::string(ORVANE_SOURCE_DIR) + "/demo/demo.nes", nes))
             << "demo/demo.nes is missing; run demo/build.sh";
@@ -87,13 +87,15 @@ TEST_F(DemoGame, BothPatternTablesHoldAPicture) {
         int blankTiles = 0;
         for (std::size_t tile = 0; tile < 256; ++tile) {
             bool blank = true;
-            for (std::size_t b = 0; b < 16; ++b) blank &= nes[chr + 4096 * table + 16 * tile + b] == 0;
+            for (std::size_t b = 0; b < 16; ++b)
+                blank &= nes[chr + 4096 * table + 16 * tile + b] == 0;
             blankTiles += blank;
         }
         EXPECT_LT(blankTiles, 224) << "pattern table " << table << " is (nearly) blank";
     }
     // Tile 0 is what the cleared name table shows around the title, so it must be blank.
-    for (std::size_t b = 0; b < 16; ++b) EXPECT_EQ(nes[chr + b], 0) << "tile 0 byte " << b;
+    for (std::size_t b = 0; b < 16; ++b)
+        EXPECT_EQ(nes[chr + b], 0) << "tile 0 byte " << b;
 }
 
 } // namespace

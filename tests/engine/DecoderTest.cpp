@@ -72,7 +72,10 @@ TEST(Decoder, TabSpacingKeepsRorSpace) {
 
 TEST(Decoder, BranchesLabelsAndComments) {
     EngineRig r;
-    r.load(RomBuilder(2, 0).at(0xC0F3, {0xD0, 0x05}).at(0xC000, {0xF0, 0x00, 0x60}).at(0xC010, {0xD0, 0xFE})
+    r.load(RomBuilder(2, 0)
+               .at(0xC0F3, {0xD0, 0x05})
+               .at(0xC000, {0xF0, 0x00, 0x60})
+               .at(0xC010, {0xD0, 0xFE})
                .at(0xC020, {0xD0, 0x80}));
     EXPECT_EQ(decode(r, 0xC0F3), "BNE LBL_C0FA\t; $C0FA +07");
     EXPECT_EQ(r.eng.curAddr, 0xC0F4);
@@ -95,7 +98,8 @@ TEST(Decoder, BranchesLabelsAndComments) {
 
 TEST(Decoder, OnePageGameShownAtC000) {
     EngineRig r;
-    r.load(RomBuilder(1, 0).at(0x8000, {0x20, 0x00, 0xC1, 0xAD, 0x00, 0xC1, 0x6C, 0xFC, 0xFF, 0xD0, 0x05}));
+    r.load(RomBuilder(1, 0).at(0x8000,
+                               {0x20, 0x00, 0xC1, 0xAD, 0x00, 0xC1, 0x6C, 0xFC, 0xFF, 0xD0, 0x05}));
     r.eng.addToThisPos = 0x4000;
     EXPECT_EQ(decode(r, 0x8000), "JSR LBL_C100");
     EXPECT_EQ(r.eng.labelAt(0x8100), 2);
@@ -121,7 +125,8 @@ TEST(Decoder, JumpToItselfAndLabelsOff) {
 
 TEST(Decoder, ScanModeMarksCodeMap) {
     EngineRig r;
-    r.load(RomBuilder(2, 0).at(0x9000, {0x8D, 0x00, 0x20, 0x4C, 0x00, 0x95, 0x20, 0x00, 0x96, 0x02}));
+    r.load(
+        RomBuilder(2, 0).at(0x9000, {0x8D, 0x00, 0x20, 0x4C, 0x00, 0x95, 0x20, 0x00, 0x96, 0x02}));
     r.eng.curAddr = 0x9000;
     procScanPos(r.ws, r.eng, 0, 0, 0);
     EXPECT_EQ(r.eng.curAddr, 0x9002);
@@ -152,7 +157,10 @@ TEST(Decoder, PastGameEndIsInvalid) {
 TEST(Decoder, StackTrickMakesTheNextByteData) {
     // JSR to a routine that pulls its return address; the byte after the JSR is an argument.
     EngineRig r;
-    r.load(RomBuilder(2, 0).at(0xC000, {0x20, 0x00, 0xD0, 0x05}).at(0xD000, {0xEA, 0x68}).at(0xC100, {0x20, 0x00, 0xD1})
+    r.load(RomBuilder(2, 0)
+               .at(0xC000, {0x20, 0x00, 0xD0, 0x05})
+               .at(0xD000, {0xEA, 0x68})
+               .at(0xC100, {0x20, 0x00, 0xD1})
                .at(0xD100, {0x48, 0x68}));
     r.ws.options.ByteAfterStackTrickJSRInv = 1;
     decode(r, 0xC000);

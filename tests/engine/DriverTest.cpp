@@ -9,7 +9,9 @@ using namespace orvane::test;
 
 namespace {
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
 
 // Listing lines without the header block.
 std::vector<std::string> body(EngineRig &r, const RomBuilder &b) {
@@ -26,7 +28,8 @@ TEST(Driver, MissingDirectoriesAndGame) {
         r.ws.txtOutPath = r.tmp.path("nowhere/");
         r.ws.txtInPathAndFln = r.tmp.path("absent/game.nes");
         EXPECT_EQ(GoClickDisassemble(r.ws, r.eng), 1);
-        EXPECT_EQ(r.ws.status.line(0), "Attempt failed: Input directory not found. Output directory not found.");
+        EXPECT_EQ(r.ws.status.line(0),
+                  "Attempt failed: Input directory not found. Output directory not found.");
     }
     {
         EngineRig r;
@@ -61,16 +64,20 @@ TEST(Driver, AbandonedTraceStopsOrFallsBack) {
         EngineRig r;
         r.ws.options.valLinearOnTraceFail = 0;
         EXPECT_EQ(r.run(b), 1);
-        EXPECT_EQ(r.ws.status.line(0), "Error during trace: End of file reached. Disassembly stopped. No output file created.");
+        EXPECT_EQ(r.ws.status.line(0), "Error during trace: End of file reached. Disassembly "
+                                       "stopped. No output file created.");
         EXPECT_EQ(fileLength(r.listingPath()), -1);
-        for (std::int32_t a : {0x8000, 0xFFF9, 0xFFFA}) EXPECT_EQ(r.eng.invalidAt(a), 0) << a;
+        for (std::int32_t a : {0x8000, 0xFFF9, 0xFFFA})
+            EXPECT_EQ(r.eng.invalidAt(a), 0) << a;
     }
     {
         EngineRig r;
         EXPECT_EQ(r.run(b), 0);
         const auto st = r.status();
         ASSERT_GE(st.size(), 5u);
-        EXPECT_EQ(st[st.size() - 5], "Error during trace: End of file reached. Trace aborted, reverting to linear scan...");
+        EXPECT_EQ(
+            st[st.size() - 5],
+            "Error during trace: End of file reached. Trace aborted, reverting to linear scan...");
         EXPECT_EQ(st[st.size() - 4], "Alternate attempt: Running linear scan...");
         EXPECT_EQ(st.back(), "Complete. 1 labels referenced. At least 1 error encountered.");
     }
@@ -86,14 +93,20 @@ TEST(Driver, LinearScanWhenTraceIsOff) {
     EXPECT_EQ(r.status().at(3), "Running linear scan...");
     EXPECT_EQ(lines.at(0), "8000: LBL_vRST:\tNOP");
     const std::vector<std::string> tail(lines.end() - 10, lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"FFF6: \tNOP", "FFF7: \tRTS", "", "FFF8: \t.db $AD,$EA",
-                                              "FFFA: \t.db $00\t; NMI / VBLANK vector: $8000", "FFFB: \t.db $80",
-                                              "FFFC: \t.db $00\t; Reset vector: $8000", "FFFD: \t.db $80",
-                                              "FFFE: \t.db $00\t; IRQ / BRK vector: $8000", "FFFF: \t.db $80"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{
+                        "FFF6: \tNOP", "FFF7: \tRTS", "", "FFF8: \t.db $AD,$EA",
+                        "FFFA: \t.db $00\t; NMI / VBLANK vector: $8000", "FFFB: \t.db $80",
+                        "FFFC: \t.db $00\t; Reset vector: $8000", "FFFD: \t.db $80",
+                        "FFFE: \t.db $00\t; IRQ / BRK vector: $8000", "FFFF: \t.db $80"}));
 }
 
 TEST(Driver, DisplayOffsetOfOnePageGames) {
-    const struct { int pages; std::uint16_t reset; int mode; const char *first; } cases[] = {
+    const struct {
+        int pages;
+        std::uint16_t reset;
+        int mode;
+        const char *first;
+    } cases[] = {
         {1, 0xC005, 0, "C000: "}, {1, 0xC005, 1, "8000: "}, {1, 0x8005, 2, "C000: "},
         {1, 0x8005, 0, "8000: "}, {2, 0xC005, 2, "8000: "},
     };
@@ -101,7 +114,8 @@ TEST(Driver, DisplayOffsetOfOnePageGames) {
         EngineRig r;
         r.ws.options.valAddrStart16k = static_cast<std::int16_t>(c.mode);
         RomBuilder b(c.pages, 0);
-        b.at(c.reset, {0x4C, static_cast<std::uint8_t>(c.reset & 0xFF), static_cast<std::uint8_t>(c.reset >> 8)})
+        b.at(c.reset, {0x4C, static_cast<std::uint8_t>(c.reset & 0xFF),
+                       static_cast<std::uint8_t>(c.reset >> 8)})
             .vectors(c.reset, c.reset, c.reset);
         const auto lines = body(r, b);
         EXPECT_EQ(lines.at(0).substr(0, 6), c.first) << c.pages << " " << c.reset << " " << c.mode;
@@ -115,10 +129,12 @@ TEST(Driver, VectorCommentsAndGrouping) {
         EngineRig r;
         const auto lines = body(r, b);
         const std::vector<std::string> tail(lines.end() - 7, lines.end());
-        EXPECT_EQ(tail, (std::vector<std::string>{
-                            "FFF8: \t.db $00,$00", "FFFA: \t.db $05\t; NMI / VBLANK vector: $C005", "FFFB: \t.db $C0",
-                            "FFFC: \t.db $05\t; Reset vector: $C005", "FFFD: \t.db $C0",
-                            "FFFE: \t.db $00\t; IRQ / BRK vector: $0000 (Not Used)", "FFFF: \t.db $00"}));
+        EXPECT_EQ(
+            tail,
+            (std::vector<std::string>{
+                "FFF8: \t.db $00,$00", "FFFA: \t.db $05\t; NMI / VBLANK vector: $C005",
+                "FFFB: \t.db $C0", "FFFC: \t.db $05\t; Reset vector: $C005", "FFFD: \t.db $C0",
+                "FFFE: \t.db $00\t; IRQ / BRK vector: $0000 (Not Used)", "FFFF: \t.db $00"}));
     }
     {
         // Without comments the vector bytes join the data run, eight to a line.
@@ -148,37 +164,42 @@ TEST(Driver, RamVectorsAreSkippedButNamed) {
 TEST(Driver, MapperTwoGameWithCodeInTheFixedBank) {
     // Eight pages; $C000-$FFFF shows the last one. The first bank holds a stray NOP.
     RomBuilder b(8, 0);
-    b.mapper(2).at(0x8000, {0xEA})
+    b.mapper(2)
+        .at(0x8000, {0xEA})
         .at(0xC000, {0x78, 0x20, 0x10, 0xC0, 0x4C, 0x04, 0xC0})
         .at(0xC010, {0xAD, 0x02, 0x20, 0x10, 0xFB, 0x60})
         .vectors(0xC010, 0xC000, 0xC000);
     EngineRig r;
     const auto lines = body(r, b);
     const std::vector<std::string> st = r.status();
-    for (const std::string &s : st) EXPECT_FALSE(contains(s, "End of file")) << s;
+    for (const std::string &s : st)
+        EXPECT_FALSE(contains(s, "End of file")) << s;
     EXPECT_EQ(st.back(), "Complete. 2 labels referenced. ");
     EXPECT_EQ(lines.at(0), "8000: \t.db $EA,$00,$00,$00,$00,$00,$00,$00");
     const auto at = std::find(lines.begin(), lines.end(), "C000: LBL_vRST:\tSEI");
     ASSERT_NE(at, lines.end());
     EXPECT_EQ(std::vector<std::string>(at, at + 10),
-              (std::vector<std::string>{"C000: LBL_vRST:\tSEI", "C001: \tJSR LBL_C010", "",
-                                        "C004: LBL_C004: JMP LBL_C004\t; Wait for interrupt", "",
-                                        "C007: \t.db $00,$00,$00,$00,$00,$00,$00,$00", "C00F: \t.db $00", "",
-                                        "C010: LBL_C010: LDA $2002\t; PPU Status",
-                                        "C013: \tBPL LBL_C010\t; $C010 -03"}));
+              (std::vector<std::string>{
+                  "C000: LBL_vRST:\tSEI", "C001: \tJSR LBL_C010", "",
+                  "C004: LBL_C004: JMP LBL_C004\t; Wait for interrupt", "",
+                  "C007: \t.db $00,$00,$00,$00,$00,$00,$00,$00", "C00F: \t.db $00", "",
+                  "C010: LBL_C010: LDA $2002\t; PPU Status", "C013: \tBPL LBL_C010\t; $C010 -03"}));
 }
 
 TEST(Driver, AnyBytesStayInBounds) {
     // Random programs of every page count the loader takes; the sanitizer build checks the indexes.
     std::mt19937 rng(12345);
-    const struct { int pages; int mapper; } shapes[] = {{1, 0}, {1, 2}, {1, 7}, {2, 0}, {2, 2}, {3, 2},
-                                                        {5, 2}, {8, 2}, {8, 0}, {4, 1}};
+    const struct {
+        int pages;
+        int mapper;
+    } shapes[] = {{1, 0}, {1, 2}, {1, 7}, {2, 0}, {2, 2}, {3, 2}, {5, 2}, {8, 2}, {8, 0}, {4, 1}};
     for (const auto &s : shapes) {
         for (int round = 0; round < 2; ++round) {
             RomBuilder b(s.pages, 0);
             b.mapper(s.mapper);
             std::vector<std::uint8_t> prg(static_cast<std::size_t>(s.pages) * 16384);
-            for (auto &v : prg) v = static_cast<std::uint8_t>(rng());
+            for (auto &v : prg)
+                v = static_cast<std::uint8_t>(rng());
             b.prg(0, prg);
             EngineRig r;
             r.ws.options.RunTrace = static_cast<Flag>(round == 0);
@@ -203,17 +224,25 @@ TEST(Driver, OpcodeBytePrefix) {
     // JSR to a routine that pulls its return address: the NOP after the JSR was traced as code
     // but is listed as data, with the padded prefix of its own size.
     RomBuilder b(2, 0);
-    b.at(0xC000, {0x20, 0x10, 0xC0, 0xEA, 0x4C, 0x04, 0xC0}).at(0xC010, {0x68, 0x60}).vectors(0xC010, 0xC000, 0);
-    const struct { int dataWithOp; std::vector<std::string> expected; } cases[] = {
+    b.at(0xC000, {0x20, 0x10, 0xC0, 0xEA, 0x4C, 0x04, 0xC0})
+        .at(0xC010, {0x68, 0x60})
+        .vectors(0xC010, 0xC000, 0);
+    const struct {
+        int dataWithOp;
+        std::vector<std::string> expected;
+    } cases[] = {
         {1,
          {"C000: LBL_vRST:\t20 10 C0: JSR LBL_C010", "C003: \tEA      : .db $EA", "",
           "C004: LBL_C004: 4C 04 C0: JMP LBL_C004\t; Wait for interrupt", "",
-          "C007: \t00: .db $00,$00,$00,$00,$00,$00,$00,$00", "C00F: \t00: .db $00", "", "C010: LBL_C010: 68      : PLA",
-          "C011: \t60      : RTS", "", "C012: \t00: .db $00,$00,$00,$00,$00,$00,$00,$00"}},
+          "C007: \t00: .db $00,$00,$00,$00,$00,$00,$00,$00", "C00F: \t00: .db $00", "",
+          "C010: LBL_C010: 68      : PLA", "C011: \t60      : RTS", "",
+          "C012: \t00: .db $00,$00,$00,$00,$00,$00,$00,$00"}},
         {0,
-         {"C000: LBL_vRST:\t20: JSR LBL_C010", "C003: \tEA: .db $EA", "", "C004: LBL_C004: 4C: JMP LBL_C004\t; Wait for interrupt",
-          "", "C007: \t00: .db $00,$00,$00,$00,$00,$00,$00,$00", "C00F: \t00: .db $00", "", "C010: LBL_C010: 68: PLA",
-          "C011: \t60: RTS", "", "C012: \t00: .db $00,$00,$00,$00,$00,$00,$00,$00"}},
+         {"C000: LBL_vRST:\t20: JSR LBL_C010", "C003: \tEA: .db $EA", "",
+          "C004: LBL_C004: 4C: JMP LBL_C004\t; Wait for interrupt", "",
+          "C007: \t00: .db $00,$00,$00,$00,$00,$00,$00,$00", "C00F: \t00: .db $00", "",
+          "C010: LBL_C010: 68: PLA", "C011: \t60: RTS", "",
+          "C012: \t00: .db $00,$00,$00,$00,$00,$00,$00,$00"}},
     };
     for (const auto &c : cases) {
         EngineRig r;

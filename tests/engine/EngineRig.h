@@ -49,7 +49,8 @@ struct EngineRig {
     std::vector<std::string> status() const {
         std::vector<std::string> out;
         const long n = ws.status.posted() < 11 ? ws.status.posted() : 11;
-        for (long i = n - 1; i >= 0; --i) out.push_back(ws.status.line(static_cast<int>(i)));
+        for (long i = n - 1; i >= 0; --i)
+            out.push_back(ws.status.line(static_cast<int>(i)));
         return out;
     }
 };

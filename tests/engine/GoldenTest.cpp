@@ -30,12 +30,13 @@ TEST(Golden, DefaultSettings) {
     EngineRig r;
     ASSERT_EQ(r.run(demoGame()), 0);
     EXPECT_EQ(r.listing(), golden("defaults.txt"));
-    EXPECT_EQ(r.status(), (std::vector<std::string>{
-                              "Process Started: Checking directories and files", "Reading input file",
-                              "Preliminary scan...", "Tracing from Vectors...",
-                              "Initial trace complete. 1 threads stopped due to invalid opcodes",
-                              "ThreadBurn complete - Broken thread endings removed", "Interpreting Opcodes...",
-                              "Writing output file", "Complete. 4 labels referenced. "}));
+    EXPECT_EQ(r.status(),
+              (std::vector<std::string>{
+                  "Process Started: Checking directories and files", "Reading input file",
+                  "Preliminary scan...", "Tracing from Vectors...",
+                  "Initial trace complete. 1 threads stopped due to invalid opcodes",
+                  "ThreadBurn complete - Broken thread endings removed", "Interpreting Opcodes...",
+                  "Writing output file", "Complete. 4 labels referenced. "}));
 }
 
 TEST(Golden, NonDefaultSettings) {

@@ -55,7 +55,8 @@ TEST(ListingWriter, SameLineLabelsAndAlignment) {
         EXPECT_EQ(write(r, lines), (Lines{"C000: LBL_C000: SEI", "C001: \t\tCLD"}));
     }
     // A simple editor gets tabs up to the labelled column, at most four.
-    for (const auto &c : {std::pair<int, const char *>{4, "C001: \t\t\tCLD"}, {2, "C001: \t\t\t\tCLD"}}) {
+    for (const auto &c :
+         {std::pair<int, const char *>{4, "C001: \t\t\tCLD"}, {2, "C001: \t\t\t\tCLD"}}) {
         EngineRig r;
         r.ws.options.valAssumeSimpleEditor = 1;
         r.ws.options.TabSize = static_cast<std::int16_t>(c.first);
@@ -84,13 +85,17 @@ TEST(ListingWriter, LeadTabWithoutLabelsOrAddresses) {
         r.ws.options.valIncludeAddress = 0;
         r.ws.options.valTabNonLabels = 1;
         r.ws.options.valAssumeSimpleEditor = static_cast<Flag>(simple);
-        EXPECT_EQ(write(r, {{0xC000, "SEI", 0x78, 4, 2}, {0xC001, "CLD", 0xD8, 4, 0}}), (Lines{"\tSEI", "\tCLD"}));
+        EXPECT_EQ(write(r, {{0xC000, "SEI", 0x78, 4, 2}, {0xC001, "CLD", 0xD8, 4, 0}}),
+                  (Lines{"\tSEI", "\tCLD"}));
     }
 }
 
 TEST(ListingWriter, AddressWidthsAndOnePageOffset) {
     const std::vector<Line> lines = {{0x8000, "SEI", 0x78, 4, 2}, {0x8001, "CLD", 0xD8, 4, 0}};
-    const struct { int len; Lines expected; } cases[] = {
+    const struct {
+        int len;
+        Lines expected;
+    } cases[] = {
         {4, {"C000: LBL_C000: SEI", "C001: \tCLD"}},
         {6, {"00C000: LBL_C000: SEI", "00C001: \tCLD"}},
         {8, {"0000C000: LBL_C000: SEI", "0000C001: \tCLD"}},
@@ -107,16 +112,19 @@ TEST(ListingWriter, AddressWidthsAndOnePageOffset) {
 
 TEST(ListingWriter, BlankLinesAfterReturnsAndJumps) {
     // RTS, then a line that a conditional branch targets.
-    const std::vector<Line> beforeBranch = {{0xC000, "RTS", 0x60, 4, 0}, {0xC001, "INX", 0xE8, 4, 1, true},
+    const std::vector<Line> beforeBranch = {{0xC000, "RTS", 0x60, 4, 0},
+                                            {0xC001, "INX", 0xE8, 4, 1, true},
                                             {0xC002, "BNE LBL_C001", 0xD0, 4, 0}};
     {
         EngineRig r;
-        EXPECT_EQ(write(r, beforeBranch), (Lines{"C000: \tRTS", "C001: LBL_C001: INX", "C002: \tBNE LBL_C001"}));
+        EXPECT_EQ(write(r, beforeBranch),
+                  (Lines{"C000: \tRTS", "C001: LBL_C001: INX", "C002: \tBNE LBL_C001"}));
     }
     {
         EngineRig r;
         r.ws.options.valNoBlankIfBeforeBranch = 0;
-        EXPECT_EQ(write(r, beforeBranch), (Lines{"C000: \tRTS", "", "C001: LBL_C001: INX", "C002: \tBNE LBL_C001"}));
+        EXPECT_EQ(write(r, beforeBranch),
+                  (Lines{"C000: \tRTS", "", "C001: LBL_C001: INX", "C002: \tBNE LBL_C001"}));
     }
     {
         // A JMP before a call target: one blank line, not two.
@@ -141,29 +149,31 @@ TEST(ListingWriter, LastLineHasNoNextLine) {
 }
 
 TEST(ListingWriter, BlankLinesBeforeLabels) {
-    const std::vector<Line> lines = {{0xC000, "INX", 0xE8, 4, 1}, {0xC001, "INX", 0xE8, 4, 1},
-                                     {0xC002, "INY", 0xC8, 4, 2}};
+    const std::vector<Line> lines = {
+        {0xC000, "INX", 0xE8, 4, 1}, {0xC001, "INX", 0xE8, 4, 1}, {0xC002, "INY", 0xC8, 4, 2}};
     {
         EngineRig r;
-        EXPECT_EQ(write(r, lines), (Lines{"C000: LBL_C000: INX", "C001: LBL_C001: INX", "", "C002: LBL_C002: INY"}));
+        EXPECT_EQ(write(r, lines),
+                  (Lines{"C000: LBL_C000: INX", "C001: LBL_C001: INX", "", "C002: LBL_C002: INY"}));
     }
     {
         EngineRig r;
         r.ws.options.NoBlankWithBranchLabel = 0;
-        EXPECT_EQ(write(r, lines),
-                  (Lines{"C000: LBL_C000: INX", "", "C001: LBL_C001: INX", "", "C002: LBL_C002: INY"}));
+        EXPECT_EQ(write(r, lines), (Lines{"C000: LBL_C000: INX", "", "C001: LBL_C001: INX", "",
+                                          "C002: LBL_C002: INY"}));
     }
     {
         EngineRig r;
         r.ws.options.BranchToLabels = 0;
-        EXPECT_EQ(write(r, lines), (Lines{"C000: \tINX", "C001: \tINX", "", "C002: LBL_C002: INY"}));
+        EXPECT_EQ(write(r, lines),
+                  (Lines{"C000: \tINX", "C001: \tINX", "", "C002: LBL_C002: INY"}));
     }
 }
 
 TEST(ListingWriter, VectorLabels) {
     // Reset at $C000 and NMI at $C001; an address label wins over a vector name.
-    const std::vector<Line> lines = {{0xBFFF, "NOP", 0xEA, 4, 0}, {0xC000, "SEI", 0x78, 4, 0},
-                                     {0xC001, "CLD", 0xD8, 4, 2}};
+    const std::vector<Line> lines = {
+        {0xBFFF, "NOP", 0xEA, 4, 0}, {0xC000, "SEI", 0x78, 4, 0}, {0xC001, "CLD", 0xD8, 4, 2}};
     {
         EngineRig r;
         EXPECT_EQ(write(r, lines, 2, 0xC000, 0xC001),
@@ -172,8 +182,9 @@ TEST(ListingWriter, VectorLabels) {
     {
         EngineRig r;
         r.ws.options.valSeperateLines = 1;
-        EXPECT_EQ(write(r, lines, 2, 0xC000, 0xC001),
-                  (Lines{"BFFF:\tNOP", "LBL_vRST:", "", "C000:\tSEI", "", "LBL_C001: ", "C001:\tCLD"}));
+        EXPECT_EQ(
+            write(r, lines, 2, 0xC000, 0xC001),
+            (Lines{"BFFF:\tNOP", "LBL_vRST:", "", "C000:\tSEI", "", "LBL_C001: ", "C001:\tCLD"}));
     }
     {
         EngineRig r;
@@ -205,7 +216,8 @@ TEST(Labels, Precedence) {
 }
 
 TEST(Labels, OnePageVectorsMatchFoldedLines) {
-    // Line addresses of a one-page game are folded; a vector written as $Cxxx or $8xxx names the line.
+    // Line addresses of a one-page game are folded; a vector written as $Cxxx or $8xxx names the
+    // line.
     for (std::uint16_t v : {std::uint16_t{0xC005}, std::uint16_t{0x8005}}) {
         EngineRig r;
         r.load(RomBuilder(1, 0).vectors(0x0000, v, 0x0000));
@@ -223,5 +235,6 @@ TEST(ListingWriter, UnwritableListingIsReported) {
     r.eng.lineCount = 1;
     EXPECT_EQ(procWrite(r.ws, r.eng), 1);
     EXPECT_EQ(r.ws.status.line(0).rfind("Attempt failed: ", 0), 0u);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(r.ws.status.line(k).find("Complete. "), std::string::npos);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(r.ws.status.line(k).find("Complete. "), std::string::npos);
 }

@@ -10,14 +10,17 @@ namespace {
 void validityPasses(EngineRig &r) {
     r.eng.OpSizeTable[0xF8] = 0;
     const std::int32_t end = r.ws.game.gameEnd;
-    for (std::int32_t a = end; a >= 0x8000; --a) procScanPosValid(r.ws, r.eng, a);
+    for (std::int32_t a = end; a >= 0x8000; --a)
+        procScanPosValid(r.ws, r.eng, a);
     for (int pass = 1; pass <= 7; ++pass)
-        for (std::int32_t a = end + 1; a >= 0x8000; --a) procScanPosValid(r.ws, r.eng, a);
+        for (std::int32_t a = end + 1; a >= 0x8000; --a)
+            procScanPosValid(r.ws, r.eng, a);
 }
 
 std::vector<int> codeMap(const EngineRig &r, std::int32_t from, int count) {
     std::vector<int> out;
-    for (int k = 0; k < count; ++k) out.push_back(r.eng.codeAt(from + k));
+    for (int k = 0; k < count; ++k)
+        out.push_back(r.eng.codeAt(from + k));
     return out;
 }
 
@@ -26,8 +29,10 @@ std::vector<int> codeMap(const EngineRig &r, std::int32_t from, int count) {
 TEST(Trace, ResetEndingInJumpToItself) {
     EngineRig r;
     // SEI; JSR $C010; JMP $C004 | $C010: LDA #$00; RTS
-    r.load(RomBuilder(2, 0).at(0xC000, {0x78, 0x20, 0x10, 0xC0, 0x4C, 0x04, 0xC0})
-               .at(0xC010, {0xA9, 0x00, 0x60}).vectors(0xC010, 0xC000, 0x0000));
+    r.load(RomBuilder(2, 0)
+               .at(0xC000, {0x78, 0x20, 0x10, 0xC0, 0x4C, 0x04, 0xC0})
+               .at(0xC010, {0xA9, 0x00, 0x60})
+               .vectors(0xC010, 0xC000, 0x0000));
     validityPasses(r);
     EXPECT_EQ(procTrace(r.ws, r.eng), 0);
     EXPECT_EQ(r.eng.traceFailed, 0);
@@ -55,14 +60,18 @@ TEST(Trace, RunningPastTheProgramEnd) {
 TEST(Trace, InvalidOpcodesAbandonOrCount) {
     // Three threads, each a JSR followed by an undefined byte.
     RomBuilder b(2, 0);
-    b.at(0xC000, {0x20, 0x20, 0xC0, 0x02}).at(0xC010, {0x20, 0x20, 0xC0, 0x02}).at(0xC020, {0x60})
-        .at(0xC030, {0x20, 0x20, 0xC0, 0x02}).vectors(0xC010, 0xC000, 0xC030);
+    b.at(0xC000, {0x20, 0x20, 0xC0, 0x02})
+        .at(0xC010, {0x20, 0x20, 0xC0, 0x02})
+        .at(0xC020, {0x60})
+        .at(0xC030, {0x20, 0x20, 0xC0, 0x02})
+        .vectors(0xC010, 0xC000, 0xC030);
     {
         EngineRig r;
         r.load(b);
         validityPasses(r);
         EXPECT_EQ(procTrace(r.ws, r.eng), 0);
-        EXPECT_EQ(r.ws.status.line(1), "Initial trace complete. 3 threads stopped due to invalid opcodes");
+        EXPECT_EQ(r.ws.status.line(1),
+                  "Initial trace complete. 3 threads stopped due to invalid opcodes");
         EXPECT_EQ(r.ws.status.line(0), "ThreadBurn complete - Broken thread endings removed");
     }
     {
@@ -71,7 +80,8 @@ TEST(Trace, InvalidOpcodesAbandonOrCount) {
         r.load(b);
         validityPasses(r);
         EXPECT_EQ(procTrace(r.ws, r.eng), 0);
-        EXPECT_EQ(r.ws.status.line(0), "Initial trace complete. 3 threads stopped due to invalid opcodes");
+        EXPECT_EQ(r.ws.status.line(0),
+                  "Initial trace complete. 3 threads stopped due to invalid opcodes");
     }
     {
         EngineRig r;
@@ -87,18 +97,23 @@ TEST(Trace, InvalidOpcodesAbandonOrCount) {
 TEST(Trace, ThreadBurnTurnsTheRunIntoDataBackToTheBranch) {
     EngineRig r;
     // BNE +0; LDA #$01; INX; then a byte no instruction may start at.
-    r.load(RomBuilder(2, 0).at(0xC000, {0xD0, 0x00, 0xA9, 0x01, 0xE8, 0xEA}).vectors(0xC000, 0xC000, 0));
+    r.load(RomBuilder(2, 0)
+               .at(0xC000, {0xD0, 0x00, 0xA9, 0x01, 0xE8, 0xEA})
+               .vectors(0xC000, 0xC000, 0));
     r.eng.setInvalidAt(0xC005, 1);
     EXPECT_EQ(procTrace(r.ws, r.eng), 0);
     EXPECT_EQ(codeMap(r, 0xC000, 6), (std::vector<int>{4, 5, 1, 5, 1, 1}));
-    EXPECT_EQ(r.ws.status.line(1), "Initial trace complete. 1 threads stopped due to invalid opcodes");
+    EXPECT_EQ(r.ws.status.line(1),
+              "Initial trace complete. 1 threads stopped due to invalid opcodes");
 }
 
 TEST(Trace, CallsAndJumpsOutOfTheImage) {
     EngineRig r;
     // JSR $0300 ends the thread; the NMI routine: NOP; JMP ($0200) continues; JMP $0400.
-    r.load(RomBuilder(2, 0).at(0xC000, {0x20, 0x00, 0x03, 0xEA})
-               .at(0xC010, {0xEA, 0x6C, 0x00, 0x02, 0xEA, 0x4C, 0x00, 0x04}).vectors(0xC010, 0xC000, 0));
+    r.load(RomBuilder(2, 0)
+               .at(0xC000, {0x20, 0x00, 0x03, 0xEA})
+               .at(0xC010, {0xEA, 0x6C, 0x00, 0x02, 0xEA, 0x4C, 0x00, 0x04})
+               .vectors(0xC010, 0xC000, 0));
     validityPasses(r);
     EXPECT_EQ(procTrace(r.ws, r.eng), 0);
     EXPECT_EQ(r.eng.codeAt(0xC003), 1);
@@ -110,8 +125,11 @@ TEST(Trace, CallsAndJumpsOutOfTheImage) {
 TEST(Trace, LabelPrecedenceAndNoIrqVector) {
     EngineRig r;
     // Reset: JSR $C010; BEQ $C010; RTS.  IRQ-only code at $C020 is left as data when unused.
-    r.load(RomBuilder(2, 0).at(0xC000, {0x20, 0x10, 0xC0, 0xF0, 0x0B, 0x60}).at(0xC010, {0x60})
-               .at(0xC020, {0xEA, 0x60}).vectors(0xC000, 0xC000, 0xC020));
+    r.load(RomBuilder(2, 0)
+               .at(0xC000, {0x20, 0x10, 0xC0, 0xF0, 0x0B, 0x60})
+               .at(0xC010, {0x60})
+               .at(0xC020, {0xEA, 0x60})
+               .vectors(0xC000, 0xC000, 0xC020));
     r.ws.options.NoIrqVector = 1;
     validityPasses(r);
     EXPECT_EQ(procTrace(r.ws, r.eng), 0);
@@ -127,15 +145,18 @@ TEST(Trace, VectorsIntoRamStartNoThread) {
     r.load(RomBuilder(2, 0).fillPrg(0xEA).vectors(0x0000, 0x0300, 0x7FFF));
     validityPasses(r);
     EXPECT_EQ(procTrace(r.ws, r.eng), 0);
-    for (std::int32_t a : {0x8000, 0x9000, 0xFFF9}) EXPECT_EQ(r.eng.codeAt(a), 1) << a;
+    for (std::int32_t a : {0x8000, 0x9000, 0xFFF9})
+        EXPECT_EQ(r.eng.codeAt(a), 1) << a;
 }
 
 TEST(LinearScan, DataBeforeTheFirstLabel) {
     EngineRig r;
     // $8000-$80FF: a table that would decode; JMP $8104; RTS; NOP; NOP; BNE $8105; RTS.
     RomBuilder b(2, 0);
-    b.fillPrg(0x60).at(0x8000, std::vector<std::uint8_t>(0x100, 0xA9))
-        .at(0x8100, {0x4C, 0x04, 0x81, 0x60, 0xEA, 0xEA, 0xD0, 0xFD, 0x60}).vectors(0xC000, 0xC000, 0xC000);
+    b.fillPrg(0x60)
+        .at(0x8000, std::vector<std::uint8_t>(0x100, 0xA9))
+        .at(0x8100, {0x4C, 0x04, 0x81, 0x60, 0xEA, 0xEA, 0xD0, 0xFD, 0x60})
+        .vectors(0xC000, 0xC000, 0xC000);
     r.load(b);
     validityPasses(r);
     procLinearScan(r.ws, r.eng);
@@ -168,7 +189,10 @@ TEST(LinearScan, NothingTurnsIntoDataWhenCodeStartsAt8000OrNoLabelExists) {
     {
         // A one-page game: vectors compare as read ($C000 and up), labels are folded.
         EngineRig r;
-        r.load(RomBuilder(1, 0).fillPrg(0x60).at(0x9000, {0xD0, 0x00}).vectors(0xC000, 0xC000, 0xC000));
+        r.load(RomBuilder(1, 0)
+                   .fillPrg(0x60)
+                   .at(0x9000, {0xD0, 0x00})
+                   .vectors(0xC000, 0xC000, 0xC000));
         validityPasses(r);
         procLinearScan(r.ws, r.eng);
         EXPECT_EQ(r.eng.firstLabelPosition, 0x9002);

@@ -50,7 +50,8 @@ TEST(Validity, OneStepMarksByOpcode) {
         r.load(b);
         r.eng.OpSizeTable[0xF8] = 0; // SEDasInvalid as a run sets it
         // Positions above are scanned first in a real pass; mark the undefined ones.
-        for (std::int32_t a = 0xC000 + static_cast<std::int32_t>(c.bytes.size()) - 1; a > 0xC000; --a)
+        for (std::int32_t a = 0xC000 + static_cast<std::int32_t>(c.bytes.size()) - 1; a > 0xC000;
+             --a)
             procScanPosValid(r.ws, r.eng, a);
         procScanPosValid(r.ws, r.eng, 0xC000);
         EXPECT_EQ(r.eng.invalidAt(0xC000), c.marked);
@@ -58,8 +59,12 @@ TEST(Validity, OneStepMarksByOpcode) {
 }
 
 TEST(Validity, JumpsNeedAProperPredecessor) {
-    // The bytes before $C000 decide: size-1 at -1, size-2 at -2 or size-3 at -3 that are not invalid.
-    const struct { std::vector<std::uint8_t> before; int marked; } cases[] = {
+    // The bytes before $C000 decide: size-1 at -1, size-2 at -2 or size-3 at -3 that are not
+    // invalid.
+    const struct {
+        std::vector<std::uint8_t> before;
+        int marked;
+    } cases[] = {
         {{0x02, 0x02, 0x02}, 1}, // nothing could end right before the jump
         {{0x02, 0x02, 0xEA}, 0}, // NOP
         {{0x02, 0xA9, 0x02}, 0}, // LDA #imm
@@ -109,12 +114,16 @@ TEST(Validity, OperandWordsFoldForOnePageGames) {
 }
 
 TEST(Validity, CachedTranslationMatchesTheGame) {
-    const struct { int pages; int mapper; } shapes[] = {{1, 0}, {2, 0}, {2, 2}, {3, 2}, {8, 2}, {8, 0}, {4, 1}};
+    const struct {
+        int pages;
+        int mapper;
+    } shapes[] = {{1, 0}, {2, 0}, {2, 2}, {3, 2}, {8, 2}, {8, 0}, {4, 1}};
     for (const auto &s : shapes) {
         EngineRig r;
         r.load(RomBuilder(s.pages, 0).mapper(s.mapper));
         for (std::int32_t a = -8; a < 0x20000; a += 7)
-            ASSERT_EQ(r.eng.romIndex(a), r.ws.game.retRomIndex(a)) << s.pages << " " << s.mapper << " " << a;
+            ASSERT_EQ(r.eng.romIndex(a), r.ws.game.retRomIndex(a))
+                << s.pages << " " << s.mapper << " " << a;
     }
 }
 
@@ -122,15 +131,20 @@ TEST(Validity, PassesMatchEightFullDescendingPasses) {
     // The driver skips positions already marked and stops once a pass marks nothing; the map
     // must come out as eight plain passes over every position leave it.
     std::mt19937 rng(777);
-    const struct { int pages; int mapper; } shapes[] = {{1, 0}, {2, 0}, {8, 2}};
+    const struct {
+        int pages;
+        int mapper;
+    } shapes[] = {{1, 0}, {2, 0}, {8, 2}};
     for (const auto &s : shapes) {
         for (int round = 0; round < 3; ++round) {
             RomBuilder b(s.pages, 0);
             b.mapper(s.mapper);
             std::vector<std::uint8_t> prg(static_cast<std::size_t>(s.pages) * 16384);
             // Mostly branches, calls and jumps, so marks travel far across the passes.
-            const std::uint8_t pool[] = {0xD0, 0x20, 0x4C, 0xEA, 0xA9, 0x02, 0x10, 0xF0, 0x60, 0xC0, 0x80, 0x90};
-            for (auto &v : prg) v = (rng() % 4 == 0) ? static_cast<std::uint8_t>(rng()) : pool[rng() % 12];
+            const std::uint8_t pool[] = {0xD0, 0x20, 0x4C, 0xEA, 0xA9, 0x02,
+                                         0x10, 0xF0, 0x60, 0xC0, 0x80, 0x90};
+            for (auto &v : prg)
+                v = (rng() % 4 == 0) ? static_cast<std::uint8_t>(rng()) : pool[rng() % 12];
             b.prg(0, prg);
             EngineRig fast;
             fast.load(b);
@@ -140,12 +154,15 @@ TEST(Validity, PassesMatchEightFullDescendingPasses) {
             plain.load(b);
             plain.eng.OpSizeTable[0xF8] = 0;
             const std::int32_t end = plain.ws.game.gameEnd;
-            for (std::int32_t a = end; a >= 0x8000; --a) procScanPosValid(plain.ws, plain.eng, a);
+            for (std::int32_t a = end; a >= 0x8000; --a)
+                procScanPosValid(plain.ws, plain.eng, a);
             for (int pass = 1; pass <= 7; ++pass)
-                for (std::int32_t a = end + 1; a >= 0x8000; --a) procScanPosValid(plain.ws, plain.eng, a);
+                for (std::int32_t a = end + 1; a >= 0x8000; --a)
+                    procScanPosValid(plain.ws, plain.eng, a);
             int marks = 0;
             for (std::int32_t i = Game::kRomLow; i <= Game::kRomHigh; ++i) {
-                ASSERT_EQ(fast.eng.invalidAt(i), plain.eng.invalidAt(i)) << s.pages << " " << round << " " << i;
+                ASSERT_EQ(fast.eng.invalidAt(i), plain.eng.invalidAt(i))
+                    << s.pages << " " << round << " " << i;
                 marks += plain.eng.invalidAt(i);
             }
             EXPECT_GT(marks, 0);

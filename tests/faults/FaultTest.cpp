@@ -7,10 +7,10 @@
 #include "graphics/Graphics.h"
 #include "maintenance/ByteEditor.h"
 #include "maintenance/HeaderAnalysis.h"
-#include "tests/support/Unwritable.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unwritable.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,8 @@ void writeText(const std::string &path, const std::string &text) {
 // A two-page game with code at Reset, a junk header byte and a patterned CHR page.
 RomBuilder sampleGame() {
     std::vector<std::uint8_t> chr(8192);
-    for (std::size_t i = 0; i < chr.size(); ++i) chr[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    for (std::size_t i = 0; i < chr.size(); ++i)
+        chr[i] = static_cast<std::uint8_t>(i * 7 + 3);
     return RomBuilder(2, 1)
         .at(0x8000, {0xA9, 0x01, 0x8D, 0x00, 0x20, 0x4C, 0x00, 0x80})
         .vectors(0x8000, 0x8000, 0x8000)
@@ -115,10 +116,10 @@ TEST(Faults, ReadOnlyGameIsRefusedByEveryWriter) {
     if (guard.writable()) GTEST_SKIP() << "cannot make a file read-only here";
     const std::string cannotWrite = "Attempt failed: Cannot write to the game file.";
     expectRefused(s.tmp.dir(), {
-        {{"poke", s.game, "8000", "EA"}, cannotWrite},
-        {{"clean", s.game, "--strip-byte7"}, cannotWrite},
-        {{"insert", s.game, s.bitmap, "--out-dir", s.out}, cannotWrite},
-    });
+                                   {{"poke", s.game, "8000", "EA"}, cannotWrite},
+                                   {{"clean", s.game, "--strip-byte7"}, cannotWrite},
+                                   {{"insert", s.game, s.bitmap, "--out-dir", s.out}, cannotWrite},
+                               });
 }
 
 TEST(Faults, UnwritableOutputFolderKeepsItsFiles) {
@@ -128,9 +129,11 @@ TEST(Faults, UnwritableOutputFolderKeepsItsFiles) {
     Unwritable guard(s.out);
     if (guard.writable()) GTEST_SKIP() << "cannot make a folder read-only here";
     expectRefused(s.tmp.dir(), {
-        {{"disassemble", s.game, "--out-dir", s.out}, "Attempt failed: Cannot write the listing file."},
-        {{"extract", s.game, "--out-dir", s.out}, "Attempt failed: Cannot write the bitmap file."},
-    });
+                                   {{"disassemble", s.game, "--out-dir", s.out},
+                                    "Attempt failed: Cannot write the listing file."},
+                                   {{"extract", s.game, "--out-dir", s.out},
+                                    "Attempt failed: Cannot write the bitmap file."},
+                               });
 }
 
 TEST(Faults, OutputNameTakenByAFolder) {
@@ -140,9 +143,11 @@ TEST(Faults, OutputNameTakenByAFolder) {
         writeText(s.out + name + "/keep", "kept");
     }
     expectRefused(s.tmp.dir(), {
-        {{"disassemble", s.game, "--out-dir", s.out}, "Attempt failed: Cannot write the listing file."},
-        {{"extract", s.game, "--out-dir", s.out}, "Attempt failed: Cannot write the bitmap file."},
-    });
+                                   {{"disassemble", s.game, "--out-dir", s.out},
+                                    "Attempt failed: Cannot write the listing file."},
+                                   {{"extract", s.game, "--out-dir", s.out},
+                                    "Attempt failed: Cannot write the bitmap file."},
+                               });
 }
 
 TEST(Faults, GameShorterThanItsHeaderIsRefusedByEveryJob) {
@@ -151,14 +156,15 @@ TEST(Faults, GameShorterThanItsHeaderIsRefusedByEveryJob) {
     sampleGame().truncateTo(20000).write(s.game);
     const std::string tooSmall = ".Nes file too small. No actions taken.";
     expectRefused(s.tmp.dir(), {
-        {{"disassemble", s.game, "--out-dir", s.out}, tooSmall},
-        {{"extract", s.game, "--out-dir", s.out}, tooSmall},
-        {{"insert", s.game, s.bitmap, "--out-dir", s.out}, "Nes game too small. No actions taken."},
-        {{"analyse", s.game}, "Analysis failed: File too small."},
-        {{"clean", s.game, "--strip-byte7"}, tooSmall},
-        {{"peek", s.game}, tooSmall},
-        {{"poke", s.game, "8000", "EA"}, tooSmall},
-    });
+                                   {{"disassemble", s.game, "--out-dir", s.out}, tooSmall},
+                                   {{"extract", s.game, "--out-dir", s.out}, tooSmall},
+                                   {{"insert", s.game, s.bitmap, "--out-dir", s.out},
+                                    "Nes game too small. No actions taken."},
+                                   {{"analyse", s.game}, "Analysis failed: File too small."},
+                                   {{"clean", s.game, "--strip-byte7"}, tooSmall},
+                                   {{"peek", s.game}, tooSmall},
+                                   {{"poke", s.game, "8000", "EA"}, tooSmall},
+                               });
 }
 
 // Files that vanish or change between a job's checks and its write.
@@ -225,7 +231,8 @@ TEST(Faults, GameCutShortBetweenAnalysisAndCleaning) {
 TEST(Faults, PathWithOddCharactersIsAUsageError) {
     Scene s;
     std::vector<std::string> games;
-    for (const char *name : {"odd?.nes", "star*.nes", "caf\xC3\xA9.nes", "tab\t.nes", "quote\".nes"}) {
+    for (const char *name :
+         {"odd?.nes", "star*.nes", "caf\xC3\xA9.nes", "tab\t.nes", "quote\".nes"}) {
         games.push_back(s.tmp.path(name));
         sampleGame().write(games.back());
     }
@@ -249,12 +256,15 @@ TEST(Faults, OutputNamedLikeTheGameIsRefused) {
     Scene s;
     // A game kept under the name its own listing gets.
     const std::string txtGame = sampleGame().write(s.tmp.path("g.txt"));
-    expectRefused(s.tmp.dir(), {
-        {{"disassemble", txtGame}, "Attempt failed: The listing would replace the game file."},
-        // The bitmap of page 0 without a page number, in the game's own folder and extension.
-        {{"extract", s.game, "--pages", "1", "--set", "valDontAdd=1", "--set", "bmpFileExt=nes"},
-         "Attempt failed: The bitmap would replace the game file."},
-    });
+    expectRefused(
+        s.tmp.dir(),
+        {
+            {{"disassemble", txtGame}, "Attempt failed: The listing would replace the game file."},
+            // The bitmap of page 0 without a page number, in the game's own folder and extension.
+            {{"extract", s.game, "--pages", "1", "--set", "valDontAdd=1", "--set",
+              "bmpFileExt=nes"},
+             "Attempt failed: The bitmap would replace the game file."},
+        });
 }
 
 // Opening a pipe nobody writes to would block for ever: such a game or bitmap is missing.
@@ -263,14 +273,16 @@ TEST(Faults, PipeInsteadOfAFileIsMissingNotAHang) {
     const std::string pipe = s.tmp.path("pipe.nes");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     const std::string notFound = "Attempt failed: NES game not found.";
-    expectRefused(s.tmp.dir(), {
-        {{"disassemble", pipe, "--out-dir", s.out}, notFound},
-        {{"extract", pipe, "--out-dir", s.out}, ".Nes file too small. No actions taken."},
-        {{"insert", pipe, s.bitmap, "--out-dir", s.out}, notFound},
-        {{"insert", s.game, pipe, "--out-dir", s.out}, "Attempt failed: Bitmap not found."},
-        {{"analyse", pipe}, notFound},
-        {{"clean", pipe, "--strip-byte7"}, notFound},
-        {{"peek", pipe}, ".Nes file too small. No actions taken."},
-        {{"poke", pipe, "8000", "EA"}, ".Nes file too small. No actions taken."},
-    });
+    expectRefused(
+        s.tmp.dir(),
+        {
+            {{"disassemble", pipe, "--out-dir", s.out}, notFound},
+            {{"extract", pipe, "--out-dir", s.out}, ".Nes file too small. No actions taken."},
+            {{"insert", pipe, s.bitmap, "--out-dir", s.out}, notFound},
+            {{"insert", s.game, pipe, "--out-dir", s.out}, "Attempt failed: Bitmap not found."},
+            {{"analyse", pipe}, notFound},
+            {{"clean", pipe, "--strip-byte7"}, notFound},
+            {{"peek", pipe}, ".Nes file too small. No actions taken."},
+            {{"poke", pipe, "8000", "EA"}, ".Nes file too small. No actions taken."},
+        });
 }

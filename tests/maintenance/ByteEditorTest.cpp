@@ -1,8 +1,8 @@
-#include "core/FileIo.h"
 #include "maintenance/ByteEditor.h"
-#include "tests/support/Unwritable.h"
+#include "core/FileIo.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unwritable.h"
 
 #include <gtest/gtest.h>
 
@@ -73,13 +73,14 @@ TEST(ByteEditor, InstructionTextAtEachPosition) {
         const char *start;
         const char *text;
     } cases[] = {
-        {"8000", "LDA #$1F"}, {"8002", "JSR LBL_8000"}, {"8005", "NOP"}, {"8006", "Invalid"},
-        {"8001", "Invalid"}, // $1F is no instruction
+        {"8000", "LDA #$1F"}, {"8002", "JSR LBL_8000"}, {"8005", "NOP"},
+        {"8006", "Invalid"},  {"8001", "Invalid"}, // $1F is no instruction
         {"800A", "RTS"},
     };
     Fixture f;
     f.open(game32());
-    for (const auto &c : cases) EXPECT_EQ(f.list(c.start).txtListInstr(), c.text) << c.start;
+    for (const auto &c : cases)
+        EXPECT_EQ(f.list(c.start).txtListInstr(), c.text) << c.start;
     EXPECT_EQ(f.ws.options.cSep, "\t") << "the separator a run would set is left as it was";
 
     f.ws.options.valTabSpaceCode = 1;
@@ -87,12 +88,14 @@ TEST(ByteEditor, InstructionTextAtEachPosition) {
 }
 
 TEST(ByteEditor, OnePageGameAtC000) {
-    // JSR $C010 at $C004 (a NOP before it, an RTS at the target); at $C008 a JSR into the stack page.
+    // JSR $C010 at $C004 (a NOP before it, an RTS at the target); at $C008 a JSR into the stack
+    // page.
     Fixture f;
-    ByteEditor &ed = f.open(RomBuilder(1, 1)
-                                .prg(0, {0, 1, 2, 0xEA, 0x20, 0x10, 0xC0, 0xEA, 0x20, 0x00, 0x01, 11, 12, 13, 14, 15})
-                                .at(0xC010, {0x60})
-                                .vectors(0xC000, 0xC004, 0xC000));
+    ByteEditor &ed = f.open(
+        RomBuilder(1, 1)
+            .prg(0, {0, 1, 2, 0xEA, 0x20, 0x10, 0xC0, 0xEA, 0x20, 0x00, 0x01, 11, 12, 13, 14, 15})
+            .at(0xC010, {0x60})
+            .vectors(0xC000, 0xC004, 0xC000));
     EXPECT_EQ(f.ws.game.prgBase, 0xC000);
     EXPECT_EQ(ed.txtStartPos(), "C004");
     const char *bytes[] = {"20", "10", "C0", "EA", "20", "00", "01", "0B", "0C", "0D", "0E", "0F"};
@@ -146,9 +149,9 @@ TEST(ByteEditor, ResetVectorOutsideTheProgramOpensAtTheNearestBound) {
         std::int32_t pos;
         const char *start;
     } cases[] = {
-        {RomBuilder(2, 0), 0x8000, "0"},                                    // blank game
-        {RomBuilder(2, 0).vectors(0, 0x0300, 0), 0x8000, "300"},           // into RAM
-        {RomBuilder(2, 0).vectors(0, 0xFFFC, 0), 0xFFF9, "FFFC"},          // into the vectors
+        {RomBuilder(2, 0), 0x8000, "0"},                          // blank game
+        {RomBuilder(2, 0).vectors(0, 0x0300, 0), 0x8000, "300"},  // into RAM
+        {RomBuilder(2, 0).vectors(0, 0xFFFC, 0), 0xFFF9, "FFFC"}, // into the vectors
         {RomBuilder(1, 0).vectors(0, 0xC000, 0).prg(0, {0xEA}), 0xC000, "C000"},
     };
     for (const auto &c : cases) {
@@ -168,9 +171,10 @@ TEST(ByteEditor, ListIsEnabledOnlyForAddressesInTheProgram) {
         const char *text;
         bool at8000, atC000;
     } cases[] = {
-        {"7FFF", false, false}, {"8000", true, false}, {"BFFF", true, false}, {"C000", true, true},
-        {"fff9", true, true},   {"FFFA", false, false}, {"", false, false},   {"12345", false, false},
-        {"8g00", false, false}, {"800", false, false},  {"0", false, false},
+        {"7FFF", false, false}, {"8000", true, false},   {"BFFF", true, false},
+        {"C000", true, true},   {"fff9", true, true},    {"FFFA", false, false},
+        {"", false, false},     {"12345", false, false}, {"8g00", false, false},
+        {"800", false, false},  {"0", false, false},
     };
     Fixture f8, fc;
     ByteEditor &e8 = f8.open(RomBuilder(2, 0).vectors(0, 0x8000, 0));
@@ -229,7 +233,8 @@ TEST(ByteEditor, ByteBoxesAcceptTwoHexDigits) {
 
 TEST(ByteEditor, SavingOnePageGameWritesTheMatchingPrgOffsets) {
     Fixture f;
-    ByteEditor &ed = f.open(RomBuilder(1, 1).fillPrg(0x11).chr(0, 0, {9, 9, 9}).vectors(0xC000, 0xC004, 0xC000));
+    ByteEditor &ed =
+        f.open(RomBuilder(1, 1).fillPrg(0x11).chr(0, 0, {9, 9, 9}).vectors(0xC000, 0xC004, 0xC000));
     const std::vector<std::uint8_t> before = test::readAll(f.path);
     ed.txt1stByte_Change(3, "EA"); // $C007
     ed.txt1stByte_LostFocus(3);
@@ -241,7 +246,8 @@ TEST(ByteEditor, SavingOnePageGameWritesTheMatchingPrgOffsets) {
     ASSERT_EQ(ed.cmdWriteNes_Click(), 0);
     std::vector<std::uint8_t> expected = before;
     expected[16 + 7] = 0xEA;
-    for (int k = 1; k <= 6; ++k) expected[16 + 0x3FF9 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(0xA0 + k);
+    for (int k = 1; k <= 6; ++k)
+        expected[16 + 0x3FF9 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(0xA0 + k);
     EXPECT_EQ(test::readAll(f.path), expected);
 }
 
@@ -277,7 +283,10 @@ TEST(ByteEditor, NoByteBeyondFFFF) {
 
 TEST(ByteEditor, FixedLastPageOfAMapper2Game) {
     Fixture f;
-    ByteEditor &ed = f.open(RomBuilder(4, 0).mapper(2).at(0xC000, {0xEA, 0x60}).prg(0x4000, {0x77})
+    ByteEditor &ed = f.open(RomBuilder(4, 0)
+                                .mapper(2)
+                                .at(0xC000, {0xEA, 0x60})
+                                .prg(0x4000, {0x77})
                                 .vectors(0xC000, 0xC000, 0xC000));
     EXPECT_EQ(ed.txt1stByte(0), "EA");
     EXPECT_EQ(ed.txtListInstr(), "NOP");

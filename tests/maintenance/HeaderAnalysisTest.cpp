@@ -1,8 +1,8 @@
-#include "core/FileIo.h"
 #include "maintenance/HeaderAnalysis.h"
-#include "tests/support/Unwritable.h"
+#include "core/FileIo.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unwritable.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +19,18 @@ const std::vector<std::uint8_t> kTollbeck = {0x54, 0x6F, 0x6C, 0x6C, 0x62, 0x65,
 
 // A 32 KB game with one CHR page, recognisable PRG and CHR bytes, and header bytes 6-15 as given.
 RomBuilder game(std::uint8_t b6, std::initializer_list<std::pair<int, std::uint8_t>> bytes = {}) {
-    RomBuilder b = RomBuilder(2, 1).fillPrg(0xA5).vectors(0xC000, 0xC004, 0x0000).chr(0, 0, {1, 2, 3});
+    RomBuilder b =
+        RomBuilder(2, 1).fillPrg(0xA5).vectors(0xC000, 0xC004, 0x0000).chr(0, 0, {1, 2, 3});
     b.headerByte(6, b6);
-    for (const auto &p : bytes) b.headerByte(p.first, p.second);
+    for (const auto &p : bytes)
+        b.headerByte(p.first, p.second);
     return b;
 }
 
 RomBuilder tollbeck(std::uint8_t b6) {
     RomBuilder b = game(b6);
-    for (std::size_t i = 0; i < kTollbeck.size(); ++i) b.headerByte(7 + static_cast<int>(i), kTollbeck[i]);
+    for (std::size_t i = 0; i < kTollbeck.size(); ++i)
+        b.headerByte(7 + static_cast<int>(i), kTollbeck[i]);
     return b;
 }
 
@@ -41,10 +44,12 @@ struct Fixture {
 };
 
 // The file as it should be after a cleaning: the original with bytes 6-15 replaced.
-std::vector<std::uint8_t> withHeader(std::vector<std::uint8_t> file, std::uint8_t b6, std::uint8_t b7) {
+std::vector<std::uint8_t> withHeader(std::vector<std::uint8_t> file, std::uint8_t b6,
+                                     std::uint8_t b7) {
     file[6] = b6;
     file[7] = b7;
-    for (int i = 8; i <= 15; ++i) file[static_cast<std::size_t>(i)] = 0;
+    for (int i = 8; i <= 15; ++i)
+        file[static_cast<std::size_t>(i)] = 0;
     return file;
 }
 
@@ -58,15 +63,17 @@ TEST(Analyse, FillsThePageFromTheHeader) {
     } cases[] = {
         {"signature junk", tollbeck(0x10), "81", "(Not Supported)", "32k", "8k", "", "Y"},
         {"byte 12 only", game(0x00, {{12, 0xFF}}), "0", "(Supported)", "32k", "8k", "", "Y"},
-        {"mapper 64 is no junk", game(0x00, {{7, 0x40}}), "64", "(Not Supported)", "32k", "8k", "", "N"},
-        {"low bits of byte 7", game(0x00, {{7, 0x41}}), "64", "(Not Supported)", "32k", "8k", "", "Y"},
+        {"mapper 64 is no junk", game(0x00, {{7, 0x40}}), "64", "(Not Supported)", "32k", "8k", "",
+         "N"},
+        {"low bits of byte 7", game(0x00, {{7, 0x41}}), "64", "(Not Supported)", "32k", "8k", "",
+         "Y"},
         {"mapper 3, one page each", RomBuilder(1, 1).mapper(3).vectors(0xC000, 0xC000, 0xC000), "3",
          "(Supported)", "16k", "8k", "", "N"},
         {"mapper 2 is not listed as supported", RomBuilder(8, 0).mapper(2).vectors(0, 0, 0), "2",
          "(Not Supported)", "128k", "0k", "(Embedded)", "N"},
         // NES 2.0: submapper, PRG-RAM size, timing are real data.
-        {"NES 2.0", game(0x10, {{7, 0x08}, {8, 0x10}, {10, 0x07}, {12, 0x01}}), "1", "(Not Supported)",
-         "32k", "8k", "", "N"},
+        {"NES 2.0", game(0x10, {{7, 0x08}, {8, 0x10}, {10, 0x07}, {12, 0x01}}), "1",
+         "(Not Supported)", "32k", "8k", "", "N"},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,18 +137,65 @@ TEST(Clean, RewritesOnlyBytes6To15) {
         std::uint8_t b6, b7;
         const char *line;
     } cases[] = {
-        {"signature: no dialog, mapper 81 -> 1", tollbeck(0x10), {}, 0x10, 0x00,
+        {"signature: no dialog, mapper 81 -> 1",
+         tollbeck(0x10),
+         {},
+         0x10,
+         0x00,
          "Cleaning complete. Mapper changed to 1."},
-        {"signature keeps the flag bits", tollbeck(0x1B), {}, 0x1B, 0x00, "Cleaning complete. Mapper changed to 1."},
-        {"signature ignores a choice", tollbeck(0x10), {2, 66}, 0x10, 0x00, "Cleaning complete. Mapper changed to 1."},
-        {"byte 12 only: mapper stays", game(0x31, {{12, 0xFF}}), {}, 0x31, 0x00, "Cleaning complete."},
-        {"mapper 64 with junk after it", game(0x00, {{7, 0x40}, {15, 0x01}}), {}, 0x00, 0x40, "Cleaning complete."},
-        {"strip the second half of byte 7", game(0x21, {{7, 0x41}}), {1, 0}, 0x21, 0x00,
+        {"signature keeps the flag bits",
+         tollbeck(0x1B),
+         {},
+         0x1B,
+         0x00,
+         "Cleaning complete. Mapper changed to 1."},
+        {"signature ignores a choice",
+         tollbeck(0x10),
+         {2, 66},
+         0x10,
+         0x00,
+         "Cleaning complete. Mapper changed to 1."},
+        {"byte 12 only: mapper stays",
+         game(0x31, {{12, 0xFF}}),
+         {},
+         0x31,
+         0x00,
+         "Cleaning complete."},
+        {"mapper 64 with junk after it",
+         game(0x00, {{7, 0x40}, {15, 0x01}}),
+         {},
+         0x00,
+         0x40,
+         "Cleaning complete."},
+        {"strip the second half of byte 7",
+         game(0x21, {{7, 0x41}}),
+         {1, 0},
+         0x21,
+         0x00,
          "Cleaning complete. Mapper changed to 2."},
-        {"set to mapper 66", game(0x01, {{7, 0x41}}), {2, 66}, 0x21, 0x40, "Cleaning complete. Mapper changed to 66."},
-        {"set to the same mapper", game(0x31, {{7, 0x41}, {9, 0x55}}), {2, 0x43}, 0x31, 0x40, "Cleaning complete."},
-        {"set to mapper 255", game(0x00, {{7, 0x0F}}), {2, 255}, 0xF0, 0xF0, "Cleaning complete. Mapper changed to 255."},
-        {"trainer flag and trainer bytes stay", tollbeck(0x14).trainer(), {}, 0x14, 0x00,
+        {"set to mapper 66",
+         game(0x01, {{7, 0x41}}),
+         {2, 66},
+         0x21,
+         0x40,
+         "Cleaning complete. Mapper changed to 66."},
+        {"set to the same mapper",
+         game(0x31, {{7, 0x41}, {9, 0x55}}),
+         {2, 0x43},
+         0x31,
+         0x40,
+         "Cleaning complete."},
+        {"set to mapper 255",
+         game(0x00, {{7, 0x0F}}),
+         {2, 255},
+         0xF0,
+         0xF0,
+         "Cleaning complete. Mapper changed to 255."},
+        {"trainer flag and trainer bytes stay",
+         tollbeck(0x14).trainer(),
+         {},
+         0x14,
+         0x00,
          "Cleaning complete. Mapper changed to 1."},
     };
     for (Case &c : cases) {
@@ -173,15 +227,30 @@ TEST(Clean, ChangesNothingUntilTheDialogIsAnswered) {
     } cases[] = {
         {"unknown junk in byte 7 asks", game(0x01, {{7, 0x41}}), {}, CleanStatus::NeedsChoice, ""},
         {"cancel", game(0x01, {{7, 0x41}}), {0, 0}, CleanStatus::Cancelled, ""},
-        {"manual mapper above 255", game(0x01, {{7, 0x41}}), {2, 256}, CleanStatus::Refused,
+        {"manual mapper above 255",
+         game(0x01, {{7, 0x41}}),
+         {2, 256},
+         CleanStatus::Refused,
          "Attempt failed: The mapper must be a number from 0 to 255."},
-        {"negative manual mapper", game(0x01, {{7, 0x41}}), {2, -1}, CleanStatus::Refused,
+        {"negative manual mapper",
+         game(0x01, {{7, 0x41}}),
+         {2, -1},
+         CleanStatus::Refused,
          "Attempt failed: The mapper must be a number from 0 to 255."},
-        {"NES 2.0 is not junk", game(0x10, {{7, 0x08}, {8, 0x10}, {10, 0x07}}), {1, 0}, CleanStatus::Refused,
+        {"NES 2.0 is not junk",
+         game(0x10, {{7, 0x08}, {8, 0x10}, {10, 0x07}}),
+         {1, 0},
+         CleanStatus::Refused,
          "Header does not need cleaning. No actions taken."},
-        {"clean header", game(0x10, {{7, 0x40}}), {}, CleanStatus::Refused,
+        {"clean header",
+         game(0x10, {{7, 0x40}}),
+         {},
+         CleanStatus::Refused,
          "Header does not need cleaning. No actions taken."},
-        {"truncated PRG", game(0x00, {{12, 0xFF}}).truncateTo(100), {}, CleanStatus::Refused,
+        {"truncated PRG",
+         game(0x00, {{12, 0xFF}}).truncateTo(100),
+         {},
+         CleanStatus::Refused,
          ".Nes file too small. No actions taken."},
     };
     for (Case &c : cases) {
@@ -233,8 +302,9 @@ TEST(CleanDialog, OpensWithStripSelectedAndTheLowNibble) {
 
 TEST(CleanDialog, MapperBoxKeepsOnlyItsLeadingNumber) {
     const std::pair<const char *, const char *> cases[] = {
-        {"66", "66"}, {"12abc", "12"}, {"abc", "0"}, {"", "0"}, {" 7", "7"}, {"007", "7"},
-        {"-3", "-3"}, {"2.50", "2.5"}, {"-", "0"}, {".5x", "0.5"}, {"-0", "0"}, {"-0.0001", "-0.0001"}};
+        {"66", "66"}, {"12abc", "12"}, {"abc", "0"}, {"", "0"},
+        {" 7", "7"},  {"007", "7"},    {"-3", "-3"}, {"2.50", "2.5"},
+        {"-", "0"},   {".5x", "0.5"},  {"-0", "0"},  {"-0.0001", "-0.0001"}};
     for (const auto &c : cases) {
         CleanDialogModel d;
         d.txtUserDefinedMapper_Change(c.first);
@@ -247,9 +317,17 @@ TEST(CleanDialog, ContinueRoundsAndRefusesMappersOutsideTheByte) {
         const char *box;
         bool accepted;
         int mapper;
-    } cases[] = {{"66", true, 66},   {"0", true, 0},      {"255", true, 255}, {"2.5", true, 2},
-                 {"3.5", true, 4},   {"254.6", true, 255}, {"-0.4", true, 0}, {"256", false, 0},
-                 {"255.5", false, 0}, {"-1", false, 0},    {"99999999999999999999", false, 0}};
+    } cases[] = {{"66", true, 66},
+                 {"0", true, 0},
+                 {"255", true, 255},
+                 {"2.5", true, 2},
+                 {"3.5", true, 4},
+                 {"254.6", true, 255},
+                 {"-0.4", true, 0},
+                 {"256", false, 0},
+                 {"255.5", false, 0},
+                 {"-1", false, 0},
+                 {"99999999999999999999", false, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.box);
         CleanDialogModel d;

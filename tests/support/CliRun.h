@@ -21,7 +21,8 @@ struct CliRun {
 inline CliRun runCli(std::vector<std::string> args) {
     args.insert(args.begin(), "nes-orvane-cli");
     std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
+    for (std::string &a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();

@@ -7,9 +7,24 @@
 namespace orvane::test {
 
 RomBuilder::RomBuilder(int prg, int chr)
-    : header_{'N', 'E', 'S', 0x1A, static_cast<std::uint8_t>(prg), static_cast<std::uint8_t>(chr),
-              0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-      prg_(static_cast<std::size_t>(prg) * 16384, 0), chr_(static_cast<std::size_t>(chr) * 8192, 0) {}
+    : header_{'N',
+              'E',
+              'S',
+              0x1A,
+              static_cast<std::uint8_t>(prg),
+              static_cast<std::uint8_t>(chr),
+              0,
+              0,
+              0,
+              0,
+              0,
+              0,
+              0,
+              0,
+              0,
+              0},
+      prg_(static_cast<std::size_t>(prg) * 16384, 0),
+      chr_(static_cast<std::size_t>(chr) * 8192, 0) {}
 
 RomBuilder &RomBuilder::mapper(int m) {
     header_[6] = static_cast<std::uint8_t>((header_[6] & 0x0F) | ((m & 0x0F) << 4));
@@ -29,7 +44,8 @@ RomBuilder &RomBuilder::trainer(bool on) {
 }
 
 std::size_t RomBuilder::prgIndex(std::uint32_t cpu) const {
-    if (cpu < 0x8000 || cpu > 0xFFFF || prg_.empty()) throw std::out_of_range("CPU address outside $8000-$FFFF");
+    if (cpu < 0x8000 || cpu > 0xFFFF || prg_.empty())
+        throw std::out_of_range("CPU address outside $8000-$FFFF");
     if (cpu < 0xC000) return cpu - 0x8000;
     return prg_.size() - 0x4000 + (cpu - 0xC000);
 }
@@ -39,12 +55,14 @@ RomBuilder &RomBuilder::at(std::uint32_t cpu, std::initializer_list<std::uint8_t
 }
 
 RomBuilder &RomBuilder::at(std::uint32_t cpu, const std::vector<std::uint8_t> &bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) prg_.at(prgIndex(cpu + static_cast<std::uint32_t>(i))) = bytes[i];
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        prg_.at(prgIndex(cpu + static_cast<std::uint32_t>(i))) = bytes[i];
     return *this;
 }
 
 RomBuilder &RomBuilder::prg(std::size_t offset, const std::vector<std::uint8_t> &bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) prg_.at(offset + i) = bytes[i];
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        prg_.at(offset + i) = bytes[i];
     return *this;
 }
 
@@ -66,7 +84,8 @@ RomBuilder &RomBuilder::vectors(std::uint16_t nmi, std::uint16_t reset, std::uin
 
 RomBuilder &RomBuilder::chr(int page, std::size_t offset, const std::vector<std::uint8_t> &bytes) {
     const std::size_t base = static_cast<std::size_t>(page) * 8192 + offset;
-    for (std::size_t i = 0; i < bytes.size(); ++i) chr_.at(base + i) = bytes[i];
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        chr_.at(base + i) = bytes[i];
     return *this;
 }
 
@@ -94,7 +113,8 @@ std::string RomBuilder::write(const std::string &path) const {
 
 std::vector<std::uint8_t> readAll(const std::string &path) {
     std::ifstream f(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f),
+                                     std::istreambuf_iterator<char>());
 }
 
 std::string readText(const std::string &path) {

@@ -9,13 +9,13 @@
 namespace orvane::test {
 
 class RomBuilder {
-public:
+  public:
     /// A mapper-0 game with `prg` 16 KB pages and `chr` 8 KB pages, all bytes zero, "NES\x1A" id.
     explicit RomBuilder(int prg = 2, int chr = 1);
 
-    RomBuilder &mapper(int m);                 // bytes 6 and 7 high nibbles
+    RomBuilder &mapper(int m); // bytes 6 and 7 high nibbles
     RomBuilder &headerByte(int index, std::uint8_t v);
-    RomBuilder &trainer(bool on = true);       // byte 6 bit 2 and 512 trainer bytes (filled with $EE)
+    RomBuilder &trainer(bool on = true); // byte 6 bit 2 and 512 trainer bytes (filled with $EE)
     /// Bytes at a CPU address: $8000-$BFFF is the first page, $C000-$FFFF the last page
     /// (a one-page game shows its page in both windows).
     RomBuilder &at(std::uint32_t cpu, std::initializer_list<std::uint8_t> bytes);
@@ -37,7 +37,7 @@ public:
     std::size_t prgOffset() const { return 16 + (trainer_ ? 512 : 0); }
     std::size_t chrOffset() const { return prgOffset() + prg_.size(); }
 
-private:
+  private:
     std::size_t prgIndex(std::uint32_t cpu) const;
     std::vector<std::uint8_t> header_;
     std::vector<std::uint8_t> prg_;

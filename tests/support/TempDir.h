@@ -6,7 +6,7 @@
 namespace orvane::test {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir &) = delete;
@@ -17,7 +17,7 @@ public:
     /// A path inside the directory.
     std::string path(const std::string &name) const { return dir_ + name; }
 
-private:
+  private:
     std::string dir_;
 };
 

@@ -16,7 +16,7 @@
 namespace orvane::test {
 
 class Unwritable {
-public:
+  public:
     explicit Unwritable(std::string path) : path_(std::move(path)) {
         struct stat st {};
         isDir_ = ::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -50,7 +50,7 @@ public:
         return f != nullptr;
     }
 
-private:
+  private:
 #if defined(__linux__)
     bool setImmutable(bool on) {
         const int fd = ::open(path_.c_str(), O_RDONLY);

@@ -21,7 +21,9 @@ using orvane::test::TempDir;
 using orvane::ui::ByteEditorWindow;
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace {
@@ -34,7 +36,7 @@ RomBuilder game32() {
 }
 
 class ByteEditorWindowTest : public testing::Test {
-protected:
+  protected:
     ByteEditorWindowTest() {
         owner.move(25, 35);
         owner.resize(623, 383);
@@ -60,7 +62,8 @@ protected:
     }
     QStringList labels() {
         QStringList l;
-        for (int k = 0; k < 12; ++k) l << lbl(QString("lblPos%1").arg(k));
+        for (int k = 0; k < 12; ++k)
+            l << lbl(QString("lblPos%1").arg(k));
         return l;
     }
 
@@ -83,17 +86,23 @@ TEST_F(ByteEditorWindowTest, OpensAtTheResetVectorWithEveryControl) {
     EXPECT_EQ(start->maxLength(), 4);
     EXPECT_EQ(start->font().family(), "Courier New");
     EXPECT_EQ(w->findChild<QLabel *>("lblPos0")->font().family(), "Courier New");
-    EXPECT_EQ(labels(), QStringList({"8000", "8001", "8002", "8003", "8004", "8005", "8006", "8007", "8008",
-                                     "8009", "800A", "800B"}));
-    const char *bytes[12] = {"A9", "1F", "20", "00", "80", "EA", "FF", "4C", "00", "80", "60", "02"};
+    EXPECT_EQ(labels(), QStringList({"8000", "8001", "8002", "8003", "8004", "8005", "8006", "8007",
+                                     "8008", "8009", "800A", "800B"}));
+    const char *bytes[12] = {"A9", "1F", "20", "00", "80", "EA",
+                             "FF", "4C", "00", "80", "60", "02"};
     for (int k = 0; k < 12; ++k) {
         EXPECT_EQ(byteBox(k)->text(), bytes[k]) << k;
         EXPECT_EQ(byteBox(k)->maxLength(), 2);
     }
     EXPECT_EQ(lbl("txtListInstr"), "LDA #$1F");
     const std::pair<const char *, const char *> buttons[] = {
-        {"cmdList", "List"}, {"cmdNextOp", "+ 1 Opcode"}, {"cmdDecPos", "- 1 byte"}, {"cmdIncPos", "+ 1 byte"},
-        {"cmdUsevRst", "Use Reset Vector"}, {"cmdWriteNes", "Save Changes to File"}, {"cmdReturn", "Return"}};
+        {"cmdList", "List"},
+        {"cmdNextOp", "+ 1 Opcode"},
+        {"cmdDecPos", "- 1 byte"},
+        {"cmdIncPos", "+ 1 byte"},
+        {"cmdUsevRst", "Use Reset Vector"},
+        {"cmdWriteNes", "Save Changes to File"},
+        {"cmdReturn", "Return"}};
     for (const auto &[name, caption] : buttons) {
         ASSERT_NE(cmd(name), nullptr) << name;
         EXPECT_EQ(cmd(name)->text(), caption);
@@ -102,7 +111,8 @@ TEST_F(ByteEditorWindowTest, OpensAtTheResetVectorWithEveryControl) {
 }
 
 TEST_F(ByteEditorWindowTest, OnePageGameShowsItsBytesFromTheResetVector) {
-    open(RomBuilder(1, 1).at(0xC004, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC})
+    open(RomBuilder(1, 1)
+             .at(0xC004, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC})
              .vectors(0xC004, 0xC004, 0xC004));
     ASSERT_TRUE(w->loaded());
     EXPECT_EQ(labels().first(), "C004");
@@ -176,7 +186,8 @@ TEST_F(ByteEditorWindowTest, ByteBoxTakesHexOnLeavingAndSaveWritesIt) {
 
     QLineEdit *b3 = byteBox(3);
     retype(b3, "e");
-    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason); // another window, not another box
+    QFocusEvent away(QEvent::FocusOut,
+                     Qt::ActiveWindowFocusReason); // another window, not another box
     QApplication::sendEvent(b3, &away);
     EXPECT_EQ(b3->text(), "e");
     retype(b3, "ea");
@@ -197,7 +208,8 @@ TEST_F(ByteEditorWindowTest, ByteBoxTakesHexOnLeavingAndSaveWritesIt) {
 // However the window is closed, the edited bytes and validity marks are thrown away.
 TEST_F(ByteEditorWindowTest, EveryWayOfClosingCleansUp) {
     const std::pair<const char *, std::function<void(ByteEditorWindow &)>> ways[] = {
-        {"Return", [](ByteEditorWindow &win) { win.findChild<QPushButton *>("cmdReturn")->click(); }},
+        {"Return",
+         [](ByteEditorWindow &win) { win.findChild<QPushButton *>("cmdReturn")->click(); }},
         {"close button", [](ByteEditorWindow &win) { win.close(); }},
         {"Escape", [](ByteEditorWindow &win) { QTest::keyClick(&win, Qt::Key_Escape); }},
     };

@@ -45,17 +45,21 @@ void onNextModal(std::function<void(QWidget &)> act, QString *seen = nullptr) {
     });
 }
 
-QString status0(MainWindow &w) { return get<QLabel>(w, "lblStatus0")->text(); }
+QString status0(MainWindow &w) {
+    return get<QLabel>(w, "lblStatus0")->text();
+}
 
 struct Analysis : ::testing::Test {
     MainWindow w;
     TempDir t;
     QPushButton *clean = get<QPushButton>(w, "cmdClean");
 
-    std::string game(std::uint8_t b6, std::uint8_t b7, std::initializer_list<std::pair<int, int>> more = {}) {
+    std::string game(std::uint8_t b6, std::uint8_t b7,
+                     std::initializer_list<std::pair<int, int>> more = {}) {
         RomBuilder b(2, 1);
         b.headerByte(6, b6).headerByte(7, b7).vectors(0xC000, 0xC004, 0);
-        for (auto [i, v] : more) b.headerByte(i, static_cast<std::uint8_t>(v));
+        for (auto [i, v] : more)
+            b.headerByte(i, static_cast<std::uint8_t>(v));
         b.prg(0, {0x78});
         return b.write(t.path("g.nes"));
     }
@@ -71,8 +75,15 @@ struct Analysis : ::testing::Test {
 } // namespace
 
 TEST_F(Analysis, TollbeckSignatureIsCleanedWithoutAsking) {
-    const std::string g = game(0x10, 0x54, {{8, 0x6F}, {9, 0x6C}, {10, 0x6C}, {11, 0x62}, {12, 0x65},
-                                            {13, 0x63}, {14, 0x6B}, {15, 0x21}});
+    const std::string g = game(0x10, 0x54,
+                               {{8, 0x6F},
+                                {9, 0x6C},
+                                {10, 0x6C},
+                                {11, 0x62},
+                                {12, 0x65},
+                                {13, 0x63},
+                                {14, 0x6B},
+                                {15, 0x21}});
     pickAnalysis(g);
     EXPECT_EQ(shown("lblDispMapper"), "81");
     EXPECT_EQ(shown("lblDispMapperSupported"), "(Not Supported)");
@@ -88,7 +99,8 @@ TEST_F(Analysis, TollbeckSignatureIsCleanedWithoutAsking) {
     EXPECT_EQ(status0(w), "Cleaning complete. Mapper changed to 1.");
     const auto bytes = readAll(g);
     EXPECT_EQ(bytes[6], 0x10);
-    for (int i = 7; i <= 15; ++i) EXPECT_EQ(bytes[static_cast<size_t>(i)], 0) << i;
+    for (int i = 7; i <= 15; ++i)
+        EXPECT_EQ(bytes[static_cast<size_t>(i)], 0) << i;
     EXPECT_EQ(bytes[16], 0x78);
     EXPECT_EQ(shown("lblDispMapper"), "1");
     EXPECT_EQ(shown("lblDispDirty"), "N");
@@ -125,9 +137,8 @@ TEST_F(Analysis, UnknownByte7JunkAsksAndEachChoiceDoesItsPart) {
         const char *message; // "" = nothing posted
     };
     const Case cases[] = {
-        {"strip",
-         [](QWidget &d) { get<QPushButton>(d, "cmdContinue")->click(); },
-         0x10, 0x00, "Cleaning complete. Mapper changed to 1."},
+        {"strip", [](QWidget &d) { get<QPushButton>(d, "cmdContinue")->click(); }, 0x10, 0x00,
+         "Cleaning complete. Mapper changed to 1."},
         {"manual 66",
          [](QWidget &d) {
              get<QRadioButton>(d, "optSetManual")->click();
@@ -207,9 +218,10 @@ TEST(HelpWindow, OpensOnCommentsEachTimeBesideTheMainWindow) {
         w.findChild<QAction *>("mnuGeneral")->trigger();
         EXPECT_EQ(seen, "frmAbout");
     }
-    const QStringList expected = {"Comments", "Vectors", "Trace Disassemble", "Linear Disassemble",
-                                  "Spacing", "Limitations", "Inserting Graphics", "Special Address",
-                                  "Cleaning Headers", "What Now?"};
+    const QStringList expected = {"Comments",           "Vectors",         "Trace Disassemble",
+                                  "Linear Disassemble", "Spacing",         "Limitations",
+                                  "Inserting Graphics", "Special Address", "Cleaning Headers",
+                                  "What Now?"};
     EXPECT_EQ(orvane::ui::HelpWindow::topics(), expected);
 }
 
@@ -217,9 +229,12 @@ TEST(GraphicsFromGo, ExtractThenInsertRoundTrips) {
     TempDir t;
     // One CHR page: tile 0 all value 1, tile 1 all value 3.
     std::vector<std::uint8_t> tiles(32, 0);
-    for (int i = 0; i < 8; ++i) tiles[static_cast<size_t>(i)] = 0xFF;
-    for (int i = 16; i < 32; ++i) tiles[static_cast<size_t>(i)] = 0xFF;
-    const std::string g = RomBuilder(1, 1).chr(0, 0, tiles).vectors(0xC000, 0xC000, 0xC000).write(t.path("gfx.nes"));
+    for (int i = 0; i < 8; ++i)
+        tiles[static_cast<size_t>(i)] = 0xFF;
+    for (int i = 16; i < 32; ++i)
+        tiles[static_cast<size_t>(i)] = 0xFF;
+    const std::string g =
+        RomBuilder(1, 1).chr(0, 0, tiles).vectors(0xC000, 0xC000, 0xC000).write(t.path("gfx.nes"));
 
     MainWindow w;
     w.openGame(QString::fromStdString(g));
@@ -235,9 +250,7 @@ TEST(GraphicsFromGo, ExtractThenInsertRoundTrips) {
     std::vector<std::uint8_t> image = readAll(g);
     const size_t chr = 16 + 16384;
     const std::vector<std::uint8_t> original(image.begin() + chr, image.end());
-    {
-        RomBuilder(1, 1).vectors(0xC000, 0xC000, 0xC000).write(g);
-    }
+    { RomBuilder(1, 1).vectors(0xC000, 0xC000, 0xC000).write(g); }
     get<QRadioButton>(w, "optInsertGraphics")->click();
     EXPECT_FALSE(go->isEnabled()); // no bitmap yet
     get<QLineEdit>(w, "txtInBmpPathAndFln")->setText(QString::fromStdString(bmp));

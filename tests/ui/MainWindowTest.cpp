@@ -1,9 +1,9 @@
 // The main window driven through its controls, found by objectName.
+#include "ui/MainWindow.h"
 #include "app/Cli.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/FindControl.h"
-#include "ui/MainWindow.h"
 #include "ui/TriStateBox.h"
 
 #include <QApplication>
@@ -45,7 +45,9 @@ void typeInto(QLineEdit *e, const QString &text) {
     QTest::keyClicks(e, text);
 }
 
-QString statusLine(MainWindow &w, int k) { return get<QLabel>(w, qPrintable(QString("lblStatus%1").arg(k)))->text(); }
+QString statusLine(MainWindow &w, int k) {
+    return get<QLabel>(w, qPrintable(QString("lblStatus%1").arg(k)))->text();
+}
 
 // A small game whose Reset routine stores to the PPU and waits in a loop.
 std::string writeGame(const TempDir &t, const std::string &name, int prg = 2) {
@@ -127,12 +129,12 @@ TEST_F(Fixture, GoFollowsTheInputPathsOnBothPagesAndModes) {
     const Case cases[] = {
         {0, false, "/games/smb.nes", "", true},
         {0, false, "", "", false},
-        {0, false, "games/smb.nes", "", false},     // no root
-        {0, false, "/games//smb.nes", "", false},   // empty directory name
-        {0, false, "/games/a?.nes", "", false},     // not a file-name character
-        {1, false, "/games/smb.nes", "", true},     // extract needs no bitmap
+        {0, false, "games/smb.nes", "", false},   // no root
+        {0, false, "/games//smb.nes", "", false}, // empty directory name
+        {0, false, "/games/a?.nes", "", false},   // not a file-name character
+        {1, false, "/games/smb.nes", "", true},   // extract needs no bitmap
         {1, false, "/games/ smb.nes", "", false},
-        {1, true, "/games/smb.nes", "", false},     // insert needs one
+        {1, true, "/games/smb.nes", "", false}, // insert needs one
         {1, true, "/games/smb.nes", "/pics/a.bmp", true},
         {1, true, "/games/a|b.nes", "/pics/a.bmp", false},
     };
@@ -191,7 +193,8 @@ TEST_F(Fixture, GraphicsModesShowTheirOwnPanels) {
 }
 
 TEST_F(Fixture, ExpandedPanelShowsTheEightNewestLines) {
-    for (int i = 1; i <= 12; ++i) w.workspace().updateStatus("m" + std::to_string(i));
+    for (int i = 1; i <= 12; ++i)
+        w.workspace().updateStatus("m" + std::to_string(i));
     get<QPushButton>(w, "cmdStatusHeight")->click();
     EXPECT_EQ(statusLine(w, 7), "m12");
     EXPECT_EQ(statusLine(w, 0), "m5");
@@ -240,7 +243,8 @@ TEST_F(Fixture, DisassemblyFromGoRepaintsAsItGoesAndMatchesTheCommandLine) {
         });
         go->click();
         ASSERT_GT(paintsAtPost.size(), 3u);
-        for (size_t i = 1; i < paintsAtPost.size(); ++i) EXPECT_GT(paintsAtPost[i], paintsAtPost[i - 1]) << i;
+        for (size_t i = 1; i < paintsAtPost.size(); ++i)
+            EXPECT_GT(paintsAtPost[i], paintsAtPost[i - 1]) << i;
         w.workspace().status.setListener([&](const StatusLog &, bool) { w.refreshStatus(); });
 
         EXPECT_TRUE(statusLine(w, 0).startsWith("Complete. ")) << statusLine(w, 0).toStdString();
@@ -303,7 +307,8 @@ TEST_F(Fixture, RefusedDisassemblyLeavesGoUsable) {
 
 TEST_F(Fixture, ModifyRefusesOversizedGamesAndMissingCopyChoices) {
     const std::string small = writeGame(t, "small.nes", 1);
-    const std::string big = RomBuilder(9, 0).vectors(0x8000, 0x8000, 0x8000).write(t.path("big.nes"));
+    const std::string big =
+        RomBuilder(9, 0).vectors(0x8000, 0x8000, 0x8000).write(t.path("big.nes"));
     // The header of the small game is read first, so a stale page count would let Modify pass.
     w.openGame(QString::fromStdString(small));
     sections->setCurrentIndex(1);
@@ -416,8 +421,8 @@ TEST_F(Fixture, LeavingFieldsAppliesTheirRules) {
         const char *typed;
         const char *shown;
     };
-    for (const NameCase &c : {NameCase{"  ", "outp"}, NameCase{"x", "outp"}, NameCase{"a/b", "outp"},
-                              NameCase{" level 1 ", "level 1"}}) {
+    for (const NameCase &c : {NameCase{"  ", "outp"}, NameCase{"x", "outp"},
+                              NameCase{"a/b", "outp"}, NameCase{" level 1 ", "level 1"}}) {
         auto *name = get<QLineEdit>(w, "txtOutBmpFln");
         name->setText(c.typed);
         leave(name);
@@ -585,7 +590,8 @@ TEST_F(Fixture, AdvancedOptionsOpensModallyAndReturnsToThePreviousPage) {
 }
 
 TEST_F(Fixture, ModifyOpensTheByteEditorForEightPagesAndNotForARefusedGame) {
-    const std::string eight = RomBuilder(8, 0).vectors(0x8000, 0x8000, 0x8000).write(t.path("eight.nes"));
+    const std::string eight =
+        RomBuilder(8, 0).vectors(0x8000, 0x8000, 0x8000).write(t.path("eight.nes"));
     typeInto(in, QString::fromStdString(eight));
     QString seen;
     QTimer::singleShot(0, [&] {
@@ -631,5 +637,6 @@ TEST_F(Fixture, OutputPathGetsItsSeparatorBeforeGoRuns) {
     typeInto(outPath, QString::fromStdString(dir));
     QTest::mouseClick(go, Qt::LeftButton);
     EXPECT_EQ(outPath->text().toStdString(), t.dir());
-    EXPECT_FALSE(orvane::test::readText(t.path("order.txt")).empty()) << statusLine(w, 0).toStdString();
+    EXPECT_FALSE(orvane::test::readText(t.path("order.txt")).empty())
+        << statusLine(w, 0).toStdString();
 }

@@ -22,7 +22,9 @@
 #include <memory>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 using namespace orvane;
@@ -33,7 +35,7 @@ namespace {
 const QColor kGrey(119, 120, 121);
 
 class OptionsWindowTest : public testing::Test {
-protected:
+  protected:
     OptionsWindowTest() {
         owner.move(40, 30);
         owner.resize(623, 383);
@@ -130,27 +132,36 @@ TEST_F(OptionsWindowTest, EveryControlHasItsNameAndCaption) {
         TextList *l = cbo(name);
         ASSERT_NE(l, nullptr);
         QStringList got;
-        for (int i = 0; i < l->count(); ++i) got << l->itemText(i);
+        for (int i = 0; i < l->count(); ++i)
+            got << l->itemText(i);
         EXPECT_EQ(got, entries) << name;
     }
     EXPECT_EQ(cbo("cboClr2")->count(), 16);
     EXPECT_EQ(cbo("cboClrDivider")->itemText(5), "5 - D. Purple");
     const std::pair<const char *, const char *> buttons[] = {
-        {"cmdHelp", "Help"}, {"cmdReturn", "Return"}, {"cmdPrevUp", "^"}, {"cmdPrevDown", "v"},
-        {"cmdDefaultColors", "Default"}, {"cmdPalRGB", "RGB"}, {"optAddrStart16k0", "Assume Based On Reset Vector"},
-        {"optAddrStart16k1", "Force to $8000"}, {"optAddrStart16k2", "Force to $C000"}};
+        {"cmdHelp", "Help"},
+        {"cmdReturn", "Return"},
+        {"cmdPrevUp", "^"},
+        {"cmdPrevDown", "v"},
+        {"cmdDefaultColors", "Default"},
+        {"cmdPalRGB", "RGB"},
+        {"optAddrStart16k0", "Assume Based On Reset Vector"},
+        {"optAddrStart16k1", "Force to $8000"},
+        {"optAddrStart16k2", "Force to $C000"}};
     for (const auto &[name, caption] : buttons) {
         auto *b = w->findChild<QAbstractButton *>(name);
         ASSERT_NE(b, nullptr) << name;
         EXPECT_EQ(b->text(), caption) << name;
     }
     QStringList labels;
-    for (QLabel *l : w->findChildren<QLabel *>()) labels << l->text();
-    for (const char *t : {"Prefix for Label:", "Address Length:", "Comment:", "Comment Symbol:", "Abandon Trace If:",
-                          "For Linear Disassemble:", "Then Interpret Starting At:", "Scan From + $",
-                          "Text to Define Data Byte or Invalid Opcode:", "Address Start of 16kb Games:",
-                          "Insert a blank line:", "Assume Tab Size:", "(Indicates Wait for Interrupt)",
-                          "Divider Color:"})
+    for (QLabel *l : w->findChildren<QLabel *>())
+        labels << l->text();
+    for (const char *t :
+         {"Prefix for Label:", "Address Length:", "Comment:", "Comment Symbol:",
+          "Abandon Trace If:", "For Linear Disassemble:", "Then Interpret Starting At:",
+          "Scan From + $", "Text to Define Data Byte or Invalid Opcode:",
+          "Address Start of 16kb Games:", "Insert a blank line:", "Assume Tab Size:",
+          "(Indicates Wait for Interrupt)", "Divider Color:"})
         EXPECT_TRUE(labels.contains(t)) << t;
     auto *more = w->findChild<QTabWidget *>("tabMoreOptions");
     ASSERT_NE(more, nullptr);
@@ -161,7 +172,8 @@ TEST_F(OptionsWindowTest, EveryControlHasItsNameAndCaption) {
     ASSERT_NE(ss, nullptr);
     EXPECT_EQ(ss->tabText(0), "Disassembly");
     EXPECT_EQ(ss->tabText(1), "Preview Style");
-    for (int k = 0; k < 8; ++k) EXPECT_NE(w->findChild<QLineEdit *>(QString("txtPrev%1").arg(k)), nullptr);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_NE(w->findChild<QLineEdit *>(QString("txtPrev%1").arg(k)), nullptr);
 }
 
 TEST_F(OptionsWindowTest, OpeningShowsTheSettingsAtTheOwnersPlace) {
@@ -203,39 +215,89 @@ TEST_F(OptionsWindowTest, GreyingRules) {
         bool grey;
     };
     const Row rows[] = {
-        {"chkBranchToLabels", [](Options &o) { o.UseLabels = 0; }, [](const Options &o) { return o.BranchToLabels; }, 2, true},
-        {"chkBranchToLabels", [](Options &) {}, [](const Options &o) { return o.BranchToLabels; }, 1, false},
-        {"chkNoIrqVector", [](Options &o) { o.NoIrqVector = 1; o.UseLabels = 0; o.RunTrace = 0; },
+        {"chkBranchToLabels", [](Options &o) { o.UseLabels = 0; },
+         [](const Options &o) { return o.BranchToLabels; }, 2, true},
+        {"chkBranchToLabels", [](Options &) {}, [](const Options &o) { return o.BranchToLabels; },
+         1, false},
+        {"chkNoIrqVector",
+         [](Options &o) {
+             o.NoIrqVector = 1;
+             o.UseLabels = 0;
+             o.RunTrace = 0;
+         },
          [](const Options &o) { return o.NoIrqVector; }, 2, true},
-        {"chkNoIrqVector", [](Options &o) { o.NoIrqVector = 1; o.UseLabels = 0; },
+        {"chkNoIrqVector",
+         [](Options &o) {
+             o.NoIrqVector = 1;
+             o.UseLabels = 0;
+         },
          [](const Options &o) { return o.NoIrqVector; }, 1, false},
-        {"chkNoIrqVector", [](Options &o) { o.UseLabels = 0; o.RunTrace = 0; },
+        {"chkNoIrqVector",
+         [](Options &o) {
+             o.UseLabels = 0;
+             o.RunTrace = 0;
+         },
          [](const Options &o) { return o.NoIrqVector; }, 0, true},
-        {"chkBlankWithLabel", [](Options &o) { o.UseLabels = 0; }, [](const Options &o) { return o.BlankWithLabel; }, 2, true},
+        {"chkBlankWithLabel", [](Options &o) { o.UseLabels = 0; },
+         [](const Options &o) { return o.BlankWithLabel; }, 2, true},
         {"chkNoBlankWithBranchLabel", [](Options &o) { o.BlankWithLabel = 0; },
          [](const Options &o) { return o.NoBlankWithBranchLabel; }, 2, true},
         {"chkNoBlankWithBranchLabel", [](Options &o) { o.BranchToLabels = 0; },
          [](const Options &o) { return o.NoBlankWithBranchLabel; }, 2, true},
-        {"chkNoBlankWithBranchLabel", [](Options &) {}, [](const Options &o) { return o.NoBlankWithBranchLabel; }, 1, false},
-        {"chkRepJMPtoSelf", [](Options &o) { o.valRepJMPtoSelf = 1; o.UseLabels = 0; },
+        {"chkNoBlankWithBranchLabel", [](Options &) {},
+         [](const Options &o) { return o.NoBlankWithBranchLabel; }, 1, false},
+        {"chkRepJMPtoSelf",
+         [](Options &o) {
+             o.valRepJMPtoSelf = 1;
+             o.UseLabels = 0;
+         },
          [](const Options &o) { return o.valRepJMPtoSelf; }, 2, true},
-        {"chkSeperateLines", [](Options &o) { o.valSeperateLines = 1; o.UseLabels = 0; },
+        {"chkSeperateLines",
+         [](Options &o) {
+             o.valSeperateLines = 1;
+             o.UseLabels = 0;
+         },
          [](const Options &o) { return o.valSeperateLines; }, 2, true},
-        {"chkVectorsAsLabels", [](Options &o) { o.UseLabels = 0; }, [](const Options &o) { return o.valVectorsAsLabels; }, 2, true},
-        {"chkCommentHeader", [](Options &o) { o.valIncludeHeader = 0; }, [](const Options &o) { return o.valCommentHeader; }, 2, true},
-        {"chkHeaderAsDB", [](Options &o) { o.valIncludeHeader = 0; }, [](const Options &o) { return o.HeaderAsDB; }, 2, true},
-        {"chkHeaderAsDB", [](Options &) {}, [](const Options &o) { return o.HeaderAsDB; }, 1, false},
+        {"chkVectorsAsLabels", [](Options &o) { o.UseLabels = 0; },
+         [](const Options &o) { return o.valVectorsAsLabels; }, 2, true},
+        {"chkCommentHeader", [](Options &o) { o.valIncludeHeader = 0; },
+         [](const Options &o) { return o.valCommentHeader; }, 2, true},
+        {"chkHeaderAsDB", [](Options &o) { o.valIncludeHeader = 0; },
+         [](const Options &o) { return o.HeaderAsDB; }, 2, true},
+        {"chkHeaderAsDB", [](Options &) {}, [](const Options &o) { return o.HeaderAsDB; }, 1,
+         false},
         {"chkDataWithOp", [](Options &) {}, [](const Options &o) { return o.DataWithOp; }, 2, true},
-        {"chkDataWithOp", [](Options &o) { o.DataWithOp = 0; }, [](const Options &o) { return o.DataWithOp; }, 0, true},
-        {"chkDataWithOp", [](Options &o) { o.IncludeOpVal = 1; }, [](const Options &o) { return o.DataWithOp; }, 1, false},
-        {"chkDataWithOp", [](Options &o) { o.IncludeOpVal = 1; o.DataWithOp = 0; },
+        {"chkDataWithOp", [](Options &o) { o.DataWithOp = 0; },
+         [](const Options &o) { return o.DataWithOp; }, 0, true},
+        {"chkDataWithOp", [](Options &o) { o.IncludeOpVal = 1; },
+         [](const Options &o) { return o.DataWithOp; }, 1, false},
+        {"chkDataWithOp",
+         [](Options &o) {
+             o.IncludeOpVal = 1;
+             o.DataWithOp = 0;
+         },
          [](const Options &o) { return o.DataWithOp; }, 0, false},
-        {"chkTabNonLabels", [](Options &o) { o.valTabNonLabels = 1; }, [](const Options &o) { return o.valTabNonLabels; }, 2, true},
-        {"chkTabNonLabels", [](Options &o) { o.valTabNonLabels = 1; o.valIncludeAddress = 0; },
+        {"chkTabNonLabels", [](Options &o) { o.valTabNonLabels = 1; },
          [](const Options &o) { return o.valTabNonLabels; }, 2, true},
-        {"chkTabNonLabels", [](Options &o) { o.valTabNonLabels = 1; o.valIncludeAddress = 0; o.valSeperateLines = 1; },
+        {"chkTabNonLabels",
+         [](Options &o) {
+             o.valTabNonLabels = 1;
+             o.valIncludeAddress = 0;
+         },
+         [](const Options &o) { return o.valTabNonLabels; }, 2, true},
+        {"chkTabNonLabels",
+         [](Options &o) {
+             o.valTabNonLabels = 1;
+             o.valIncludeAddress = 0;
+             o.valSeperateLines = 1;
+         },
          [](const Options &o) { return o.valTabNonLabels; }, 1, false},
-        {"chkTabNonLabels", [](Options &o) { o.valTabNonLabels = 1; o.valIncludeAddress = 0; o.UseLabels = 0; },
+        {"chkTabNonLabels",
+         [](Options &o) {
+             o.valTabNonLabels = 1;
+             o.valIncludeAddress = 0;
+             o.UseLabels = 0;
+         },
          [](const Options &o) { return o.valTabNonLabels; }, 1, false},
     };
     int i = 0;
@@ -270,9 +332,10 @@ TEST_F(OptionsWindowTest, UseLabelsGreysItsDependantsAndTellsTheMainWindow) {
 
 TEST_F(OptionsWindowTest, EveryTwinBoxTellsTheMainWindow) {
     open();
-    for (const char *name : {"chkRunTrace", "chkBranchToLabels", "chkNoIrqVector", "chkIncludeAddress",
-                             "chkIncludeHeader", "chkCommentCode", "chkDontAdd", "chkSeperateLines",
-                             "chkIncludeOpVal", "chkDataWithOp"}) {
+    for (const char *name :
+         {"chkRunTrace", "chkBranchToLabels", "chkNoIrqVector", "chkIncludeAddress",
+          "chkIncludeHeader", "chkCommentCode", "chkDontAdd", "chkSeperateLines", "chkIncludeOpVal",
+          "chkDataWithOp"}) {
         QSignalSpy spy(w.get(), &OptionsWindow::mainBoxesChanged);
         chk(name)->click();
         EXPECT_GE(spy.count(), 1) << name;
@@ -456,7 +519,8 @@ TEST_F(OptionsWindowTest, AddressLengthAndTabSizeListsFallBackToTheStoredValue) 
     leave(t);
     EXPECT_EQ(t->currentText(), "7");
     EXPECT_EQ(o().TabSize, 7);
-    EXPECT_EQ(prev(0), "00BFFF:" + QString(14, QChar(0x20)) + "JMP LBL_vRST "); // W = 21 with tabs of 7
+    EXPECT_EQ(prev(0),
+              "00BFFF:" + QString(14, QChar(0x20)) + "JMP LBL_vRST "); // W = 21 with tabs of 7
 }
 
 TEST_F(OptionsWindowTest, ColourListsButtonsAndDivider) {
@@ -513,7 +577,8 @@ TEST(OptionsWindowFromMain, TwinBoxesReachTheMainWindowAtOnce) {
     ASSERT_NE(sections, nullptr);
     ASSERT_NE(mainBranch, nullptr);
     ASSERT_NE(mainOp, nullptr);
-    Qt::CheckState branchSeen = Qt::Checked, opWithData = Qt::Unchecked, opWithoutData = Qt::Unchecked;
+    Qt::CheckState branchSeen = Qt::Checked, opWithData = Qt::Unchecked,
+                   opWithoutData = Qt::Unchecked;
     bool branchGrey = false, ran = false;
     QTimer::singleShot(0, [&] {
         auto *opt = qobject_cast<OptionsWindow *>(QApplication::activeModalWidget());

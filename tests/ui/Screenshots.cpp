@@ -13,9 +13,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QRadioButton>
 
 #include <cstdio>
 
