@@ -10,20 +10,12 @@
 #include <string>
 #include <vector>
 
+using orvane::test::filesIn;
 using orvane::test::RomBuilder;
 using orvane::test::runCli;
 using orvane::test::TempDir;
 
-namespace {
-
-std::set<std::string> filesIn(const std::string &dir) {
-    std::set<std::string> names;
-    for (const auto &e : std::filesystem::directory_iterator(dir))
-        names.insert(e.path().filename().string());
-    return names;
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(CliGraphics, Extract) {
     TempDir tmp;

@@ -13,13 +13,6 @@ using namespace orvane::test;
 
 namespace {
 
-std::set<std::string> filesIn(const std::string &dir) {
-    std::set<std::string> names;
-    for (const auto &e : std::filesystem::directory_iterator(dir))
-        names.insert(e.path().filename().string());
-    return names;
-}
-
 std::vector<std::uint8_t> bytesOf(std::initializer_list<int> list) {
     std::vector<std::uint8_t> v;
     for (int b : list)

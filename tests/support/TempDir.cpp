@@ -24,6 +24,13 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(dir_, ec);
 }
 
+std::set<std::string> filesIn(const std::string &dir) {
+    std::set<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
 std::string romsDir() {
     const char *env = std::getenv("ORVANE_ROMS_DIR");
     std::string d = env && *env ? env : ORVANE_ROMS_DIR;

@@ -1,6 +1,7 @@
 // A fresh directory for one test, removed with everything in it afterwards.
 #pragma once
 
+#include <set>
 #include <string>
 
 namespace orvane::test {
@@ -20,6 +21,9 @@ class TempDir {
   private:
     std::string dir_;
 };
+
+/// Names of the entries directly inside a folder.
+std::set<std::string> filesIn(const std::string &dir);
 
 /// The shared test ROMs folder, or "" when it is not there.
 std::string romsDir();
