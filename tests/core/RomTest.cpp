@@ -1,5 +1,6 @@
 #include "core/FileIo.h"
 #include "core/Workspace.h"
+#include "tests/support/GameFixture.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -10,14 +11,7 @@ using orvane::test::RomBuilder;
 using orvane::test::TempDir;
 
 namespace {
-struct Fixture {
-    TempDir tmp;
-    Workspace ws;
-    std::string load(const RomBuilder &b) {
-        ws.txtInPathAndFln = b.write(tmp.path("game.nes"));
-        return ws.txtInPathAndFln;
-    }
-};
+using Fixture = orvane::test::GameFixture;
 } // namespace
 
 TEST(Rom, HeaderValuesOfOneAndTwoPageGames) {

@@ -1,5 +1,6 @@
 #include "maintenance/HeaderAnalysis.h"
 #include "core/FileIo.h"
+#include "tests/support/GameFixture.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unwritable.h"
@@ -34,14 +35,7 @@ RomBuilder tollbeck(std::uint8_t b6) {
     return b;
 }
 
-struct Fixture {
-    TempDir tmp;
-    Workspace ws;
-    std::string load(const RomBuilder &b) {
-        ws.txtInPathAndFln = b.write(tmp.path("game.nes"));
-        return ws.txtInPathAndFln;
-    }
-};
+using Fixture = orvane::test::GameFixture;
 
 // The file as it should be after a cleaning: the original with bytes 6-15 replaced.
 std::vector<std::uint8_t> withHeader(std::vector<std::uint8_t> file, std::uint8_t b6,
