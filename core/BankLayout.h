@@ -128,7 +128,10 @@ class BankLayout {
     /// Where a listing puts the bank when nothing better is known: its fixed window, else its
     /// first window, else the first slot.
     BankWindow homeWindow(std::int32_t bank) const;
-    /// Every bank that can be shown at a CPU address in the current mode, ascending.
+    /// Every bank that can be shown at a CPU address in the current mode, ascending. That is
+    /// the hardware's answer: a bank fixed elsewhere is named too where a select can bring it
+    /// (MMC3's last banks at $8000); a listing that shows each bank at one window keeps those
+    /// whose homeWindow holds the address.
     std::vector<std::int32_t> banksAt(std::int32_t addr) const;
     /// Only this one bank can ever be shown at the address: it needs no bank number.
     bool isOnlyBankAt(std::int32_t bank, std::int32_t addr) const;
@@ -165,7 +168,7 @@ class BankLayout {
     std::int32_t outerCount() const;
     std::int32_t resolve(BankRef ref, std::int32_t outer) const;
 
-    const MapperBanks *row_ = nullptr;
+    const MapperBanks *row_ = &mapperBanks(-1); // a bare layout: the fallback, no banks
     int mapper_ = 0;
     bool nes20_ = false;
     int mode_ = 0;

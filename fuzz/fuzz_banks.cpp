@@ -4,6 +4,7 @@
 #include "fuzz/FuzzInput.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 using orvane::fuzz::check;
@@ -23,13 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(std::int64_t{l.bankCount()} * l.bankSize() >= l.prgBytes());
     check(std::int64_t{l.bankCount() - 1} * l.bankSize() < std::max<std::int64_t>(l.prgBytes(), 1));
 
-    // A real file backs the offsets when it is small enough, so a stray one is caught.
-    std::vector<std::uint8_t> file(fileSize <= (1 << 21) ? static_cast<std::size_t>(fileSize) : 0);
+    // A real file backs the offsets when it is small enough, so a stray one is caught. Left
+    // unfilled: clearing up to 2 MB on every run would slow the fuzzer down.
+    const bool backed = fileSize <= (1 << 21);
+    std::unique_ptr<std::uint8_t[]> file(
+        backed ? new std::uint8_t[static_cast<std::size_t>(fileSize)] : nullptr);
     unsigned sum = 0;
     auto offsetOk = [&](std::int32_t bank, std::int32_t addr) {
         const std::int64_t off = l.fileOffset(bank, addr);
         if (off < 0) return off == -1;
-        if (!file.empty()) sum += file.at(static_cast<std::size_t>(off));
+        if (backed) sum += file[static_cast<std::size_t>(off)];
         return off >= l.prgFileOffset() && off < fileSize &&
                off < l.prgFileOffset() + l.prgBytes() && l.canSit(bank, l.slotAt(addr));
     };
@@ -45,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(l.slotAt(l.slotWindow(s).start) == s && l.slotAt(l.slotWindow(s).end) == s);
 
     orvane::BankState st = l.powerOnState();
-    while (in.restSize() > 0) {
+    // A few dozen queries per input: banksAt walks every bank, and inputs run long.
+    for (int q = 0; q < 48 && in.restSize() > 0; ++q) {
         const std::int32_t bank = (in.byte() << 8 | in.byte()) - 8;
         const std::int32_t addr = (in.byte() << 8 | in.byte()) + (in.flag() ? 0x8000 : 0);
         check(offsetOk(bank, addr));

@@ -245,6 +245,15 @@ TEST(BankLayout, ShortBanksRepeatAndOffsetsStayInTheFile) {
     EXPECT_EQ(cut.fileOffset(6, 0x8000), 16 + 6 * 16384);
     EXPECT_EQ(cut.fileOffset(6, 0xBFFF), -1);
     EXPECT_EQ(cut.fileOffset(7, 0xFFFA), -1);
+
+    const BankLayout none = BankLayout::fromHeader(Header(0, 4).b, 16); // no PRG at all
+    const BankLayout bare;
+    for (const BankLayout *l : {&none, &bare}) {
+        EXPECT_EQ(l->bankCount(), 0);
+        EXPECT_EQ(l->vectorsBank(), -1);
+        EXPECT_TRUE(l->banksAt(0xFFFA).empty());
+        EXPECT_EQ(l->fileOffset(0, 0x8000), -1);
+    }
 }
 
 TEST(BankLayout, AddressesAndLabelsCarryTheBankWhereAmbiguous) {

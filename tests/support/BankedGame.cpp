@@ -180,7 +180,8 @@ int Generator::windowOf(int b) {
 
 // A routine: plain instructions with forward branches, a loop branch, calls to routines of
 // the same bank not yet called (so every routine is reached from the bank's entry), calls to
-// fixed-bank helpers, a data table read; it ends in RTS, or in a jump-table dispatch.
+// fixed-bank helpers, on MMC3 a call into the other switchable window after selecting its
+// bank, a data table read; it ends in RTS, or in a jump-table dispatch.
 void Generator::routine(Bank &b, const std::string &name, const std::string &kind,
                         std::vector<std::string> &pending, const std::vector<std::string> &table,
                         bool allPending) {
@@ -205,6 +206,14 @@ void Generator::routine(Bank &b, const std::string &name, const std::string &kin
         if (!calls.empty() && roll <= 15) {
             b.op("jsr " + calls.back(), 3);
             calls.pop_back();
+        } else if (roll <= 2 && spec_.mapper == 4 && switchable(b.index)) {
+            // MMC3 code in one switchable window may switch the other one and call into it.
+            const int k = rng_.in(0, spec_.banks - 3);
+            const int window = windows_[static_cast<std::size_t>(k)];
+            if (window == b.window) continue;
+            b.op("lda #$" + hex(k, 2), 2);
+            b.op(std::string("jsr ") + (window == 0xA000 ? "select7" : "select"), 3);
+            b.op("jsr b" + std::to_string(k) + "_entry", 3);
         } else if (roll <= 22 && !helpers_.empty() && b.window < 0xC000) {
             b.op("jsr " + helpers_[static_cast<std::size_t>(
                               rng_.in(0, static_cast<int>(helpers_.size()) - 1))],
