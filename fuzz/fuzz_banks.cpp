@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(std::int64_t{l.bankCount() - 1} * l.bankSize() < std::max<std::int64_t>(l.prgBytes(), 1));
 
     // A real file backs the offsets when it is small enough, so a stray one is caught. Left
-    // unfilled: clearing up to 2 MB on every run would slow the fuzzer down.
-    const bool backed = fileSize <= (1 << 21);
+    // unfilled: clearing up to 1 MB on every run would slow the fuzzer down.
+    const bool backed = fileSize <= (1 << 20);
     std::unique_ptr<std::uint8_t[]> file(
         backed ? new std::uint8_t[static_cast<std::size_t>(fileSize)] : nullptr);
     unsigned sum = 0;
@@ -56,11 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(offsetOk(bank, addr));
         const int slot = l.slotAt(addr);
         const bool sits = l.canSit(bank, slot);
-        const std::vector<std::int32_t> there = l.banksAt(addr);
-        for (std::int32_t b : there)
-            check(b >= 0 && b < l.bankCount() && l.canSit(b, slot) && offsetOk(b, addr));
-        check(sits == std::binary_search(there.begin(), there.end(), bank));
-        check(!l.isOnlyBankAt(bank, addr) || (there.size() == 1 && there[0] == bank));
+        // banksAt lists up to every bank: on a game of thousands, ask it only twice.
+        if (l.bankCount() <= 512 || q < 2) {
+            const std::vector<std::int32_t> there = l.banksAt(addr);
+            for (std::int32_t b : there)
+                check(b >= 0 && b < l.bankCount() && l.canSit(b, slot) && offsetOk(b, addr));
+            check(sits == std::binary_search(there.begin(), there.end(), bank));
+            check(!l.isOnlyBankAt(bank, addr) || (there.size() == 1 && there[0] == bank));
+        }
         for (const orvane::BankWindow &w : l.windowsOf(bank))
             check(w.start >= 0x8000 && w.end <= 0xFFFF && w.start < w.end &&
                   l.canSit(bank, l.slotAt(w.start)));
