@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 
@@ -55,6 +56,11 @@ struct Bank {
         map += 'O';
         map.append(static_cast<std::size_t>(n - 1), 'o');
         pc += n;
+    }
+    /// A fixed run of instructions, each with its length in bytes.
+    void ops(std::initializer_list<std::pair<std::string, int>> list) {
+        for (const auto &o : list)
+            op(o.first, o.second);
     }
     void bytes(const std::vector<int> &b) {
         for (std::size_t i = 0; i < b.size(); i += 16) {
@@ -147,6 +153,7 @@ class Generator {
     void fillWithRoutines(Bank &b, std::vector<std::string> &pending, int reserve,
                           int firstHelpers);
     void mainBank(Bank &b);
+    void callInto(Bank &b, int k);
     std::string fresh(const std::string &prefix) { return prefix + std::to_string(labels_++); }
     void entry(const std::string &kind, const Bank &b) {
         entries_.push_back({kind, b.index, b.pc});
@@ -211,9 +218,7 @@ void Generator::routine(Bank &b, const std::string &name, const std::string &kin
             const int k = rng_.in(0, spec_.banks - 3);
             const int window = windows_[static_cast<std::size_t>(k)];
             if (window == b.window) continue;
-            b.op("lda #$" + hex(k, 2), 2);
-            b.op(std::string("jsr ") + (window == 0xA000 ? "select7" : "select"), 3);
-            b.op("jsr b" + std::to_string(k) + "_entry", 3);
+            callInto(b, k);
         } else if (roll <= 22 && !helpers_.empty() && b.window < 0xC000) {
             b.op("jsr " + helpers_[static_cast<std::size_t>(
                               rng_.in(0, static_cast<int>(helpers_.size()) - 1))],
@@ -237,13 +242,13 @@ void Generator::routine(Bank &b, const std::string &name, const std::string &kin
     std::string tableLabel;
     if (!table.empty()) {
         tableLabel = fresh("jt");
-        b.op("asl a", 1);
-        b.op("tay", 1);
-        b.op("lda " + tableLabel + ",y", 3);
-        b.op("sta $00", 2);
-        b.op("lda " + tableLabel + "+1,y", 3);
-        b.op("sta $01", 2);
-        b.op("jmp ($0000)", 3);
+        b.ops({{"asl a", 1},
+               {"tay", 1},
+               {"lda " + tableLabel + ",y", 3},
+               {"sta $00", 2},
+               {"lda " + tableLabel + "+1,y", 3},
+               {"sta $01", 2},
+               {"jmp ($0000)", 3}});
     } else {
         b.op("rts", 1);
     }
@@ -304,6 +309,16 @@ void Generator::fillWithRoutines(Bank &b, std::vector<std::string> &pending, int
     }
 }
 
+// A call into bank k: for a switchable bank, LDA #k and a call to the select routine of its
+// window come first.
+void Generator::callInto(Bank &b, int k) {
+    if (switchable(k)) {
+        const bool r7 = spec_.mapper == 4 && windows_[static_cast<std::size_t>(k)] == 0xA000;
+        b.ops({{"lda #$" + hex(k, 2), 2}, {std::string("jsr ") + (r7 ? "select7" : "select"), 3}});
+    }
+    b.op("jsr b" + std::to_string(k) + "_entry", 3);
+}
+
 // The last bank: its own routines, then Reset with the mapper set-up and the main loop that
 // selects each switchable bank and calls into it, NMI, IRQ, the bank-select code, the vectors.
 void Generator::mainBank(Bank &b) {
@@ -314,60 +329,51 @@ void Generator::mainBank(Bank &b) {
 
     b.label("reset");
     entry("reset", b);
-    for (const char *s : {"sei", "cld"})
-        b.op(s, 1);
-    b.op("ldx #$FF", 2);
-    b.op("txs", 1);
-    b.op("inx", 1);
-    b.op("stx $2000", 3);
-    b.op("stx $2001", 3);
+    b.ops({{"sei", 1},
+           {"cld", 1},
+           {"ldx #$FF", 2},
+           {"txs", 1},
+           {"inx", 1},
+           {"stx $2000", 3},
+           {"stx $2001", 3}});
     if (spec_.mapper == 1) {
-        // Reset the shift register, then control = $0E: 16 KB banks, last fixed at $C000.
-        b.op("lda #$80", 2);
-        b.op("sta $8000", 3);
-        b.op("lda #$0E", 2);
-        b.op("sta $8000", 3);
-        for (int k = 0; k < 4; ++k) {
-            b.op("lsr a", 1);
-            b.op("sta $8000", 3);
-        }
+        // Reset the shift register, then control = $0E (low bit first): 16 KB banks, last fixed
+        // at $C000.
+        b.ops({{"lda #$80", 2}, {"sta $8000", 3}, {"lda #$0E", 2}, {"sta $8000", 3}});
+        for (int k = 0; k < 4; ++k)
+            b.ops({{"lsr a", 1}, {"sta $8000", 3}});
     } else if (spec_.mapper == 4) {
-        b.op("lda #$00", 2);
-        b.op("sta $A000", 3);
-        b.op("sta $E000", 3);
+        b.ops({{"lda #$00", 2}, {"sta $A000", 3}, {"sta $E000", 3}});
     }
     b.label("vwait");
     b.op("bit $2002", 3);
     b.op("bpl vwait", 2);
     b.label("mainloop");
-    for (int k = 0; k < n - 1; ++k) {
-        if (spec_.mapper == 0) {
-            b.op("jsr b" + std::to_string(k) + "_entry", 3);
-            continue;
-        }
-        if (switchable(k)) {
-            b.op("lda #$" + hex(k, 2), 2);
-            const bool r7 = spec_.mapper == 4 && windows_[static_cast<std::size_t>(k)] == 0xA000;
-            b.op(std::string("jsr ") + (r7 ? "select7" : "select"), 3);
-        }
-        b.op("jsr b" + std::to_string(k) + "_entry", 3);
-    }
+    for (int k = 0; k < n - 1; ++k)
+        callInto(b, k);
     for (; !pending.empty(); pending.pop_back())
         b.op("jsr " + pending.back(), 3);
     b.op("jmp mainloop", 3);
 
     b.label("nmi");
     entry("nmi", b);
-    for (const char *s : {"pha", "txa", "pha", "tya", "pha"})
-        b.op(s, 1);
-    b.op("lda $2002", 3);
-    b.op("lda #$00", 2);
-    b.op("sta $2005", 3);
-    b.op("sta $2005", 3);
-    b.op("lda #$02", 2);
-    b.op("sta $4014", 3);
-    for (const char *s : {"pla", "tay", "pla", "tax", "pla", "rti"})
-        b.op(s, 1);
+    b.ops({{"pha", 1},
+           {"txa", 1},
+           {"pha", 1},
+           {"tya", 1},
+           {"pha", 1},
+           {"lda $2002", 3},
+           {"lda #$00", 2},
+           {"sta $2005", 3},
+           {"sta $2005", 3},
+           {"lda #$02", 2},
+           {"sta $4014", 3},
+           {"pla", 1},
+           {"tay", 1},
+           {"pla", 1},
+           {"tax", 1},
+           {"pla", 1},
+           {"rti", 1}});
     b.label("irq");
     entry("irq", b);
     if (spec_.mapper == 4) b.op("sta $E000", 3);
@@ -384,9 +390,7 @@ void Generator::mainBank(Bank &b) {
     } else if (spec_.mapper == 2) {
         b.label("select"); // written over a byte of the same value: no bus conflict
         entry("call", b);
-        b.op("tax", 1);
-        b.op("sta banks,x", 3);
-        b.op("rts", 1);
+        b.ops({{"tax", 1}, {"sta banks,x", 3}, {"rts", 1}});
         b.label("banks");
         std::vector<int> values;
         for (int k = 0; k < n; ++k)
@@ -396,12 +400,12 @@ void Generator::mainBank(Bank &b) {
         for (int reg : {6, 7}) {
             b.label(reg == 6 ? "select" : "select7");
             entry("call", b);
-            b.op("pha", 1);
-            b.op("lda #$0" + std::to_string(reg), 2);
-            b.op("sta $8000", 3);
-            b.op("pla", 1);
-            b.op("sta $8001", 3);
-            b.op("rts", 1);
+            b.ops({{"pha", 1},
+                   {"lda #$0" + std::to_string(reg), 2},
+                   {"sta $8000", 3},
+                   {"pla", 1},
+                   {"sta $8001", 3},
+                   {"rts", 1}});
         }
     }
     b.fillTo(0xFFFA);
