@@ -27,43 +27,6 @@ constexpr BankMode kLastFixed = {"16 KB switchable at $8000, last bank fixed at 
                                  {switchable(0x8000), fixedTo(0xC000, -1)}};
 constexpr BankMode kWhole32 = {"32 KB switchable at $8000", 1, {switchable(0x8000)}};
 
-// Facts from each board's documentation (NESdev wiki pages of the mappers and boards).
-// A switchable slot is undefined at power-on on every board here; MMC1 powers on with the
-// last bank fixed at $C000, MMC3's last bank is at $E000 in both PRG modes.
-const std::vector<MapperBanks> kTable = {
-    {0, "NROM", k16K, 0, 1, {kFixed32}},
-    {1,
-     "MMC1",
-     k16K,
-     16, // SUROM and SXROM: a CHR register bit picks the 256 KB half, fixed bank included
-     3,
-     {kLastFixed,
-      BankMode{"first bank fixed at $8000, 16 KB switchable at $C000",
-               2,
-               {fixedTo(0x8000, 0), switchable(0xC000)}},
-      BankMode{"32 KB switchable at $8000", 2, {pairHalf(0x8000, 1), pairHalf(0xC000, 2)}}}},
-    {2, "UxROM", k16K, 0, 1, {kLastFixed}},
-    {3, "CNROM", k16K, 0, 1, {kFixed32}},
-    {4,
-     "MMC3",
-     k8K,
-     0,
-     2,
-     {BankMode{"$8000 and $A000 switchable, second-last bank fixed at $C000",
-               4,
-               {switchable(0x8000), switchable(0xA000), fixedTo(0xC000, -2), fixedTo(0xE000, -1)}},
-      BankMode{
-          "second-last bank fixed at $8000, $A000 and $C000 switchable",
-          4,
-          {fixedTo(0x8000, -2), switchable(0xA000), switchable(0xC000), fixedTo(0xE000, -1)}}}},
-    {7, "AxROM", k32K, 0, 1, {kWhole32}},
-    {11, "Color Dreams", k32K, 0, 1, {kWhole32}},
-    {30, "UNROM 512", k16K, 0, 1, {kLastFixed}},
-    {34, "BNROM / NINA-001", k32K, 0, 1, {kWhole32}},
-    {66, "GxROM", k32K, 0, 1, {kWhole32}},
-    {71, "Camerica", k16K, 0, 1, {kLastFixed}},
-};
-
 // Mappers the table lacks are read as UxROM-like: most discrete boards fix the last bank.
 const MapperBanks kFallback = {-1, "not in the bank table", k16K, 0, 1, {kLastFixed}};
 
@@ -87,11 +50,50 @@ std::string hexDigits(std::uint32_t v, int digits) {
 } // namespace
 
 const std::vector<MapperBanks> &bankTable() {
-    return kTable;
+    // Facts from each board's documentation (NESdev wiki pages of the mappers and boards).
+    // A switchable slot is undefined at power-on on every board here; MMC1 powers on with the
+    // last bank fixed at $C000.
+    static const std::vector<MapperBanks> table = {
+        {0, "NROM", k16K, 0, 1, {kFixed32}},
+        {1,
+         "MMC1",
+         k16K,
+         16, // SUROM and SXROM: a CHR register bit picks the 256 KB half, fixed bank included
+         3,
+         {kLastFixed,
+          BankMode{"first bank fixed at $8000, 16 KB switchable at $C000",
+                   2,
+                   {fixedTo(0x8000, 0), switchable(0xC000)}},
+          BankMode{"32 KB switchable at $8000", 2, {pairHalf(0x8000, 1), pairHalf(0xC000, 2)}}}},
+        {2, "UxROM", k16K, 0, 1, {kLastFixed}},
+        {3, "CNROM", k16K, 0, 1, {kFixed32}},
+        // The PRG mode bit is undefined at power-on; mode 0 is the common one, and the vectors
+        // are in the last bank at $E000 in either.
+        {4,
+         "MMC3",
+         k8K,
+         0,
+         2,
+         {BankMode{
+              "$8000 and $A000 switchable, second-last bank fixed at $C000",
+              4,
+              {switchable(0x8000), switchable(0xA000), fixedTo(0xC000, -2), fixedTo(0xE000, -1)}},
+          BankMode{
+              "second-last bank fixed at $8000, $A000 and $C000 switchable",
+              4,
+              {fixedTo(0x8000, -2), switchable(0xA000), switchable(0xC000), fixedTo(0xE000, -1)}}}},
+        {7, "AxROM", k32K, 0, 1, {kWhole32}},
+        {11, "Color Dreams", k32K, 0, 1, {kWhole32}},
+        {30, "UNROM 512", k16K, 0, 1, {kLastFixed}},
+        {34, "BNROM / NINA-001", k32K, 0, 1, {kWhole32}},
+        {66, "GxROM", k32K, 0, 1, {kWhole32}},
+        {71, "Camerica", k16K, 0, 1, {kLastFixed}},
+    };
+    return table;
 }
 
 const MapperBanks &mapperBanks(int mapper) {
-    for (const MapperBanks &row : kTable)
+    for (const MapperBanks &row : bankTable())
         if (row.mapper == mapper) return row;
     return kFallback;
 }
