@@ -14,7 +14,7 @@
 #include <memory>
 
 using namespace orvane;
-using orvane::test::BankedGameSpec;
+using orvane::test::BankedGamePlan;
 using orvane::test::BankedGameTruth;
 
 namespace {
@@ -52,7 +52,7 @@ bool isBranch(std::uint8_t op) {
 }
 
 struct Game {
-    BankedGameSpec spec;
+    BankedGamePlan plan;
     std::vector<std::uint8_t> bytes;
     BankedGameTruth truth;
     std::string error;
@@ -63,7 +63,7 @@ struct Game {
     }
     /// Banks never switched: MMC3's last two, NROM's all, else the last one.
     int firstFixed() const {
-        return spec.mapper == 4 ? spec.banks - 2 : spec.mapper == 0 ? 0 : spec.banks - 1;
+        return plan.mapper == 4 ? plan.banks - 2 : plan.mapper == 0 ? 0 : plan.banks - 1;
     }
     /// The class of the byte a CPU address shows in a bank; ' ' outside the bank's window.
     char classAt(int bank, int addr) const {
@@ -73,19 +73,19 @@ struct Game {
     }
 };
 
-const BankedGameSpec kSpecs[] = {
+const BankedGamePlan kPlans[] = {
     {4, 32, 11, "mmc3"}, // 256 KB
     {1, 16, 12, "mmc1"}, // 256 KB
     {2, 8, 13, "uxrom"}, // 128 KB
     {0, 2, 14, "nrom"},
 };
 
-Game build(const BankedGameSpec &spec, const orvane::test::TempDir &dir) {
+Game build(const BankedGamePlan &plan, const orvane::test::TempDir &dir) {
     Game g;
-    g.spec = spec;
-    g.error = orvane::test::makeBankedGame(spec, dir.dir());
-    g.bytes = orvane::test::readAll(dir.path(spec.name + ".nes"));
-    if (g.error.empty() && !orvane::test::readTruth(dir.path(spec.name + ".truth"), g.truth))
+    g.plan = plan;
+    g.error = orvane::test::makeBankedGame(plan, dir.dir());
+    g.bytes = orvane::test::readAll(dir.path(plan.name + ".nes"));
+    if (g.error.empty() && !orvane::test::readTruth(dir.path(plan.name + ".truth"), g.truth))
         g.error = "unreadable truth";
     return g;
 }
@@ -94,25 +94,25 @@ Game build(const BankedGameSpec &spec, const orvane::test::TempDir &dir) {
     if (!orvane::test::haveCc65()) GTEST_SKIP() << "ca65/ld65 not installed"
 
 void checkFiles(const Game &g) {
-    const BankedGameSpec &spec = g.spec;
+    const BankedGamePlan &plan = g.plan;
     {
-        const int bankSize = spec.mapper == 4 ? 8192 : 16384;
-        EXPECT_EQ(g.truth.mapper, spec.mapper);
-        EXPECT_EQ(g.truth.banks, spec.banks);
+        const int bankSize = plan.mapper == 4 ? 8192 : 16384;
+        EXPECT_EQ(g.truth.mapper, plan.mapper);
+        EXPECT_EQ(g.truth.banks, plan.banks);
         EXPECT_EQ(g.truth.bankSize, bankSize);
-        ASSERT_EQ(g.bytes.size(), 16u + static_cast<std::size_t>(spec.banks) * bankSize)
-            << spec.name;
+        ASSERT_EQ(g.bytes.size(), 16u + static_cast<std::size_t>(plan.banks) * bankSize)
+            << plan.name;
         EXPECT_EQ(std::string(g.bytes.begin(), g.bytes.begin() + 4), "NES\x1A");
-        EXPECT_EQ(g.bytes[4], spec.banks * bankSize / 16384) << spec.name;
+        EXPECT_EQ(g.bytes[4], plan.banks * bankSize / 16384) << plan.name;
         EXPECT_EQ(g.bytes[5], 0);
-        EXPECT_EQ((g.bytes[6] >> 4) | (g.bytes[7] & 0xF0), spec.mapper) << spec.name;
+        EXPECT_EQ((g.bytes[6] >> 4) | (g.bytes[7] & 0xF0), plan.mapper) << plan.name;
     }
 }
 
 // Every recorded instruction decodes to its recorded length, every branch, JSR and JMP lands
 // on a recorded instruction start, and the vectors and entries point at instruction starts.
 void checkTruth(const Game &g) {
-    const BankedGameSpec &spec = g.spec;
+    const BankedGamePlan &plan = g.plan;
     {
         const BankedGameTruth &t = g.truth;
         // Which bank a JSR or JMP target lands in: the same bank where its window holds the
@@ -135,7 +135,7 @@ void checkTruth(const Game &g) {
                 code += c == 'O' || c == 'o';
                 data += c == 'D';
                 if (c == '-') {
-                    EXPECT_EQ(g.at(b, i), 0xFF) << spec.name << " bank " << b;
+                    EXPECT_EQ(g.at(b, i), 0xFF) << plan.name << " bank " << b;
                 }
                 if (c == 'o') {
                     EXPECT_TRUE(i > 0 && (m[i - 1] == 'O' || m[i - 1] == 'o'));
@@ -143,11 +143,11 @@ void checkTruth(const Game &g) {
                 if (c != 'O') continue;
                 const std::uint8_t op = g.at(b, i);
                 const int len = length(op);
-                ASSERT_NE(len, 0) << spec.name << " bank " << b << " +" << i;
+                ASSERT_NE(len, 0) << plan.name << " bank " << b << " +" << i;
                 ASSERT_LE(i + len, t.bankSize);
                 EXPECT_EQ(m.substr(static_cast<std::size_t>(i) + 1, len - 1),
                           std::string(static_cast<std::size_t>(len - 1), 'o'))
-                    << spec.name << " bank " << b << " +" << i;
+                    << plan.name << " bank " << b << " +" << i;
                 if (i + len < t.bankSize) {
                     EXPECT_NE(m[static_cast<std::size_t>(i + len)], 'o');
                 }
@@ -155,12 +155,12 @@ void checkTruth(const Game &g) {
                 if (op == 0xA9) selected = g.at(b, i + 1);
                 if (isBranch(op)) {
                     const int target = pc + 2 + static_cast<std::int8_t>(g.at(b, i + 1));
-                    EXPECT_EQ(g.classAt(b, target), 'O') << spec.name << " branch at " << pc;
+                    EXPECT_EQ(g.classAt(b, target), 'O') << plan.name << " branch at " << pc;
                 } else if (op == 0x20 || op == 0x4C) {
                     const int target = g.at(b, i + 1) | g.at(b, i + 2) << 8;
                     const int tb = targetBank(b, target);
-                    ASSERT_GE(tb, 0) << spec.name << " call at " << pc;
-                    EXPECT_EQ(g.classAt(tb, target), 'O') << spec.name << " call at " << pc;
+                    ASSERT_GE(tb, 0) << plan.name << " call at " << pc;
+                    EXPECT_EQ(g.classAt(tb, target), 'O') << plan.name << " call at " << pc;
                 }
             }
         }
@@ -173,39 +173,39 @@ void checkTruth(const Game &g) {
         }
         int tables = 0;
         for (const orvane::test::TruthEntry &e : t.entries) {
-            EXPECT_EQ(g.classAt(e.bank, e.addr), 'O') << spec.name << " " << e.kind;
+            EXPECT_EQ(g.classAt(e.bank, e.addr), 'O') << plan.name << " " << e.kind;
             if (vectors.count(e.kind)) {
                 EXPECT_EQ(e.bank, last);
-                EXPECT_EQ(e.addr, vectors[e.kind]) << spec.name << " " << e.kind;
+                EXPECT_EQ(e.addr, vectors[e.kind]) << plan.name << " " << e.kind;
             }
             tables += e.kind == "table";
         }
-        EXPECT_GT(tables, 0) << spec.name;
+        EXPECT_GT(tables, 0) << plan.name;
         const long all = static_cast<long>(t.banks) * t.bankSize;
-        std::cout << spec.name << ": " << code << " code bytes (" << 100 * code / all << " %), "
+        std::cout << plan.name << ": " << code << " code bytes (" << 100 * code / all << " %), "
                   << data << " data bytes (" << 100 * data / all << " %), " << t.entries.size()
                   << " entry points\n";
-        EXPECT_GT(code, all / 2) << spec.name;
-        EXPECT_GT(data, all / 20) << spec.name;
+        EXPECT_GT(code, all / 2) << plan.name;
+        EXPECT_GT(data, all / 20) << plan.name;
     }
 }
 
 // What the fixed bank does before it calls into a switchable window (LDA #bank, JSR select,
 // JSR target) names the bank and the address; the table must let that bank sit there.
 void checkBankTable(const Game &g) {
-    const BankedGameSpec &spec = g.spec;
+    const BankedGamePlan &plan = g.plan;
     {
         const BankedGameTruth &t = g.truth;
         const BankLayout l =
             BankLayout::fromHeader(g.bytes.data(), static_cast<std::int64_t>(g.bytes.size()));
-        ASSERT_EQ(l.bankCount(), t.banks) << spec.name;
-        ASSERT_EQ(l.bankSize(), t.bankSize) << spec.name;
+        ASSERT_EQ(l.bankCount(), t.banks) << plan.name;
+        ASSERT_EQ(l.bankSize(), t.bankSize) << plan.name;
         EXPECT_FALSE(l.isFallback());
         const auto reset = std::find_if(t.entries.begin(), t.entries.end(),
                                         [](const auto &e) { return e.kind == "reset"; });
         ASSERT_NE(reset, t.entries.end());
-        EXPECT_EQ(l.vectorsBank(), reset->bank) << spec.name;
-        EXPECT_TRUE(l.vectorsBankCertain()) << spec.name;
+        EXPECT_EQ(l.vectorsBank(), reset->bank) << plan.name;
+        EXPECT_TRUE(l.vectorsBankCertain()) << plan.name;
 
         const int firstFixed = g.firstFixed();
         for (int b = 0; b < t.banks; ++b) {
@@ -213,10 +213,10 @@ void checkBankTable(const Game &g) {
             const std::vector<BankWindow> w = l.windowsOf(b);
             EXPECT_TRUE(std::any_of(w.begin(), w.end(),
                                     [&](const BankWindow &x) { return x.start == window; }))
-                << spec.name << " bank " << b;
+                << plan.name << " bank " << b;
             EXPECT_EQ(l.fileOffset(b, window + 5), 16 + b * t.bankSize + 5);
             if (b >= firstFixed) {
-                EXPECT_EQ(l.homeWindow(b).start, window) << spec.name << " bank " << b;
+                EXPECT_EQ(l.homeWindow(b).start, window) << plan.name << " bank " << b;
                 EXPECT_TRUE(l.homeWindow(b).fixed);
                 EXPECT_EQ(l.labelName("LBL_", b, window), "LBL_" + hexText(window, 4));
             }
@@ -234,14 +234,14 @@ void checkBankTable(const Game &g) {
             ++calls;
             const std::vector<std::int32_t> there = l.banksAt(target);
             EXPECT_TRUE(std::find(there.begin(), there.end(), bank) != there.end())
-                << spec.name << " bank " << bank;
+                << plan.name << " bank " << bank;
             EXPECT_GT(there.size(), 1u);
             EXPECT_EQ(g.classAt(bank, target), 'O');
             EXPECT_EQ(l.labelName("LBL_", bank, target).substr(0, 7),
                       "LBL_" + hexText(bank, 2) + "_");
         }
-        const int switchable = spec.mapper == 0 ? 0 : firstFixed;
-        EXPECT_EQ(calls, switchable) << spec.name;
+        const int switchable = plan.mapper == 0 ? 0 : firstFixed;
+        EXPECT_EQ(calls, switchable) << plan.name;
     }
 }
 
@@ -259,21 +259,21 @@ TEST(BankedGame, OpcodeLengthTableHasTheDocumentedCounts) {
 TEST(BankedGame, SameSeedSameGameOtherSeedOtherGame) {
     REQUIRE_CC65();
     orvane::test::TempDir a, b;
-    BankedGameSpec spec{2, 4, 99, "g"};
-    ASSERT_EQ(orvane::test::makeBankedGame(spec, a.dir()), "");
-    ASSERT_EQ(orvane::test::makeBankedGame(spec, b.dir()), "");
+    BankedGamePlan plan{2, 4, 99, "g"};
+    ASSERT_EQ(orvane::test::makeBankedGame(plan, a.dir()), "");
+    ASSERT_EQ(orvane::test::makeBankedGame(plan, b.dir()), "");
     EXPECT_EQ(orvane::test::readAll(a.path("g.nes")), orvane::test::readAll(b.path("g.nes")));
     EXPECT_EQ(orvane::test::readText(a.path("g.truth")), orvane::test::readText(b.path("g.truth")));
-    spec.seed = 100;
-    ASSERT_EQ(orvane::test::makeBankedGame(spec, b.dir()), "");
+    plan.seed = 100;
+    ASSERT_EQ(orvane::test::makeBankedGame(plan, b.dir()), "");
     EXPECT_NE(orvane::test::readAll(a.path("g.nes")), orvane::test::readAll(b.path("g.nes")));
 }
 
 TEST(BankedGame, GeneratorRefusesWhatItCannotBuild) {
     orvane::test::TempDir dir;
-    for (const BankedGameSpec &spec :
-         {BankedGameSpec{4, 5, 1, "x"}, BankedGameSpec{0, 3, 1, "x"}, BankedGameSpec{7, 4, 1, "x"}})
-        EXPECT_NE(orvane::test::makeBankedGame(spec, dir.dir()), "") << spec.mapper;
+    for (const BankedGamePlan &plan :
+         {BankedGamePlan{4, 5, 1, "x"}, BankedGamePlan{0, 3, 1, "x"}, BankedGamePlan{7, 4, 1, "x"}})
+        EXPECT_NE(orvane::test::makeBankedGame(plan, dir.dir()), "") << plan.mapper;
     EXPECT_TRUE(orvane::test::filesIn(dir.dir()).empty());
 }
 
@@ -281,9 +281,9 @@ TEST(BankedGame, GeneratorRefusesWhatItCannotBuild) {
 TEST(BankedGame, GeneratedGames) {
     REQUIRE_CC65();
     orvane::test::TempDir dir;
-    for (const BankedGameSpec &spec : kSpecs) {
-        SCOPED_TRACE(spec.name);
-        const Game g = build(spec, dir);
+    for (const BankedGamePlan &plan : kPlans) {
+        SCOPED_TRACE(plan.name);
+        const Game g = build(plan, dir);
         ASSERT_EQ(g.error, "");
         checkFiles(g);
         checkTruth(g);

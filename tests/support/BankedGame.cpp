@@ -139,7 +139,7 @@ Op plainOp(Rng &r) {
 
 class Generator {
   public:
-    Generator(const BankedGameSpec &spec) : spec_(spec), rng_(spec.seed) {}
+    Generator(const BankedGamePlan &plan) : plan_(plan), rng_(plan.seed) {}
 
     std::string run(const std::string &dir);
 
@@ -159,7 +159,7 @@ class Generator {
         entries_.push_back({kind, b.index, b.pc});
     }
 
-    BankedGameSpec spec_;
+    BankedGamePlan plan_;
     Rng rng_;
     int bankSize_ = 16384;
     int labels_ = 0;
@@ -169,14 +169,14 @@ class Generator {
 };
 
 bool Generator::switchable(int b) const {
-    if (spec_.mapper == 0) return false;
-    if (spec_.mapper == 4) return b < spec_.banks - 2;
-    return b < spec_.banks - 1;
+    if (plan_.mapper == 0) return false;
+    if (plan_.mapper == 4) return b < plan_.banks - 2;
+    return b < plan_.banks - 1;
 }
 
 int Generator::windowOf(int b) {
-    const int n = spec_.banks;
-    if (spec_.mapper == 4) {
+    const int n = plan_.banks;
+    if (plan_.mapper == 4) {
         if (b == n - 1) return 0xE000;
         if (b == n - 2) return 0xC000;
         return rng_.chance(50) ? 0x8000 : 0xA000; // R6 or R7
@@ -213,9 +213,9 @@ void Generator::routine(Bank &b, const std::string &name, const std::string &kin
         if (!calls.empty() && roll <= 15) {
             b.op("jsr " + calls.back(), 3);
             calls.pop_back();
-        } else if (roll <= 2 && spec_.mapper == 4 && switchable(b.index)) {
+        } else if (roll <= 2 && plan_.mapper == 4 && switchable(b.index)) {
             // MMC3 code in one switchable window may switch the other one and call into it.
-            const int k = rng_.in(0, spec_.banks - 3);
+            const int k = rng_.in(0, plan_.banks - 3);
             const int window = windows_[static_cast<std::size_t>(k)];
             if (window == b.window) continue;
             callInto(b, k);
@@ -313,7 +313,7 @@ void Generator::fillWithRoutines(Bank &b, std::vector<std::string> &pending, int
 // window come first.
 void Generator::callInto(Bank &b, int k) {
     if (switchable(k)) {
-        const bool r7 = spec_.mapper == 4 && windows_[static_cast<std::size_t>(k)] == 0xA000;
+        const bool r7 = plan_.mapper == 4 && windows_[static_cast<std::size_t>(k)] == 0xA000;
         b.ops({{"lda #$" + hex(k, 2), 2}, {std::string("jsr ") + (r7 ? "select7" : "select"), 3}});
     }
     b.op("jsr b" + std::to_string(k) + "_entry", 3);
@@ -322,10 +322,10 @@ void Generator::callInto(Bank &b, int k) {
 // The last bank: its own routines, then Reset with the mapper set-up and the main loop that
 // selects each switchable bank and calls into it, NMI, IRQ, the bank-select code, the vectors.
 void Generator::mainBank(Bank &b) {
-    const int n = spec_.banks;
+    const int n = plan_.banks;
     std::vector<std::string> pending;
     const int tail = 200 + 8 * n + n;
-    fillWithRoutines(b, pending, tail, spec_.mapper == 4 ? 0 : static_cast<int>(helpers_.size()));
+    fillWithRoutines(b, pending, tail, plan_.mapper == 4 ? 0 : static_cast<int>(helpers_.size()));
 
     b.label("reset");
     entry("reset", b);
@@ -336,13 +336,13 @@ void Generator::mainBank(Bank &b) {
            {"inx", 1},
            {"stx $2000", 3},
            {"stx $2001", 3}});
-    if (spec_.mapper == 1) {
+    if (plan_.mapper == 1) {
         // Reset the shift register, then control = $0E (low bit first): 16 KB banks, last fixed
         // at $C000.
         b.ops({{"lda #$80", 2}, {"sta $8000", 3}, {"lda #$0E", 2}, {"sta $8000", 3}});
         for (int k = 0; k < 4; ++k)
             b.ops({{"lsr a", 1}, {"sta $8000", 3}});
-    } else if (spec_.mapper == 4) {
+    } else if (plan_.mapper == 4) {
         b.ops({{"lda #$00", 2}, {"sta $A000", 3}, {"sta $E000", 3}});
     }
     b.label("vwait");
@@ -376,10 +376,10 @@ void Generator::mainBank(Bank &b) {
            {"rti", 1}});
     b.label("irq");
     entry("irq", b);
-    if (spec_.mapper == 4) b.op("sta $E000", 3);
+    if (plan_.mapper == 4) b.op("sta $E000", 3);
     b.op("rti", 1);
 
-    if (spec_.mapper == 1) {
+    if (plan_.mapper == 1) {
         b.label("select"); // five writes, low bit first, to the PRG bank register
         entry("call", b);
         for (int k = 0; k < 5; ++k) {
@@ -387,7 +387,7 @@ void Generator::mainBank(Bank &b) {
             b.op("sta $E000", 3);
         }
         b.op("rts", 1);
-    } else if (spec_.mapper == 2) {
+    } else if (plan_.mapper == 2) {
         b.label("select"); // written over a byte of the same value: no bus conflict
         entry("call", b);
         b.ops({{"tax", 1}, {"sta banks,x", 3}, {"rts", 1}});
@@ -396,7 +396,7 @@ void Generator::mainBank(Bank &b) {
         for (int k = 0; k < n; ++k)
             values.push_back(k);
         b.bytes(values);
-    } else if (spec_.mapper == 4) {
+    } else if (plan_.mapper == 4) {
         for (int reg : {6, 7}) {
             b.label(reg == 6 ? "select" : "select7");
             entry("call", b);
@@ -413,7 +413,7 @@ void Generator::mainBank(Bank &b) {
 }
 
 std::string Generator::run(const std::string &dir) {
-    const int m = spec_.mapper, n = spec_.banks;
+    const int m = plan_.mapper, n = plan_.banks;
     if (m == 4) {
         bankSize_ = 8192;
         if (n < 4 || n > 64 || n % 2) return "MMC3 needs an even bank count of 4 to 64";
@@ -451,11 +451,11 @@ std::string Generator::run(const std::string &dir) {
             return "bank " + std::to_string(k) + " overflowed";
     }
 
-    const std::string base = dir + spec_.name;
+    const std::string base = dir + plan_.name;
     {
         std::ofstream s(base + ".s", std::ios::binary | std::ios::trunc);
         const int pages = n * bankSize_ / 16384;
-        s << "; Generated test game: mapper " << m << ", " << n << " banks, seed " << spec_.seed
+        s << "; Generated test game: mapper " << m << ", " << n << " banks, seed " << plan_.seed
           << "\n.segment \"HEADER\"\n\t.byte \"NES\", $1A, " << pages << ", 0, $"
           << hex((m & 0x0F) << 4 | 1, 2) << ", $" << hex(m & 0xF0, 2)
           << ", 0, 0, 0, 0, 0, 0, 0, 0\n";
@@ -495,8 +495,8 @@ bool haveCc65() {
            std::system("ld65 --version >/dev/null 2>&1") == 0;
 }
 
-std::string makeBankedGame(const BankedGameSpec &spec, const std::string &dir) {
-    return Generator(spec).run(dir);
+std::string makeBankedGame(const BankedGamePlan &plan, const std::string &dir) {
+    return Generator(plan).run(dir);
 }
 
 bool readTruth(const std::string &path, BankedGameTruth &out) try {

@@ -26,7 +26,7 @@
 
 namespace orvane::test {
 
-struct BankedGameSpec {
+struct BankedGamePlan {
     int mapper = 4;         // 0 (NROM), 1 (MMC1, 16 KB banks), 2 (UxROM), 4 (MMC3, 8 KB banks)
     int banks = 32;         // PRG banks of the mapper's bank size
     std::uint64_t seed = 1; // the same seed gives the same game, byte for byte
@@ -53,7 +53,7 @@ bool haveCc65();
 
 /// Writes <dir><name>.s, .cfg and .truth and builds <dir><name>.nes; dir ends in "/".
 /// Returns "" on success, else what went wrong.
-std::string makeBankedGame(const BankedGameSpec &spec, const std::string &dir);
+std::string makeBankedGame(const BankedGamePlan &plan, const std::string &dir);
 
 /// Reads a truth file; false when it is missing or malformed.
 bool readTruth(const std::string &path, BankedGameTruth &out);
