@@ -56,4 +56,12 @@ inline void checkLabelFile(const std::string &fileName, const std::uint8_t *data
     check(back.size() + skipped.size() == labels.size());
 }
 
+/// One fuzz input: a byte choosing the game's shape and one of `count` file names, then the file.
+inline void checkLabelInput(const char *const *names, std::size_t count, const std::uint8_t *data,
+                            std::size_t size) {
+    Reader in(data, size);
+    const std::uint8_t pick = in.byte();
+    checkLabelFile(names[(pick >> 5) % count], in.rest(), in.restSize(), labelShape(pick));
+}
+
 } // namespace orvane::fuzz

@@ -2,9 +2,7 @@
 #include "fuzz/LabelChecks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    orvane::fuzz::Reader in(data, size);
-    const std::uint8_t pick = in.byte();
-    orvane::fuzz::checkLabelFile("game.dbg", in.rest(), in.restSize(),
-                                 orvane::fuzz::labelShape(pick));
+    static const char *const name = "game.dbg";
+    orvane::fuzz::checkLabelInput(&name, 1, data, size);
     return 0;
 }

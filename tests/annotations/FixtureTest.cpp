@@ -71,6 +71,7 @@ class AnnotatedGame : public ::testing::Test {
 
     // How many PRG bytes' attributes disagree with the truth, and the first of them.
     std::string codeDataMismatches(const CodeDataLog &log, bool starts) const {
+        if (log.prg.size() != truth.size()) return "a log of " + std::to_string(log.prg.size());
         int count = 0;
         std::string first;
         for (std::size_t i = 0; i < truth.size(); ++i) {
@@ -83,6 +84,24 @@ class AnnotatedGame : public ::testing::Test {
         return std::to_string(count) + " " + first;
     }
 
+    CodeDataLog readLog(const char *name) const {
+        CodeDataLog log;
+        StatusLog status;
+        EXPECT_EQ(readCodeDataLog(dir->path(name), rom, log, status), 0) << status.line(0);
+        return log;
+    }
+
+    // The labels of the given files, settled; no file may need a warning.
+    std::vector<Want> readSettled(std::initializer_list<const char *> files) const {
+        StatusLog status;
+        std::vector<Label> labels;
+        for (const char *f : files)
+            EXPECT_EQ(readLabelFile(dir->path(f), rom, labels, status), 0) << status.line(0);
+        settleLabelNames(labels, status);
+        EXPECT_EQ(status.posted(), 0) << status.line(0);
+        return wants(labels);
+    }
+
     const TempDir *dir = nullptr;
     Workspace ws;
     RomShape rom;
@@ -93,9 +112,7 @@ class AnnotatedGame : public ::testing::Test {
 } // namespace
 
 TEST_F(AnnotatedGame, FceuxLogGivesCodeDataAndBankWindows) {
-    CodeDataLog log;
-    StatusLog status;
-    ASSERT_EQ(readCodeDataLog(dir->path("game.fceux.cdl"), rom, log, status), 0) << status.line(0);
+    const CodeDataLog log = readLog("game.fceux.cdl");
     EXPECT_EQ(log.form, CodeDataLog::Form::Plain);
     EXPECT_EQ(codeDataMismatches(log, false), "0 ");
     ASSERT_TRUE(log.windowsKnown);
@@ -123,9 +140,7 @@ TEST_F(AnnotatedGame, FceuxLogGivesCodeDataAndBankWindows) {
 }
 
 TEST_F(AnnotatedGame, MesenLogGivesCodeDataAndEntryPoints) {
-    CodeDataLog log;
-    StatusLog status;
-    ASSERT_EQ(readCodeDataLog(dir->path("game.mesen.cdl"), rom, log, status), 0) << status.line(0);
+    CodeDataLog log = readLog("game.mesen.cdl");
     EXPECT_EQ(log.form, CodeDataLog::Form::Headed);
     EXPECT_EQ(codeDataMismatches(log, true), "0 ");
     EXPECT_FALSE(log.windowsKnown);
@@ -133,41 +148,27 @@ TEST_F(AnnotatedGame, MesenLogGivesCodeDataAndEntryPoints) {
     // The same log against a game one byte different is another game's.
     RomShape other = rom;
     other.prgCrc32 ^= 1;
+    StatusLog status;
     EXPECT_EQ(readCodeDataLog(dir->path("game.mesen.cdl"), other, log, status), 1);
 }
 
 TEST_F(AnnotatedGame, NameListsGiveEveryLabel) {
-    StatusLog status;
-    std::vector<Label> labels;
-    for (const char *f :
-         {"game.nes.0.nl", "game.nes.1.nl", "game.nes.2.nl", "game.nes.3.nl", "game.nes.ram.nl"})
-        ASSERT_EQ(readLabelFile(dir->path(f), rom, labels, status), 0) << status.line(0);
-    settleLabelNames(labels, status);
-    EXPECT_EQ(status.posted(), 0) << status.line(0);
-    EXPECT_EQ(sorted(wants(labels)), sorted(everyFile));
+    EXPECT_EQ(sorted(readSettled({"game.nes.0.nl", "game.nes.1.nl", "game.nes.2.nl",
+                                  "game.nes.3.nl", "game.nes.ram.nl"})),
+              sorted(everyFile));
 }
 
 TEST_F(AnnotatedGame, MesenLabelFileGivesEveryLabel) {
-    StatusLog status;
-    std::vector<Label> labels;
-    ASSERT_EQ(readLabelFile(dir->path("game.mlb"), rom, labels, status), 0) << status.line(0);
-    settleLabelNames(labels, status);
-    EXPECT_EQ(status.posted(), 0) << status.line(0);
     std::vector<Want> expected = everyFile;
     for (Want &w : expected)
         if (w.kind == MemoryKind::PrgRom) w.cpu = -1; // the file holds PRG offsets only
-    EXPECT_EQ(sorted(wants(labels)), sorted(expected));
+    EXPECT_EQ(sorted(readSettled({"game.mlb"})), sorted(expected));
 }
 
 TEST_F(AnnotatedGame, Ld65DebugFileGivesEveryLabelAndTheLocalOnes) {
-    StatusLog status;
-    std::vector<Label> labels;
-    ASSERT_EQ(readLabelFile(dir->path("game.dbg"), rom, labels, status), 0) << status.line(0);
-    settleLabelNames(labels, status);
-    EXPECT_EQ(status.posted(), 0) << status.line(0);
     // ld65 has no comments, sizes a ROM label by the line it labels, and cannot tell an equate's
     // address from a number.
-    std::vector<Want> got = wants(labels), expected = everyFile;
+    std::vector<Want> got = readSettled({"game.dbg"}), expected = everyFile;
     expected.insert(expected.end(), dbgOnly.begin(), dbgOnly.end());
     for (Want &w : expected)
         w.comment.clear();
