@@ -21,8 +21,9 @@ std::string defaultExportDir(const std::string &gamePath, const std::string &nam
 namespace {
 
 // The parent of a folder path that ends in a separator.
-std::string parentDir(const std::string &dir) {
-    const std::size_t cut = dir.find_last_of('/', dir.size() >= 2 ? dir.size() - 2 : 0);
+std::string parentDir(const std::string &dir, PathStyle style) {
+    const std::size_t cut =
+        dir.find_last_of(separatorOf(style), dir.size() >= 2 ? dir.size() - 2 : 0);
     return cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
 }
 
@@ -98,7 +99,8 @@ int GoClickExport(Workspace &ws, Engine &eng, const ExportRequest &req, ExportRe
 
     const bool inMissing = !dirExists(retPath(ws.txtInPathAndFln, ws.pathStyle));
     // The source folder itself is made when missing; the folder it goes into must exist.
-    const bool outMissing = !dirExists(req.outDir) && !dirExists(parentDir(req.outDir));
+    const bool outMissing =
+        !dirExists(req.outDir) && !dirExists(parentDir(req.outDir, ws.pathStyle));
     if (inMissing || outMissing) {
         ws.updateStatus("Attempt failed:");
         if (inMissing) ws.updateStatus(" Input directory not found.", 1);

@@ -241,15 +241,9 @@ void Writer::instruction(std::string &out, std::int32_t cpu) {
     const OpInfo &info = kOpcodes[o];
     const std::uint8_t b1 = n >= 2 ? byteAt(cpu + 1) : 0;
     const std::int32_t w = n == 3 ? wordAt(cpu + 1) : 0;
-    if (info.mode == Mode::None || (o == 0x00 && n == 2)) {
-        // No ca65 form for these bytes (a two-byte BRK): the bytes, and what they hold.
-        out += "\t.byte $";
-        appendHexByte(out, o);
-        if (n == 2) {
-            out += ",$";
-            appendHexByte(out, b1);
-        }
-        out += opt.commSymb + " BRK $" + hex(b1, 2) + "\n";
+    if (o == 0x00 && n == 2) {
+        // ca65 has no two-byte BRK: the bytes, and what they hold.
+        out += "\t.byte $00,$" + hex(b1, 2) + opt.commSymb + " BRK $" + hex(b1, 2) + "\n";
         return;
     }
     std::string line = "\t";
@@ -260,30 +254,19 @@ void Writer::instruction(std::string &out, std::int32_t cpu) {
         if (const char *r = registerEquate(w)) return std::string(r);
         return std::string(w < 0x100 ? "a:$" : "$") + hex(w, 4);
     };
+    // The one-byte operand forms: text before and after the byte's two digits.
+    struct Shape {
+        Mode mode;
+        const char *open, *close;
+    };
+    static const Shape kByteForms[] = {{Mode::Imm, " #$", ""},    {Mode::Zp, " $", ""},
+                                       {Mode::Zpx, " $", ",X"},   {Mode::Zpy, " $", ",Y"},
+                                       {Mode::Izx, " ($", ",X)"}, {Mode::Izy, " ($", "),Y"}};
+    for (const Shape &f : kByteForms)
+        if (f.mode == info.mode) line += f.open + hex(b1, 2) + f.close;
     switch (info.mode) {
-    case Mode::None:
-    case Mode::Imp:
-        break;
     case Mode::Acc:
         line += " A";
-        break;
-    case Mode::Imm:
-        line += " #$" + hex(b1, 2);
-        break;
-    case Mode::Zp:
-        line += " $" + hex(b1, 2);
-        break;
-    case Mode::Zpx:
-        line += " $" + hex(b1, 2) + ",X";
-        break;
-    case Mode::Zpy:
-        line += " $" + hex(b1, 2) + ",Y";
-        break;
-    case Mode::Izx:
-        line += " ($" + hex(b1, 2) + ",X)";
-        break;
-    case Mode::Izy:
-        line += " ($" + hex(b1, 2) + "),Y";
         break;
     case Mode::Abs:
         if (o == 0x20 || o == 0x4C) {
@@ -294,10 +277,8 @@ void Writer::instruction(std::string &out, std::int32_t cpu) {
         }
         break;
     case Mode::Abx:
-        line += " " + absOperand() + ",X";
-        break;
     case Mode::Aby:
-        line += " " + absOperand() + ",Y";
+        line += " " + absOperand() + (info.mode == Mode::Abx ? ",X" : ",Y");
         break;
     case Mode::Ind:
         line += " ($" + hex(w, 4) + ")";
@@ -310,6 +291,8 @@ void Writer::instruction(std::string &out, std::int32_t cpu) {
         if (m_.inWindow(t) && byteAt(t) == 0x60) comment += " (Return)";
         break;
     }
+    default:
+        break;
     }
     if (n == 3 && opt.valCommentCode == 1) appendRegisterComment(ws_, w, line);
     out += line + comment + "\n";

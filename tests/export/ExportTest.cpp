@@ -103,6 +103,16 @@ const Case kCases[] = {
       "\t.byte $04\t; No specialized chip in cart\n"},
      {"TRAINER: start = $7000, size = $0200,"},
      true},
+    {"two-byte BRK, which ca65 cannot write",
+     [] {
+         return RomBuilder(2, 1)
+             .at(0x8000, {0x00, 0x12, 0x4C, 0x02, 0x80})
+             .vectors(0x8002, 0x8000, 0x8002);
+     },
+     {{"valBRKas1byte", "0"}},
+     {"LBL_vRST:\n\t.byte $00,$12\t; BRK $12\n\nLBL_8002:\n\tJMP LBL_8002\t; Wait for interrupt\n"},
+     {},
+     true},
     {"a prefix and comment symbol ca65 cannot take",
      sixteenK,
      {{"labelPrefix", "LABEL."}, {"commCoreSymb", "//"}},
