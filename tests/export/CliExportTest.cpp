@@ -1,8 +1,10 @@
 // The export command: its default folder, what it prints, and its refusals.
 #include "tests/export/ExportRig.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/Unwritable.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 using namespace orvane;
 using namespace orvane::test;
@@ -93,4 +95,16 @@ TEST(CliExport, GameFileNamedLikeAnOutputIsRefused) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(filesIn(tmp.dir()), (std::set<std::string>{"wait.cfg"}));
+}
+
+TEST(CliExport, UnwritableFolderGetsNoHalfWrittenFile) {
+    TempDir tmp;
+    const std::string game = waitLoop().write(tmp.path("wait.nes"));
+    ASSERT_EQ(::mkdir(tmp.path("src").c_str(), 0755), 0);
+    Unwritable guard(tmp.path("src"));
+    if (guard.writable()) GTEST_SKIP() << "cannot make a folder unwritable here";
+    const CliRun r = runCli({"export", game, "--out-dir", tmp.path("src")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.out.find("Attempt failed: Cannot write wait.s.\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(filesIn(tmp.path("src")).empty());
 }
