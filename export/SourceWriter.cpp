@@ -165,17 +165,17 @@ void Writer::collectLabels() {
     }
     // The vector table points at its routines by name, as the listing names them.
     const Options &opt = ws_.options;
-    std::vector<std::pair<std::int32_t, const char *>> vecs;
-    if (opt.NoIrqVector == 0) vecs.push_back({m_.vectorStart + 4, "vIRQ"});
-    vecs.push_back({m_.vectorStart, "vNMI"});
-    vecs.push_back({m_.vectorStart + 2, "vRST"});
+    const std::pair<std::int32_t, const char *> vecs[3] = {
+        {m_.vectorStart + 4, "vIRQ"}, {m_.vectorStart, "vNMI"}, {m_.vectorStart + 2, "vRST"}};
     for (auto [at, label] : vecs) {
         const std::int32_t t = wordAt(at);
         if (!m_.inWindow(t)) continue;
-        if (opt.valVectorsAsLabels == 1 && !wanted.count(t) &&
+        const bool unused = at == m_.vectorStart + 4 && opt.NoIrqVector == 1;
+        if (opt.valVectorsAsLabels == 1 && !unused && !wanted.count(t) &&
             m_.role[m_.at(t)] != ByteRole::Operand && !facts_.names.count(t))
             vectorNames_[t] = prefix_ + label; // later entries win: Reset over NMI over IRQ
     }
+    // Every vector is written by name, the unused IRQ one too.
     for (auto [at, label] : vecs) {
         (void)label;
         const std::int32_t t = wordAt(at);

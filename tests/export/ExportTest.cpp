@@ -91,6 +91,18 @@ const Case kCases[] = {
       "\t.addr LBL_vIRQ\t; IRQ / BRK vector: $8104\n"},
      {},
      true},
+    {"unused IRQ vector into data",
+     [] {
+         return RomBuilder(2, 1)
+             .at(0x8000, {0x4C, 0x00, 0x80})
+             .at(0x8100, std::vector<std::uint8_t>(16, 0xFF))
+             .vectors(0x8000, 0x8000, 0x8104);
+     },
+     {{"NoIrqVector", "1"}},
+     {"\t.byte $FF\n\nLBL_8104:\n\t.byte $FF,",
+      "\t.addr LBL_8104\t; IRQ / BRK vector: $8104 (Not Used)\n"},
+     {},
+     true},
     {"trainer",
      [] {
          return RomBuilder(2, 1)
