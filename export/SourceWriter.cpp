@@ -405,7 +405,8 @@ SourceTexts Writer::run(const std::string &name) {
             dataBytes(out, p.fileOffset, p.size);
             break;
         case FilePart::Kind::Window:
-            out += "\n.segment \"PRG" + hex(p.bank, 2) + "\"\n";
+            // Absolute code: a branch from one window part into another has a known distance.
+            out += "\n.segment \"PRG" + hex(p.bank, 2) + "\"\n\t.org $" + hex(p.cpu, 4) + "\n";
             windowPart(out, p);
             break;
         case FilePart::Kind::Bank:

@@ -103,6 +103,20 @@ const Case kCases[] = {
       "\t.addr LBL_8104\t; IRQ / BRK vector: $8104 (Not Used)\n"},
      {},
      true},
+    {"mapper 2: a branch from the fixed page into the first",
+     [] {
+         return RomBuilder(4, 1)
+             .mapper(2)
+             .at(0xBFF0, {0x60})
+             .at(0xC000, {0x18, 0x90, 0xED, 0x4C, 0x03, 0xC0})
+             .vectors(0xC003, 0xC000, 0xC003);
+     },
+     {},
+     {"LBL_BFF0:\n\tRTS\n", "\n.segment \"PRG03\"\n\t.org $C000\nLBL_vRST:\n\tCLC\n"
+                            "\tBCC LBL_BFF0\t; $BFF0 -11 (Return)\n"},
+     {"PRG00:   start = $8000, size = $4000,", "PRG01:   start = $8000, size = $4000,",
+      "PRG02:   start = $8000, size = $4000,", "PRG03:   start = $C000, size = $4000,"},
+     true},
     {"trainer",
      [] {
          return RomBuilder(2, 1)
