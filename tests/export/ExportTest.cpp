@@ -33,6 +33,14 @@ RomBuilder sixteenK() {
         .vectors(0xC00C, 0xC000, 0xD701);
 }
 
+// A wait loop, and a table of undefined opcodes whose middle the IRQ vector points at.
+RomBuilder tableWithIrqInside() {
+    return RomBuilder(2, 1)
+        .at(0x8000, {0x4C, 0x00, 0x80})
+        .at(0x8100, std::vector<std::uint8_t>(16, 0xFF))
+        .vectors(0x8000, 0x8000, 0x8104);
+}
+
 const Case kCases[] = {
     {"16 KB game at $C000",
      sixteenK,
@@ -78,12 +86,7 @@ const Case kCases[] = {
      {},
      true},
     {"label inside a data run",
-     [] {
-         return RomBuilder(2, 1)
-             .at(0x8000, {0x4C, 0x00, 0x80})
-             .at(0x8100, std::vector<std::uint8_t>(16, 0xFF))
-             .vectors(0x8000, 0x8000, 0x8104);
-     },
+     tableWithIrqInside,
      {},
      {"\t.byte $00,$00,$00,$00,$00,$FF,$FF,$FF\n\t.byte $FF\n\nLBL_vIRQ:\n"
       "\t.byte $FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF\n\t.byte $FF,$FF,$FF,$FF,$00,$00,$00,$00\n",
@@ -92,12 +95,7 @@ const Case kCases[] = {
      {},
      true},
     {"unused IRQ vector into data",
-     [] {
-         return RomBuilder(2, 1)
-             .at(0x8000, {0x4C, 0x00, 0x80})
-             .at(0x8100, std::vector<std::uint8_t>(16, 0xFF))
-             .vectors(0x8000, 0x8000, 0x8104);
-     },
+     tableWithIrqInside,
      {{"NoIrqVector", "1"}},
      {"\t.byte $FF\n\nLBL_8104:\n\t.byte $FF,",
       "\t.addr LBL_8104\t; IRQ / BRK vector: $8104 (Not Used)\n"},
