@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/Workspace.h"
+#include "export/Facts.h"
 
 #include <cstdio>
 #include <memory>
@@ -22,6 +23,9 @@ struct Job {
     bool mapperGiven = false;
     std::string address;            // peek/poke ADDRESS ("" = Reset vector for peek)
     std::vector<std::string> bytes; // poke HEXBYTE...
+    std::string exportDir;          // export: the source folder, with a final separator
+    bool verify = false;            // export --verify
+    AnalysisFacts facts;            // what --cdl and --labels will add to the analysis
 };
 
 /// Prints each status line once it is complete, exactly as the status panel shows it.
@@ -47,6 +51,7 @@ int cmdAnalyse(Job &job);
 int cmdClean(Job &job);
 int cmdPeek(Job &job);
 int cmdPoke(Job &job);
+int cmdExport(Job &job);
 
 /// Parses argv and runs the subcommand; the whole program apart from main().
 int run(int argc, char **argv);

@@ -2,6 +2,7 @@
 
 #include "core/Paths.h"
 #include "core/SettingsTable.h"
+#include "export/Export.h"
 
 #include <CLI/CLI.hpp>
 
@@ -86,6 +87,10 @@ int run(int argc, char **argv) {
 
     CLI::App *dis = app.add_subcommand("disassemble", "write the assembly listing of the game");
     addCommon(dis, true);
+    CLI::App *exp =
+        app.add_subcommand("export", "write the game as ca65 source that rebuilds it exactly");
+    addCommon(exp, true);
+    exp->add_flag("--verify", job.verify, "build the source with ca65 and ld65 and compare");
     CLI::App *ext = app.add_subcommand("extract", "write the CHR pages as 16-colour bitmaps");
     addCommon(ext, true);
     ext->add_option("--pages", job.pages, "Max Pages: 0 = All, N = the first N pages")
@@ -127,11 +132,16 @@ int run(int argc, char **argv) {
 
     job.mapperGiven = mapper->count() > 0;
     if (int rc = prepare(job, outDir, sets); rc != 0) return rc;
+    job.exportDir = outDir.empty()
+                        ? defaultExportDir(job.game, job.ws.options.asmFileName, job.ws.pathStyle)
+                        : job.ws.options.outPathText;
 
     StatusPrinter printer(job.ws, stdout);
     int rc = 2;
     if (dis->parsed())
         rc = cmdDisassemble(job);
+    else if (exp->parsed())
+        rc = cmdExport(job);
     else if (ext->parsed())
         rc = cmdExtract(job);
     else if (ins->parsed())

@@ -1,7 +1,10 @@
 // In-process speed of the jobs: disassembly of a one- and a two-page game with the default
-// settings and with every layout option on, and extraction and insertion of one CHR page.
+// settings and with every layout option on, extraction and insertion of one CHR page, and
+// the export of a two-page game with and without its verification.
 #include "core/Workspace.h"
 #include "engine/Engine.h"
+#include "export/Export.h"
+#include "export/Verify.h"
 #include "graphics/Graphics.h"
 #include "tests/support/RomBuilder.h"
 
@@ -115,12 +118,61 @@ void BM_InsertOnePage(benchmark::State &state) {
     }
 }
 
+// Export of a 32 KB game: the source folder alone, ca65 and ld65 alone on that folder, and
+// both as `export --verify` runs them. The tools are child processes, so wall time is measured.
+orvane::ExportRequest exportRequest(bool verify) {
+    orvane::ExportRequest req;
+    req.outDir = scratch() + "export_src/";
+    req.name = "game";
+    req.verify = verify;
+    return req;
+}
+
+void exportGame(benchmark::State &state, bool verify) {
+    const std::string path = game(2).write(scratch() + "export.nes");
+    auto engine = std::make_unique<orvane::Engine>();
+    for (auto _ : state) {
+        orvane::Workspace ws;
+        prepare(ws, path);
+        if (orvane::GoClickExport(ws, *engine, exportRequest(verify)) != 0)
+            state.SkipWithError("export refused or not verified");
+    }
+}
+
+void BM_Export32k(benchmark::State &s) {
+    exportGame(s, false);
+}
+void BM_Export32kVerify(benchmark::State &s) {
+    exportGame(s, true);
+}
+
+void BM_Verify32kCa65Ld65Only(benchmark::State &state) {
+    const std::string path = game(2).write(scratch() + "export.nes");
+    {
+        orvane::Workspace ws;
+        prepare(ws, path);
+        auto engine = std::make_unique<orvane::Engine>();
+        if (orvane::GoClickExport(ws, *engine, exportRequest(false)) != 0) std::abort();
+    }
+    const std::vector<std::uint8_t> bytes = game(2).bytes();
+    const std::string ca65 = orvane::findTool("ca65"), ld65 = orvane::findTool("ld65");
+    for (auto _ : state) {
+        const auto check =
+            orvane::buildAndCompare(exportRequest(true).outDir, "game", bytes, ca65, ld65);
+        if (check.outcome != orvane::BuildCheck::Outcome::Identical)
+            state.SkipWithError("rebuild differs");
+    }
+}
+
 BENCHMARK(BM_Disassemble16k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Disassemble32k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Disassemble16kAllOptions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Disassemble32kAllOptions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractOnePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertOnePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export32k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Verify32kCa65Ld65Only)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Export32kVerify)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,0 +1,18 @@
+#include "app/Cli.h"
+#include "export/Export.h"
+
+#include <memory>
+
+namespace orvane::cli {
+
+int cmdExport(Job &job) {
+    auto eng = std::make_unique<Engine>();
+    ExportRequest req;
+    req.outDir = job.exportDir;
+    req.name = job.ws.options.asmFileName;
+    req.verify = job.verify;
+    req.facts = job.facts;
+    return GoClickExport(job.ws, *eng, req) == 1 ? 1 : 0;
+}
+
+} // namespace orvane::cli

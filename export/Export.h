@@ -1,0 +1,39 @@
+// Buildable source: the game as a ca65 source folder that rebuilds the game file byte for
+// byte, on the engine's own analysis, and the check that it does.
+#pragma once
+
+#include "engine/Engine.h"
+#include "export/Facts.h"
+
+#include <string>
+
+namespace orvane {
+
+struct ExportRequest {
+    std::string outDir; // the folder for the files, with a final separator; made when missing
+    std::string name;   // base name of <name>.s, <name>.cfg, <name>.chr
+    bool verify = false;
+    AnalysisFacts facts;
+};
+
+struct ExportResult {
+    long long listedInstructionBytes = 0;   // as the default listing shows the game
+    long long exportedInstructionBytes = 0; // written as instructions in the source
+    int filesWritten = 0;
+    bool verified = false;
+};
+
+/// Exports the game named by txtInPathAndFln. Posts each step on the status log. Returns 0
+/// when the folder was written (and, when asked, verified identical), 1 when the job was
+/// refused or the verification failed.
+int GoClickExport(Workspace &ws, Engine &eng, const ExportRequest &req,
+                  ExportResult *result = nullptr);
+
+/// "File > Export Buildable Source...": exports the game in the input field to
+/// <output path><name>_src/ and verifies it when ca65 and ld65 are installed.
+int GoClickExportSource(Workspace &ws, Engine &eng);
+
+/// The default folder of an export: <directory of the game><name>_src/.
+std::string defaultExportDir(const std::string &gamePath, const std::string &name, PathStyle style);
+
+} // namespace orvane

@@ -1,0 +1,157 @@
+#include "export/SourceModel.h"
+
+#include "core/FileIo.h"
+#include "engine/Parts.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+std::int32_t SourceModel::startOf(std::int32_t cpu) const {
+    while (cpu > base && role[at(cpu)] == ByteRole::Operand)
+        --cpu;
+    return cpu;
+}
+
+bool SourceModel::samePart(std::int32_t a, std::int32_t b) const {
+    for (const FilePart &p : parts) {
+        if (p.kind != FilePart::Kind::Window) continue;
+        const bool hasA = a >= p.cpu && a < p.cpu + p.size;
+        const bool hasB = b >= p.cpu && b < p.cpu + p.size;
+        if (hasA || hasB) return hasA && hasB;
+    }
+    return false;
+}
+
+namespace {
+
+// The CPU window as file runs: one run for a 16 or 32 KB window held in one piece of the
+// file, two when a mapper keeps its last page at $C000 with other pages between.
+void addWindowParts(const Workspace &ws, const Engine &eng, SourceModel &m) {
+    const Game &g = ws.game;
+    const std::int32_t last = 0x8000 + g.prgEnd;
+    for (std::int32_t e = 0x8000; e <= last; ++e) {
+        const std::int64_t off = g.prgFileOffset() + eng.romIndex(e) - 0x8000;
+        FilePart *run = m.parts.empty() ? nullptr : &m.parts.back();
+        if (run && run->kind == FilePart::Kind::Window && run->fileOffset + run->size == off) {
+            ++run->size;
+            continue;
+        }
+        const int bank = static_cast<int>((off - g.prgFileOffset()) / Game::kPrgPageSize);
+        m.parts.push_back({FilePart::Kind::Window, off, 1, e + m.engineShift, bank});
+    }
+}
+
+void addOtherParts(const Workspace &ws, SourceModel &m) {
+    const Game &g = ws.game;
+    const std::int64_t fileSize = static_cast<std::int64_t>(m.file.size());
+    m.parts.push_back({FilePart::Kind::Header, 0, 16, 0, 0});
+    if (g.hasTrainer()) m.parts.push_back({FilePart::Kind::Trainer, 16, 512, 0x7000, 0});
+    for (int p = 0; p < g.prgPages; ++p) {
+        const std::int64_t off = g.prgFileOffset() + static_cast<std::int64_t>(p) * 16384;
+        const bool shown = std::any_of(m.parts.begin(), m.parts.end(), [&](const FilePart &w) {
+            return w.kind == FilePart::Kind::Window && off >= w.fileOffset &&
+                   off < w.fileOffset + w.size;
+        });
+        if (!shown) m.parts.push_back({FilePart::Kind::Bank, off, 16384, 0x8000, p});
+    }
+    const std::int64_t chr = g.chrFileOffset();
+    const std::int64_t chrSize =
+        std::min<std::int64_t>(static_cast<std::int64_t>(g.chrPages) * 8192, fileSize - chr);
+    if (chrSize > 0) m.parts.push_back({FilePart::Kind::Chr, chr, chrSize, 0, 0});
+    const std::int64_t tail = chr + std::max<std::int64_t>(chrSize, 0);
+    if (tail < fileSize) m.parts.push_back({FilePart::Kind::Extra, tail, fileSize - tail, 0, 0});
+    std::sort(m.parts.begin(), m.parts.end(),
+              [](const FilePart &a, const FilePart &b) { return a.fileOffset < b.fileOffset; });
+}
+
+// An instruction of the facts may only take bytes that are data in the model, inside one
+// file run of the window and before the vectors.
+bool canStart(const Engine &eng, const SourceModel &m, std::int32_t cpu) {
+    if (!m.inWindow(cpu)) return false;
+    const int n = eng.OpSizeTable[m.bytes[m.at(cpu)]];
+    if (n == 0 || cpu + n > m.vectorStart || !m.samePart(cpu, cpu + n - 1)) return false;
+    for (int k = 0; k < n; ++k)
+        if (m.role[m.at(cpu + k)] != ByteRole::Data) return false;
+    return true;
+}
+
+void markInstruction(SourceModel &m, std::int32_t cpu, int n) {
+    m.role[m.at(cpu)] = ByteRole::Start;
+    m.size[m.at(cpu)] = static_cast<std::uint8_t>(n);
+    for (int k = 1; k < n; ++k)
+        m.role[m.at(cpu + k)] = ByteRole::Operand;
+}
+
+void applyFacts(const Engine &eng, const AnalysisFacts &facts, SourceModel &m) {
+    auto take = [&](std::int32_t cpu) {
+        if (!canStart(eng, m, cpu)) return false;
+        const int n = eng.OpSizeTable[m.bytes[m.at(cpu)]];
+        markInstruction(m, cpu, n);
+        m.factInstructionBytes += n;
+        return true;
+    };
+    for (std::int32_t cpu : facts.codeStarts)
+        take(cpu);
+    for (std::int32_t cpu : facts.entryPoints) {
+        // Straight on until the route leaves or meets code already known.
+        while (take(cpu)) {
+            const std::uint8_t o = m.bytes[m.at(cpu)];
+            if (o == 0x40 || o == 0x60 || o == 0x4C || o == 0x6C) break;
+            cpu += m.size[m.at(cpu)];
+        }
+    }
+}
+
+} // namespace
+
+bool buildSourceModel(const Workspace &ws, const Engine &eng, const AnalysisFacts &facts,
+                      SourceModel &m) {
+    const Game &g = ws.game;
+    m = SourceModel{};
+    if (!readFile(ws.txtInPathAndFln, m.file)) return false;
+    m.engineShift = retDisplayOffset(ws);
+    m.base = 0x8000 + m.engineShift;
+    m.vectorStart = g.gameEnd + 1 + m.engineShift;
+    m.labelsOnBranches = ws.options.BranchToLabels == 1;
+    addWindowParts(ws, eng, m);
+    addOtherParts(ws, m);
+    for (const FilePart &p : m.parts)
+        if (p.fileOffset + p.size > static_cast<std::int64_t>(m.file.size())) return false;
+
+    const std::int32_t count = g.prgEnd + 1;
+    m.bytes.resize(static_cast<std::size_t>(count));
+    m.role.assign(static_cast<std::size_t>(count), ByteRole::Data);
+    m.size.assign(static_cast<std::size_t>(count), 0);
+    m.labelMap.assign(static_cast<std::size_t>(count), 0);
+    for (std::int32_t k = 0; k < count; ++k) {
+        m.bytes[static_cast<std::size_t>(k)] = g.rom(eng.romIndex(0x8000 + k));
+        m.labelMap[static_cast<std::size_t>(k)] = eng.labelAt(0x8000 + k);
+    }
+    // The listing's own walk: a byte is data when the analysis left it data, when it is no
+    // instruction, or when no instruction may start there; otherwise an instruction is
+    // decoded there and the walk goes on after it.
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::int32_t i = eng.romIndex(0x8000 + k);
+        const int n = eng.OpSizeTable[g.rom(i)];
+        if (eng.codeAt(i) == 1 || n == 0 || eng.invalidAt(i) == 1) continue;
+        markInstruction(m, m.base + k, n);
+        m.listedInstructionBytes += n;
+        k += n - 1;
+    }
+    // A window in two file runs cannot hold an instruction across the seam: ld65 places each
+    // run on its own, so such bytes are kept as data.
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::int32_t cpu = m.base + k;
+        const int n = m.size[static_cast<std::size_t>(k)];
+        if (n > 1 && !m.samePart(cpu, cpu + n - 1))
+            for (int j = 0; j < n; ++j) {
+                m.role[m.at(cpu + j)] = ByteRole::Data;
+                m.size[m.at(cpu + j)] = 0;
+            }
+    }
+    applyFacts(eng, facts, m);
+    return true;
+}
+
+} // namespace orvane

@@ -1,0 +1,59 @@
+// What the exported source is made of: the game file cut into its parts, and for the CPU
+// window the listing shows, the role of every byte (instruction start, operand, data) as the
+// engine's analysis left it, plus the facts fed in from outside. The writer only reads it.
+#pragma once
+
+#include "engine/Engine.h"
+#include "export/Facts.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+enum class ByteRole : std::uint8_t { Data, Start, Operand };
+
+/// One run of the file: where it sits in the file, and at which CPU address it is assembled.
+struct FilePart {
+    enum class Kind : std::uint8_t { Header, Trainer, Window, Bank, Chr, Extra };
+    Kind kind;
+    std::int64_t fileOffset;
+    std::int64_t size;
+    std::int32_t cpu; // assembly address of the first byte
+    int bank;         // PRG page of a Bank part, or of a Window part's first byte
+};
+
+struct SourceModel {
+    std::vector<std::uint8_t> file; // the whole game file
+    std::vector<FilePart> parts;    // in file order, covering the file without gaps
+
+    // The CPU window of the listing ($8000-$FFFF, or one 16 KB page at $8000 or $C000).
+    std::int32_t base = 0x8000;         // CPU address of the window's first byte
+    std::int32_t engineShift = 0;       // window address minus the engine's (folded) address
+    std::vector<std::uint8_t> bytes;    // window bytes from base upward
+    std::vector<ByteRole> role;         // per window byte
+    std::vector<std::uint8_t> size;     // instruction size at a Start, else 0
+    std::vector<std::uint8_t> labelMap; // the listing's label kind per window byte (0, 1, 2)
+
+    std::int32_t vectorStart = 0; // CPU address of the six vector bytes
+    bool labelsOnBranches = true; // branch targets carry labels in the listing
+    /// Bytes the default listing shows as instructions, and bytes taken on from the facts.
+    long long listedInstructionBytes = 0;
+    long long factInstructionBytes = 0;
+
+    std::int32_t end() const { return base + static_cast<std::int32_t>(bytes.size()); }
+    bool inWindow(std::int32_t cpu) const { return cpu >= base && cpu < end(); }
+    std::size_t at(std::int32_t cpu) const { return static_cast<std::size_t>(cpu - base); }
+    /// The start of the instruction or data byte that holds the window address cpu.
+    std::int32_t startOf(std::int32_t cpu) const;
+    /// True when the window addresses a and b lie in the same file part.
+    bool samePart(std::int32_t a, std::int32_t b) const;
+};
+
+/// Builds the model from the engine's maps after procProcess, the game file and the facts.
+/// Returns false when the game file cannot be read.
+bool buildSourceModel(const Workspace &ws, const Engine &eng, const AnalysisFacts &facts,
+                      SourceModel &m);
+
+} // namespace orvane

@@ -1,0 +1,510 @@
+#include "export/SourceWriter.h"
+
+#include "core/Hex.h"
+#include "engine/OpcodeTable.h"
+#include "engine/Parts.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace orvane {
+
+const char *registerEquate(std::int32_t addr) {
+    switch (addr) {
+    case 0x2000:
+        return "PPUCTRL";
+    case 0x2001:
+        return "PPUMASK";
+    case 0x2002:
+        return "PPUSTATUS";
+    case 0x2003:
+        return "OAMADDR";
+    case 0x2004:
+        return "OAMDATA";
+    case 0x2005:
+        return "PPUSCROLL";
+    case 0x2006:
+        return "PPUADDR";
+    case 0x2007:
+        return "PPUDATA";
+    case 0x4000:
+        return "SQ1_VOL";
+    case 0x4001:
+        return "SQ1_SWEEP";
+    case 0x4002:
+        return "SQ1_LO";
+    case 0x4003:
+        return "SQ1_HI";
+    case 0x4004:
+        return "SQ2_VOL";
+    case 0x4005:
+        return "SQ2_SWEEP";
+    case 0x4006:
+        return "SQ2_LO";
+    case 0x4007:
+        return "SQ2_HI";
+    case 0x4008:
+        return "TRI_LINEAR";
+    case 0x4009:
+        return "TRI_UNUSED";
+    case 0x400A:
+        return "TRI_LO";
+    case 0x400B:
+        return "TRI_HI";
+    case 0x400C:
+        return "NOISE_VOL";
+    case 0x400E:
+        return "NOISE_LO";
+    case 0x400F:
+        return "NOISE_HI";
+    case 0x4010:
+        return "DMC_FREQ";
+    case 0x4011:
+        return "DMC_RAW";
+    case 0x4012:
+        return "DMC_START";
+    case 0x4013:
+        return "DMC_LEN";
+    case 0x4014:
+        return "OAMDMA";
+    case 0x4015:
+        return "SND_CHN";
+    case 0x4016:
+        return "JOY1";
+    case 0x4017:
+        return "JOY2";
+    default:
+        return nullptr;
+    }
+}
+
+namespace {
+
+std::string hex(std::int32_t v, int width) {
+    return retHexLong(v, width);
+}
+
+// ca65 takes letters, digits and "_" in a name, and no digit first.
+std::string identifierPrefix(const std::string &prefix) {
+    std::string p;
+    for (char c : prefix) {
+        const bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        p += ok ? c : '_';
+    }
+    if (p.empty() || (p[0] >= '0' && p[0] <= '9')) p.insert(0, "_");
+    return p;
+}
+
+bool isFlowEnd(std::uint8_t o) {
+    return o == 0x40 || o == 0x60 || o == 0x4C || o == 0x6C;
+}
+
+class Writer {
+  public:
+    Writer(Workspace &ws, const SourceModel &m, const AnalysisFacts &facts)
+        : ws_(ws), m_(m), facts_(facts), prefix_(identifierPrefix(ws.options.labelPrefix)) {}
+
+    SourceTexts run(const std::string &name);
+
+  private:
+    std::uint8_t byteAt(std::int32_t cpu) const { return m_.bytes[m_.at(cpu)]; }
+    std::int32_t wordAt(std::int32_t cpu) const { return byteAt(cpu) | byteAt(cpu + 1) << 8; }
+    std::string addressName(std::int32_t t) const {
+        auto f = facts_.names.find(t);
+        if (f != facts_.names.end()) return f->second;
+        return prefix_ + hex(t, 4);
+    }
+    std::string nameOf(std::int32_t t) const {
+        auto v = vectorNames_.find(t);
+        return v != vectorNames_.end() ? v->second : addressName(t);
+    }
+    std::int32_t targetOf(std::int32_t cpu) const;
+    void collectLabels();
+    void header(std::string &out, const std::string &name);
+    void equates(std::string &out) const;
+    void windowPart(std::string &out, const FilePart &p);
+    void vectors(std::string &out);
+    void instruction(std::string &out, std::int32_t cpu);
+    void dataBytes(std::string &out, std::int64_t fileOffset, std::int64_t count) const;
+    bool lineBreakBefore(std::int32_t cpu) const {
+        return cpu == m_.vectorStart || lineLabels_.count(cpu) != 0;
+    }
+
+    Workspace &ws_;
+    const SourceModel &m_;
+    const AnalysisFacts &facts_;
+    const std::string prefix_;
+    std::set<std::int32_t> lineLabels_;          // window addresses defined at a line
+    std::map<std::int32_t, std::int32_t> inner_; // label inside an instruction -> its start
+    std::set<std::int32_t> outside_;             // targets outside the window
+    std::map<std::int32_t, std::string> vectorNames_;
+    bool blank_ = true;
+    long long instructionBytes_ = 0;
+};
+
+// The target of a branch, JSR or JMP absolute at cpu, or -1.
+std::int32_t Writer::targetOf(std::int32_t cpu) const {
+    const std::uint8_t o = byteAt(cpu);
+    if ((o & 0x1F) == 0x10) return cpu + 2 + retTrueVal(byteAt(cpu + 1));
+    if (o == 0x20 || o == 0x4C) return wordAt(cpu + 1);
+    return -1;
+}
+
+void Writer::collectLabels() {
+    std::set<std::int32_t> wanted;
+    for (std::int32_t cpu = m_.base; cpu < m_.end(); ++cpu) {
+        const std::size_t k = m_.at(cpu);
+        const std::uint8_t l = m_.labelMap[k];
+        if (l == 2 || (l == 1 && m_.labelsOnBranches)) wanted.insert(cpu);
+        if (m_.role[k] == ByteRole::Start) {
+            const std::int32_t t = targetOf(cpu);
+            if (t >= 0) wanted.insert(t);
+        }
+    }
+    // The vector table points at its routines by name, as the listing names them.
+    const Options &opt = ws_.options;
+    const std::pair<std::int32_t, const char *> vecs[3] = {
+        {m_.vectorStart + 4, "vIRQ"}, {m_.vectorStart, "vNMI"}, {m_.vectorStart + 2, "vRST"}};
+    for (auto [at, label] : vecs) {
+        const std::int32_t t = wordAt(at);
+        if (!m_.inWindow(t)) continue;
+        const bool unused = at == m_.vectorStart + 4 && opt.NoIrqVector == 1;
+        if (opt.valVectorsAsLabels == 1 && !unused && !wanted.count(t) &&
+            m_.role[m_.at(t)] != ByteRole::Operand && !facts_.names.count(t))
+            vectorNames_[t] = prefix_ + label; // later entries win: Reset over NMI over IRQ
+    }
+    // Every vector is written by name, the unused IRQ one too.
+    for (auto [at, label] : vecs) {
+        (void)label;
+        const std::int32_t t = wordAt(at);
+        if (m_.inWindow(t)) wanted.insert(t);
+    }
+    for (std::int32_t t : wanted) {
+        if (!m_.inWindow(t)) {
+            outside_.insert(t);
+        } else if (m_.role[m_.at(t)] == ByteRole::Operand) {
+            const std::int32_t s = m_.startOf(t);
+            inner_[t] = s;
+            lineLabels_.insert(s);
+        } else {
+            lineLabels_.insert(t);
+        }
+    }
+}
+
+void Writer::header(std::string &out, const std::string &name) {
+    out += "; " + name + ".s: ca65 source of the game, written by NES Orvane.\n";
+    out += "; Build with \"make\", or: ca65 " + name + ".s && ld65 -C " + name + ".cfg -o " + name +
+           ".nes " + name + ".o\n";
+    out += "; Every byte of the game file is here or in " + name +
+           ".chr: the linked file is the whole game.\n\n";
+    out += "; NES registers, named as the NESdev wiki names them\n";
+    for (std::int32_t a = 0x2000; a <= 0x4017; ++a) {
+        const char *n = registerEquate(a);
+        if (!n) continue;
+        std::string line = n;
+        line.append(line.size() < 11 ? 11 - line.size() : 1, ' ');
+        line += "= $" + hex(a, 4);
+        appendRegisterComment(ws_, a, line);
+        out += line + "\n";
+        if (a == 0x2007) a = 0x3FFF;
+    }
+    out += "\n";
+}
+
+void Writer::equates(std::string &out) const {
+    if (outside_.empty()) return;
+    out += "; Targets outside the program window (RAM, registers, other pages)\n";
+    for (std::int32_t t : outside_)
+        out += addressName(t) + " = $" + hex(t, 4) + "\n";
+    out += "\n";
+}
+
+void Writer::dataBytes(std::string &out, std::int64_t fileOffset, std::int64_t count) const {
+    for (std::int64_t i = 0; i < count; i += 8) {
+        out += "\t.byte ";
+        for (std::int64_t j = i; j < count && j < i + 8; ++j) {
+            if (j > i) out += ',';
+            out += '$';
+            appendHexByte(out, m_.file[static_cast<std::size_t>(fileOffset + j)]);
+        }
+        out += '\n';
+    }
+}
+
+void Writer::instruction(std::string &out, std::int32_t cpu) {
+    const Options &opt = ws_.options;
+    const std::uint8_t o = byteAt(cpu);
+    const int n = m_.size[m_.at(cpu)];
+    const OpInfo &info = kOpcodes[o];
+    const std::uint8_t b1 = n >= 2 ? byteAt(cpu + 1) : 0;
+    const std::int32_t w = n == 3 ? wordAt(cpu + 1) : 0;
+    if (o == 0x00 && n == 2) {
+        // ca65 has no two-byte BRK: the bytes, and what they hold.
+        out += "\t.byte $00,$" + hex(b1, 2) + opt.commSymb + " BRK $" + hex(b1, 2) + "\n";
+        return;
+    }
+    std::string line = "\t";
+    line += info.mnemonic;
+    std::string comment;
+    // Absolute operands below $0100 keep their two-byte form: ca65 would pick zero page.
+    auto absOperand = [&] {
+        if (const char *r = registerEquate(w)) return std::string(r);
+        return std::string(w < 0x100 ? "a:$" : "$") + hex(w, 4);
+    };
+    // The one-byte operand forms: text before and after the byte's two digits.
+    struct Shape {
+        Mode mode;
+        const char *open, *close;
+    };
+    static const Shape kByteForms[] = {{Mode::Imm, " #$", ""},    {Mode::Zp, " $", ""},
+                                       {Mode::Zpx, " $", ",X"},   {Mode::Zpy, " $", ",Y"},
+                                       {Mode::Izx, " ($", ",X)"}, {Mode::Izy, " ($", "),Y"}};
+    for (const Shape &f : kByteForms)
+        if (f.mode == info.mode) line += f.open + hex(b1, 2) + f.close;
+    switch (info.mode) {
+    case Mode::Acc:
+        line += " A";
+        break;
+    case Mode::Abs:
+        if (o == 0x20 || o == 0x4C) {
+            line += " " + nameOf(w);
+            if (o == 0x4C && w == cpu) comment = opt.commSymb + " Wait for interrupt";
+        } else {
+            line += " " + absOperand();
+        }
+        break;
+    case Mode::Abx:
+    case Mode::Aby:
+        line += " " + absOperand() + (info.mode == Mode::Abx ? ",X" : ",Y");
+        break;
+    case Mode::Ind:
+        line += " ($" + hex(w, 4) + ")";
+        break;
+    case Mode::Rel: {
+        const std::int32_t t = cpu + 2 + retTrueVal(b1);
+        line += " " + nameOf(t);
+        comment = opt.commSymb + " $" + hex(t, 4) + " " +
+                  retHexIntPosOrNeg(static_cast<std::int16_t>(retTrueVal(b1) + 2), 2);
+        if (m_.inWindow(t) && byteAt(t) == 0x60) comment += " (Return)";
+        break;
+    }
+    default:
+        break;
+    }
+    if (n == 3 && opt.valCommentCode == 1) appendRegisterComment(ws_, w, line);
+    out += line + comment + "\n";
+    instructionBytes_ += n;
+    for (int k = 1; k < n; ++k) {
+        const std::int32_t inner = cpu + k;
+        if (inner_.count(inner))
+            out += nameOf(inner) + " := " + nameOf(cpu) + " + " + std::to_string(k) + "\n";
+    }
+}
+
+void Writer::vectors(std::string &out) {
+    const Options &opt = ws_.options;
+    static const char *const kText[3] = {" NMI / VBLANK vector: $", " Reset vector: $",
+                                         " IRQ / BRK vector: $"};
+    for (int v = 0; v < 3; ++v) {
+        const std::int32_t t = wordAt(m_.vectorStart + 2 * v);
+        const bool named = m_.inWindow(t);
+        std::string line = "\t.addr " + (named ? nameOf(t) : "$" + hex(t, 4));
+        if (opt.valCommentCode == 1) {
+            line += opt.commSymb + kText[v] + hex(t, 4);
+            if (v == 2 && opt.NoIrqVector == 1) line += " (Not Used)";
+        }
+        out += line + "\n";
+    }
+}
+
+void Writer::windowPart(std::string &out, const FilePart &p) {
+    const std::int32_t first = p.cpu;
+    const std::int32_t last = p.cpu + static_cast<std::int32_t>(p.size);
+    blank_ = true;
+    std::int32_t cpu = first;
+    while (cpu < last) {
+        const std::size_t k = m_.at(cpu);
+        if (lineLabels_.count(cpu)) {
+            const bool branchOnly = m_.labelMap[k] == 1;
+            if (!blank_ && !branchOnly) out += "\n";
+            out += nameOf(cpu) + ":\n";
+        }
+        blank_ = false;
+        if (cpu == m_.vectorStart && last - cpu == 6 &&
+            !std::any_of(lineLabels_.begin(), lineLabels_.end(),
+                         [&](std::int32_t l) { return l > cpu && l < last; }) &&
+            std::none_of(inner_.begin(), inner_.end(),
+                         [&](const auto &l) { return l.first >= cpu; })) {
+            vectors(out);
+            break;
+        }
+        if (m_.role[k] == ByteRole::Start) {
+            instruction(out, cpu);
+            const std::uint8_t o = byteAt(cpu);
+            cpu += m_.size[k];
+            if (isFlowEnd(o) && cpu < last) {
+                out += "\n";
+                blank_ = true;
+            }
+            continue;
+        }
+        // A data line: up to eight bytes, ended early by an instruction, a label or the
+        // vectors.
+        std::int32_t stop = cpu + 1;
+        while (stop < last && stop - cpu < 8 && m_.role[m_.at(stop)] == ByteRole::Data &&
+               !lineBreakBefore(stop))
+            ++stop;
+        dataBytes(out, p.fileOffset + (cpu - first), stop - cpu);
+        cpu = stop;
+    }
+}
+
+SourceTexts Writer::run(const std::string &name) {
+    collectLabels();
+    SourceTexts t;
+    std::string &out = t.source;
+    out.reserve(m_.file.size() * 6);
+    header(out, name);
+    equates(out);
+    for (const FilePart &p : m_.parts) {
+        switch (p.kind) {
+        case FilePart::Kind::Header: {
+            out += ".segment \"HEADER\"\n";
+            Options saved = ws_.options;
+            Options &opt = ws_.options;
+            opt.HeaderAsDB = 1;
+            opt.textDB = ".byte";
+            opt.indent = "\t";
+            std::string block;
+            procWriteHeader(ws_, block);
+            ws_.options = saved;
+            // The block spells the signature as constants; the source keeps the file's bytes.
+            int sig = 0;
+            std::size_t pos = 0;
+            while (pos < block.size()) {
+                std::size_t eol = block.find("\r\n", pos);
+                if (eol == std::string::npos) eol = block.size();
+                std::string line = block.substr(pos, eol - pos);
+                pos = eol + 2;
+                if (line.empty()) continue;
+                if (line.compare(0, 2, "\t\t") == 0) line.erase(0, 1); // the comment line
+                if (line.find(".byte") != std::string::npos && sig < 4) {
+                    line = "\t.byte $";
+                    appendHexByte(line, m_.file[static_cast<std::size_t>(sig)]);
+                    ++sig;
+                }
+                out += line + "\n";
+            }
+            break;
+        }
+        case FilePart::Kind::Trainer:
+            out += "\n.segment \"TRAINER\"\n";
+            dataBytes(out, p.fileOffset, p.size);
+            break;
+        case FilePart::Kind::Window:
+            // Absolute code: a branch from one window part into another has a known distance.
+            out += "\n.segment \"PRG" + hex(p.bank, 2) + "\"\n\t.org $" + hex(p.cpu, 4) + "\n";
+            windowPart(out, p);
+            break;
+        case FilePart::Kind::Bank:
+            out += "\n; PRG page " + std::to_string(p.bank) +
+                   ", outside the window the listing shows\n.segment \"PRG" + hex(p.bank, 2) +
+                   "\"\n";
+            dataBytes(out, p.fileOffset, p.size);
+            break;
+        case FilePart::Kind::Chr:
+            out += "\n.segment \"CHR\"\n\t.incbin \"" + name + ".chr\"\n";
+            t.chr.assign(m_.file.begin() + p.fileOffset, m_.file.begin() + p.fileOffset + p.size);
+            break;
+        case FilePart::Kind::Extra:
+            out += "\n; Bytes after the last page\n.segment \"EXTRA\"\n";
+            dataBytes(out, p.fileOffset, p.size);
+            break;
+        }
+    }
+    t.instructionBytes = instructionBytes_;
+    return t;
+}
+
+std::string segmentName(const FilePart &p) {
+    switch (p.kind) {
+    case FilePart::Kind::Header:
+        return "HEADER";
+    case FilePart::Kind::Trainer:
+        return "TRAINER";
+    case FilePart::Kind::Chr:
+        return "CHR";
+    case FilePart::Kind::Extra:
+        return "EXTRA";
+    default:
+        return "PRG" + hex(p.bank, 2);
+    }
+}
+
+std::string configText(const SourceModel &m, const std::string &name) {
+    std::string mem, seg;
+    for (const FilePart &p : m.parts) {
+        const std::string n = segmentName(p);
+        std::string pad(n.size() < 8 ? 8 - n.size() : 1, ' ');
+        mem += "    " + n + ":" + pad + "start = $" + hex(p.cpu, 4) + ", size = $" +
+               hex(static_cast<std::int32_t>(p.size), 4) + ", type = ro, file = %O, fill = yes;\n";
+        seg += "    " + n + ":" + pad + "load = " + n + ", type = ro;\n";
+    }
+    return "# ld65 configuration of " + name +
+           ".s: the file parts in file order, so the linked file is the whole game.\n"
+           "MEMORY {\n" +
+           mem + "}\nSEGMENTS {\n" + seg + "}\n";
+}
+
+// A file name as one word of a make rule, and as one word of a shell command in a recipe.
+std::string makeWord(const std::string &s) {
+    std::string r;
+    for (char c : s) {
+        if (c == ' ' || c == '#' || c == ':' || c == '\\') r += '\\';
+        if (c == '$') r += '$';
+        r += c;
+    }
+    return r;
+}
+
+std::string shellWord(const std::string &s) {
+    std::string r = "'";
+    for (char c : s) {
+        if (c == '\'')
+            r += "'\\''";
+        else if (c == '$')
+            r += "$$";
+        else
+            r += c;
+    }
+    return r + "'";
+}
+
+std::string makefileText(const std::string &name, bool withChr) {
+    const std::string nes = "build/" + name + ".nes";
+    const std::string obj = "build/" + name + ".o";
+    std::string deps = makeWord(name + ".s") + " " + makeWord(name + ".cfg");
+    if (withChr) deps += " " + makeWord(name + ".chr");
+    return "# Builds " + nes +
+           " from this folder with ca65 and ld65 (Debian package cc65).\n"
+           "CA65 ?= ca65\nLD65 ?= ld65\n\n" +
+           makeWord(nes) + ": " + deps + "\n\tmkdir -p build\n\t$(CA65) -o " + shellWord(obj) +
+           " " + shellWord(name + ".s") + "\n\t$(LD65) -C " + shellWord(name + ".cfg") + " -o " +
+           shellWord(nes) + " " + shellWord(obj) + "\n\nclean:\n\trm -rf build\n\n.PHONY: clean\n";
+}
+
+} // namespace
+
+SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m, const AnalysisFacts &facts,
+                             const std::string &name) {
+    Writer w(ws, m, facts);
+    SourceTexts t = w.run(name);
+    t.config = configText(m, name);
+    t.makefile = makefileText(name, !t.chr.empty());
+    return t;
+}
+
+} // namespace orvane

@@ -1,0 +1,27 @@
+// The texts of an exported folder: the ca65 source, the ld65 configuration and the Makefile.
+#pragma once
+
+#include "export/SourceModel.h"
+
+#include <string>
+
+namespace orvane {
+
+struct SourceTexts {
+    std::string source;             // <name>.s
+    std::string config;             // <name>.cfg
+    std::string makefile;           // Makefile
+    std::string chr;                // <name>.chr, empty when the game has no CHR ROM
+    long long instructionBytes = 0; // bytes written as instructions
+};
+
+/// The names given to the NES registers in the source, as the NESdev wiki names them;
+/// nullptr for an address that is no named register.
+const char *registerEquate(std::int32_t addr);
+
+/// Writes the folder's texts. ws.options must hold the source's comment symbols (a tab and
+/// ";"), the label prefix and the listing choices the source follows.
+SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m, const AnalysisFacts &facts,
+                             const std::string &name);
+
+} // namespace orvane

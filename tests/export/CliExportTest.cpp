@@ -1,0 +1,110 @@
+// The export command: its default folder, what it prints, and its refusals.
+#include "tests/export/ExportRig.h"
+#include "tests/support/CliRun.h"
+#include "tests/support/Unwritable.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+RomBuilder waitLoop() {
+    return RomBuilder(2, 1).at(0xC000, {0x4C, 0x00, 0xC0}).vectors(0xC000, 0xC000, 0xC000);
+}
+
+// Sets PATH for one scope, as a machine without cc65 would have it.
+struct PathOverride {
+    std::string saved;
+    explicit PathOverride(const std::string &p) : saved(std::getenv("PATH")) {
+        ::setenv("PATH", p.c_str(), 1);
+    }
+    ~PathOverride() { ::setenv("PATH", saved.c_str(), 1); }
+};
+
+} // namespace
+
+TEST(CliExport, WritesBesideTheGameAndPrintsEachStep) {
+    TempDir tmp;
+    const std::string game = waitLoop().write(tmp.path("wait.nes"));
+    std::string out;
+    ASSERT_EQ(runCli({"export", game}, out), 0);
+    EXPECT_EQ(out, "Process Started: Checking directories and files\nReading input file\n"
+                   "Preliminary scan...\nTracing from Vectors...\nInterpreting Opcodes...\n"
+                   "Writing source files\nSource written: 4 files in " +
+                       tmp.path("wait_src/") + "\n");
+    EXPECT_EQ(filesIn(tmp.dir()), (std::set<std::string>{"wait.nes", "wait_src"}));
+    EXPECT_EQ(filesIn(tmp.path("wait_src")),
+              (std::set<std::string>{"wait.s", "wait.cfg", "wait.chr", "Makefile"}));
+}
+
+TEST(CliExport, VerifyPrintsTheVerdict) {
+    if (!haveBuildTools()) GTEST_SKIP() << "cc65 not installed";
+    TempDir tmp;
+    const std::string game = waitLoop().write(tmp.path("wait.nes"));
+    std::string out;
+    ASSERT_EQ(runCli({"export", game, "--out-dir", tmp.path("src"), "--verify"}, out), 0);
+    // 16 header bytes, two PRG pages and one CHR page.
+    EXPECT_NE(out.find("\nVerifying with ca65 and ld65...\nVerified: 40976 bytes identical.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(filesIn(tmp.path("src")),
+              (std::set<std::string>{"wait.s", "wait.cfg", "wait.chr", "Makefile"}));
+}
+
+TEST(CliExport, RefusalsLeaveNothingBehind) {
+    TempDir tmp;
+    TempDir noTools;
+    const std::string good = waitLoop().write(tmp.path("wait.nes"));
+    const std::string big = RomBuilder(9, 0).write(tmp.path("big.nes"));
+    struct Refusal {
+        const char *why;
+        std::vector<std::string> args;
+        std::string path; // PATH during the run, "" = unchanged
+        std::string lastLine;
+    } refusals[] = {
+        {"no cc65",
+         {"export", good, "--verify"},
+         noTools.dir(),
+         "Attempt failed: ca65 and ld65 not found, cannot verify."},
+        {"game refused", {"export", big}, "", "Gamesize too large: 9pages. No actions taken."},
+        {"parent folder missing",
+         {"export", good, "--out-dir", tmp.path("none/src")},
+         "",
+         "Attempt failed: Output directory not found."},
+    };
+    for (const Refusal &f : refusals) {
+        SCOPED_TRACE(f.why);
+        std::unique_ptr<PathOverride> path;
+        if (!f.path.empty()) path = std::make_unique<PathOverride>(f.path);
+        const CliRun r = runCli(f.args);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_NE(r.out.find(f.lastLine + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(filesIn(tmp.dir()), (std::set<std::string>{"wait.nes", "big.nes"}));
+    }
+}
+
+TEST(CliExport, GameFileNamedLikeAnOutputIsRefused) {
+    TempDir tmp;
+    const std::string game = waitLoop().write(tmp.path("wait.cfg"));
+    const CliRun r = runCli({"export", game, "--out-dir", tmp.dir()});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.out.find("Attempt failed: The source would replace the game file.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(filesIn(tmp.dir()), (std::set<std::string>{"wait.cfg"}));
+}
+
+TEST(CliExport, UnwritableFolderGetsNoHalfWrittenFile) {
+    TempDir tmp;
+    const std::string game = waitLoop().write(tmp.path("wait.nes"));
+    ASSERT_EQ(::mkdir(tmp.path("src").c_str(), 0755), 0);
+    Unwritable guard(tmp.path("src"));
+    if (guard.writable()) GTEST_SKIP() << "cannot make a folder unwritable here";
+    const CliRun r = runCli({"export", game, "--out-dir", tmp.path("src")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.out.find("Attempt failed: Cannot write wait.s.\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(filesIn(tmp.path("src")).empty());
+}
