@@ -14,11 +14,13 @@ namespace orvane::cli {
 struct Job {
     Workspace ws;
     std::string game;   // absolute path of GAME
-    std::string bitmap; // absolute path of BITMAP (insert)
+    std::string bitmap; // absolute path of IMAGE (insert)
     int pages = -1;     // extract --pages
     bool specialAddress = false;
-    bool stripByte7 = false; // clean --strip-byte7
-    int mapper = -1;         // clean --mapper
+    std::string format = "bmp"; // extract --format
+    int page = -1;              // insert --page (-1: the first page, unchecked)
+    bool stripByte7 = false;    // clean --strip-byte7
+    int mapper = -1;            // clean --mapper
     bool mapperGiven = false;
     std::string address;            // peek/poke ADDRESS ("" = Reset vector for peek)
     std::vector<std::string> bytes; // poke HEXBYTE...
