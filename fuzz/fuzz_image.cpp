@@ -49,10 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint8_t mode = in.byte();
     Workspace ws;
     ws.pathStyle = PathStyle::Posix;
-    ws.options.valClr0 = in.byte() & 15;
-    ws.options.valClr1 = in.byte() & 15;
-    ws.options.valClr2 = in.byte() & 15;
-    ws.options.valClr3 = in.byte() & 15;
+    fuzz::takeColours(in, ws.options);
     const int page = in.byte() % 4 - 1;
     const std::uint8_t shape = in.byte();
     const std::vector<std::uint8_t> image(in.rest(), in.rest() + in.restSize());

@@ -128,9 +128,7 @@ std::string withBadIdatChecksum(std::string png) {
 
 TEST(Image, PngExtractedGoesBackUnchanged) {
     for (int dividers : {0, 1}) {
-        RomBuilder rom(2, 2);
-        rom.chr(0, 0, patternPage(31)).chr(1, 0, patternPage(32));
-        GraphicsJob job(rom);
+        GraphicsJob job(patternGame(2, 2, 31));
         GraphicsStore gs;
         gs.choice.format = ImageFormat::Png;
         job.ws.options.valAddDivider = static_cast<std::int16_t>(dividers);
@@ -253,10 +251,7 @@ TEST(Image, SharedColourComesBackAsTheLowerValue) {
 
 // Page 3 of a twelve-page game: exactly its 8192 bytes change, to the picture inserted.
 TEST(Image, InsertIntoPageThreeOfTwelve) {
-    RomBuilder rom(2, 12);
-    for (int p = 0; p < 12; ++p)
-        rom.chr(p, 0, patternPage(static_cast<unsigned>(100 + p)));
-    GraphicsJob job(rom);
+    GraphicsJob job(patternGame(2, 12, 100));
     const std::vector<std::uint8_t> before = job.game();
     ASSERT_EQ(GoClickExtract(job.ws), 0);
     job.ws.txtInBmpPathAndFln = job.tmp.path("outp_09.bmp");

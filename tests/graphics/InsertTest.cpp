@@ -63,10 +63,7 @@ TEST(Insert, ExtractedPageZeroGoesBackUnchanged) {
 }
 
 TEST(Insert, PageThreeReplacesPageZeroOnly) {
-    RomBuilder rom(1, 4);
-    for (int p = 0; p < 4; ++p)
-        rom.chr(p, 0, patternPage(static_cast<unsigned>(10 + p)));
-    GraphicsJob job(rom);
+    GraphicsJob job(patternGame(1, 4, 10));
     const std::vector<std::uint8_t> before = job.game();
     ASSERT_EQ(GoClickExtract(job.ws), 0);
     job.ws.txtInBmpPathAndFln = job.tmp.path("outp_03.bmp");
