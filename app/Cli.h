@@ -17,13 +17,14 @@ struct Job {
     std::string bitmap; // absolute path of IMAGE (insert)
     int pages = -1;     // extract --pages
     bool specialAddress = false;
-    std::string format = "bmp"; // extract --format
-    int page = -1;              // insert --page (-1: the first page, unchecked)
-    bool stripByte7 = false;    // clean --strip-byte7
-    int mapper = -1;            // clean --mapper
+    bool stripByte7 = false; // clean --strip-byte7
+    int mapper = -1;         // clean --mapper
     bool mapperGiven = false;
     std::string address;            // peek/poke ADDRESS ("" = Reset vector for peek)
     std::vector<std::string> bytes; // poke HEXBYTE...
+
+    std::string format = "bmp"; // extract --format
+    int page = -1;              // insert --page (-1: the first page, unchecked)
 };
 
 /// Prints each status line once it is complete, exactly as the status panel shows it.

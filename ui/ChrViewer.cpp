@@ -81,6 +81,7 @@ void ChrViewer::showColours() {
 void ChrViewer::setScale(int scale) {
     (scale == 3 ? optViewScale3_ : optViewScale2_)->setChecked(true);
     canvas_->relayout(scale);
+    lblViewerTile_->setText(" "); // the pointer is over another tile now
 }
 
 int ChrViewer::scale() const {
