@@ -66,7 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int chrPages = shape & 3;
     std::vector<std::uint8_t> game = {'N', 'E', 'S', 0x1A, 1, static_cast<std::uint8_t>(chrPages)};
     game.resize(16 + 16384 + static_cast<std::size_t>(chrPages) * 8192, 0x5A);
-    if (shape & 4) game.resize(game.size() - 9000 * ((shape >> 3) & 3));
+    if (shape & 4) {
+        const std::size_t cut = 9000 * static_cast<std::size_t>((shape >> 3) & 3);
+        game.resize(cut < game.size() ? game.size() - cut : 0);
+    }
     ws.txtInPathAndFln = fuzz::writeScratch("game.nes", game.data(), game.size());
     ws.options.outPathText = ws.txtOutPath = fuzz::scratchDir();
     GraphicsStore gs;
