@@ -15,7 +15,7 @@ namespace orvane::cli {
 struct Job {
     Workspace ws;
     std::string game;   // absolute path of GAME
-    std::string bitmap; // absolute path of BITMAP (insert)
+    std::string bitmap; // absolute path of IMAGE (insert)
     int pages = -1;     // extract --pages
     bool specialAddress = false;
     bool stripByte7 = false; // clean --strip-byte7
@@ -26,6 +26,8 @@ struct Job {
     std::string exportDir;          // export: the source folder, with a final separator
     bool verify = false;            // export --verify
     AnalysisFacts facts;            // what --cdl and --labels will add to the analysis
+    std::string format = "bmp";     // extract --format
+    int page = -1;                  // insert --page (-1: the first page, unchecked)
 };
 
 /// Prints each status line once it is complete, exactly as the status panel shows it.

@@ -50,7 +50,7 @@ int prepare(Job &job, const std::string &outDir, const std::vector<std::string> 
     if (!job.bitmap.empty()) {
         job.bitmap = absolutePath(job.bitmap);
         if (retProperPathAndFln(job.bitmap, 4, style) == "x")
-            return usageError("BITMAP is not a usable file path: " + job.bitmap);
+            return usageError("IMAGE is not a usable file path: " + job.bitmap);
         ws.txtInBmpPathAndFln = job.bitmap;
     }
     for (const std::string &s : sets) {
@@ -96,9 +96,13 @@ int run(int argc, char **argv) {
     ext->add_option("--pages", job.pages, "Max Pages: 0 = All, N = the first N pages")
         ->check(CLI::Range(0, 15));
     ext->add_flag("--special-address", job.specialAddress, "Special Address for Graphics");
-    CLI::App *ins = app.add_subcommand("insert", "put a bitmap into the game's first CHR page");
+    ext->add_option("--format", job.format, "bmp (16-colour bitmaps, the default) or png")
+        ->check(CLI::IsMember({"bmp", "png"}));
+    CLI::App *ins = app.add_subcommand("insert", "put a bitmap or PNG into a CHR page of the game");
     addCommon(ins, false);
-    ins->add_option("BITMAP", job.bitmap, "the 16-colour bitmap")->required();
+    ins->add_option("IMAGE", job.bitmap, "a 16-colour bitmap or a PNG of one page")->required();
+    ins->add_option("--page", job.page, "the CHR page written (default: the first)")
+        ->check(CLI::NonNegativeNumber);
     ins->add_option("--out-dir", outDir, "output directory (default: the game's own)");
     ins->add_option("--set", sets, "set one field of the settings record, NAME=VALUE")
         ->allow_extra_args(false);

@@ -90,9 +90,11 @@ void BM_Disassemble32kAllOptions(benchmark::State &s) {
     disassemble(s, 2, true);
 }
 
-void BM_ExtractOnePage(benchmark::State &state) {
+// One page written as a bitmap or as a PNG.
+void extractOnePage(benchmark::State &state, orvane::ImageFormat format) {
     const std::string path = game(2).write(scratch() + "extract.nes");
     orvane::GraphicsStore gs;
+    gs.choice.format = format;
     for (auto _ : state) {
         orvane::Workspace ws;
         prepare(ws, path);
@@ -101,9 +103,11 @@ void BM_ExtractOnePage(benchmark::State &state) {
     }
 }
 
-void BM_InsertOnePage(benchmark::State &state) {
+// One page read back from a bitmap (by index) or a PNG (by colour value) and inserted.
+void insertOnePage(benchmark::State &state, orvane::ImageFormat format) {
     const std::string path = game(2).write(scratch() + "insert.nes");
     orvane::GraphicsStore gs;
+    gs.choice.format = format;
     {
         orvane::Workspace ws;
         prepare(ws, path);
@@ -113,7 +117,8 @@ void BM_InsertOnePage(benchmark::State &state) {
     for (auto _ : state) {
         orvane::Workspace ws;
         prepare(ws, path);
-        ws.txtInBmpPathAndFln = scratch() + "page_00.bmp";
+        ws.txtInBmpPathAndFln =
+            scratch() + (format == orvane::ImageFormat::Png ? "page_00.png" : "page_00.bmp");
         if (orvane::GoClickInsert(ws, gs) != 0) state.SkipWithError("insertion refused");
     }
 }
@@ -164,15 +169,30 @@ void BM_Verify32kCa65Ld65Only(benchmark::State &state) {
     }
 }
 
+void BM_ExtractOnePage(benchmark::State &s) {
+    extractOnePage(s, orvane::ImageFormat::Bmp);
+}
+void BM_ExtractOnePagePng(benchmark::State &s) {
+    extractOnePage(s, orvane::ImageFormat::Png);
+}
+void BM_InsertOnePage(benchmark::State &s) {
+    insertOnePage(s, orvane::ImageFormat::Bmp);
+}
+void BM_InsertOnePagePng(benchmark::State &s) {
+    insertOnePage(s, orvane::ImageFormat::Png);
+}
+
 BENCHMARK(BM_Disassemble16k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Disassemble32k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Disassemble16kAllOptions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Disassemble32kAllOptions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractOnePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractOnePagePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertOnePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Export32k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Verify32kCa65Ld65Only)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Export32kVerify)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InsertOnePagePng)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,8 @@
 // rest into a real file, since the jobs work on files.
 #pragma once
 
+#include "core/Options.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +25,14 @@ class Reader {
     std::size_t size_;
     std::size_t pos_ = 0;
 };
+
+/// The colour choice valClr0..valClr3 from the next four bytes.
+inline void takeColours(Reader &in, Options &o) {
+    o.valClr0 = in.byte() & 15;
+    o.valClr1 = in.byte() & 15;
+    o.valClr2 = in.byte() & 15;
+    o.valClr3 = in.byte() & 15;
+}
 
 /// Stops the run at once when an expectation fails, so the fuzzer records the input.
 inline void check(bool ok) {

@@ -25,10 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint8_t shape = in.byte();
     Workspace ws;
     ws.pathStyle = PathStyle::Posix;
-    ws.options.valClr0 = in.byte() & 15;
-    ws.options.valClr1 = in.byte() & 15;
-    ws.options.valClr2 = in.byte() & 15;
-    ws.options.valClr3 = in.byte() & 15;
+    fuzz::takeColours(in, ws.options);
     const std::size_t cut = static_cast<std::size_t>(in.byte()) << 8 | in.byte();
     std::vector<std::pair<std::uint8_t, std::uint8_t>> patches;
     for (int n = in.byte() & 7; n > 0; --n) {

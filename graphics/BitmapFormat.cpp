@@ -2,6 +2,8 @@
 
 #include "graphics/Palette.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 namespace {
@@ -16,8 +18,8 @@ void put32(std::string &s, std::size_t at, std::uint32_t v) {
     put16(s, at + 2, v >> 16);
 }
 
-// The page grid in 9 x 9 cells: 32 cell columns (both tables side by side) and 16 rows, each
-// tile with a line of the divider colour on its right and bottom edges.
+} // namespace
+
 void buildDividerCanvas(const TileCanvas &colours, int dividerColour, DividerCanvas &cells) {
     cells.clear();
     for (int tileRow = 0; tileRow < 16; ++tileRow)
@@ -30,8 +32,6 @@ void buildDividerCanvas(const TileCanvas &colours, int dividerColour, DividerCan
                                    : colours.get(8 * column + c, 8 * tileRow + r));
                 }
 }
-
-} // namespace
 
 BmpLayout bmpLayout(bool dividers) {
     // With dividers the cells make 288 x 144 pixels; the last line column and row are cut off.
@@ -70,20 +70,41 @@ std::string buildBmpHeader(bool dividers) {
     return h;
 }
 
+std::vector<std::uint8_t> packPageRows(const TileCanvas &colours, bool dividers,
+                                       int dividerColour) {
+    const BmpLayout l = bmpLayout(dividers);
+    DividerCanvas cells;
+    if (dividers) buildDividerCanvas(colours, dividerColour, cells);
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(l.dataSize()));
+    for (int y = 0; y < l.height; ++y)
+        for (int i = 0; i < l.rowBytes; ++i) {
+            const int left = dividers ? cells.get(2 * i, y) : colours.get(2 * i, y);
+            const int right = dividers ? cells.get(2 * i + 1, y) : colours.get(2 * i + 1, y);
+            rows[static_cast<std::size_t>(l.rowBytes * y + i)] = retPixelPair(left, right);
+        }
+    return rows;
+}
+
+bool hasOwnPalette(const std::vector<std::uint8_t> &file) {
+    if (file.size() < static_cast<std::size_t>(kBmpHeaderSize)) return false;
+    for (std::size_t i = 0; i < kBmpColours.size(); ++i) {
+        const std::uint8_t *e = file.data() + 54 + 4 * i; // blue, green, red, reserved
+        if (e[0] != kBmpColours[i].blue || e[1] != kBmpColours[i].green ||
+            e[2] != kBmpColours[i].red)
+            return false;
+    }
+    return true;
+}
+
 std::string writeBmpImage(const TileCanvas &colours, bool dividers, int dividerColour) {
     const BmpLayout l = bmpLayout(dividers);
     std::string file = buildBmpHeader(dividers);
     file.resize(static_cast<std::size_t>(l.fileSize), '\0');
-    DividerCanvas cells;
-    if (dividers) buildDividerCanvas(colours, dividerColour, cells);
+    const std::vector<std::uint8_t> rows = packPageRows(colours, dividers, dividerColour);
     for (int y = 0; y < l.height; ++y) {
         const int row = l.height - 1 - y; // the bottom row is stored first
-        for (int i = 0; i < l.rowBytes; ++i) {
-            const int left = dividers ? cells.get(2 * i, row) : colours.get(2 * i, row);
-            const int right = dividers ? cells.get(2 * i + 1, row) : colours.get(2 * i + 1, row);
-            file[static_cast<std::size_t>(kBmpHeaderSize + l.rowBytes * y + i)] =
-                static_cast<char>(retPixelPair(left, right));
-        }
+        std::copy(rows.begin() + l.rowBytes * row, rows.begin() + l.rowBytes * (row + 1),
+                  file.begin() + kBmpHeaderSize + l.rowBytes * y);
     }
     return file;
 }

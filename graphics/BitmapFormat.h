@@ -33,6 +33,18 @@ std::uint8_t retPixelOfPair(std::uint8_t wByte, int first);
 /// The 118 header bytes: file and info headers and the palette.
 std::string buildBmpHeader(bool dividers);
 
+/// The page grid in 9 x 9 cells: 32 cell columns (both tables side by side) and 16 rows, each
+/// tile with a line of the divider colour on its right and bottom edges.
+void buildDividerCanvas(const TileCanvas &colours, int dividerColour, DividerCanvas &cells);
+
+/// The picture of a page as 4-bit pixel rows (left pixel high), top row first: the bytes both
+/// the bitmap and the PNG store, with or without dividing lines.
+std::vector<std::uint8_t> packPageRows(const TileCanvas &colours, bool dividers, int dividerColour);
+
+/// True when the 16 palette entries at offset 54 are the program's own colours in their order:
+/// such a file is read by index, as the program wrote it.
+bool hasOwnPalette(const std::vector<std::uint8_t> &file);
+
 /// A whole bitmap file from the grid's colour indexes (x 0-255, y 0-127).
 std::string writeBmpImage(const TileCanvas &colours, bool dividers, int dividerColour);
 

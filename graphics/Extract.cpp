@@ -4,20 +4,28 @@
 #include "core/Paths.h"
 #include "graphics/BitmapFormat.h"
 #include "graphics/Graphics.h"
+#include "graphics/PngFormat.h"
 
 #include <algorithm>
 
 namespace orvane {
 
-namespace {
-// The special address counts from the start of a file without a trainer ($8090 from 1).
-constexpr long long kSpecialAddress = 0x808F;
-} // namespace
+long long retSpecialAddressOffset(const Game &g) {
+    // The special address counts from the start of a file without a trainer ($8090 from 1).
+    return g.prgFileOffset() - 16 + 0x808F;
+}
 
 std::string retBmpFileName(const Options &o, int wPage) {
     std::string name = o.outPathText + o.bmpFileName;
     if (!(o.valDontAdd != 0 && wPage <= 0)) name += "_0" + dec(wPage);
     return name + addExt(o.bmpFileExt);
+}
+
+std::string retImageFileName(const Options &o, int wPage, ImageFormat format) {
+    if (format == ImageFormat::Bmp) return retBmpFileName(o, wPage);
+    Options png = o;
+    png.bmpFileExt = "png";
+    return retBmpFileName(png, wPage);
 }
 
 int procExtractGraphics(Workspace &ws, GraphicsStore &gs, int wPage) {
@@ -27,7 +35,7 @@ int procExtractGraphics(Workspace &ws, GraphicsStore &gs, int wPage) {
 
     const long long offset = wPage >= 0
                                  ? g.chrFileOffset() + static_cast<long long>(wPage) * kChrPageBytes
-                                 : g.prgFileOffset() - 16 + kSpecialAddress;
+                                 : retSpecialAddressOffset(g);
     std::vector<std::uint8_t> bytes;
     if (!readBytes(ws.txtInPathAndFln, offset, kChrPageBytes, bytes)) {
         ws.updateStatus("Attempt failed: Cannot read the game file.");
@@ -42,16 +50,19 @@ int procExtractGraphics(Workspace &ws, GraphicsStore &gs, int wPage) {
         for (int x = 0; x < kGridWidth; ++x)
             gs.tileCanvas.set(x, y, static_cast<std::uint8_t>(o.colour(gs.tileCanvas.get(x, y))));
 
-    ws.updateStatus("Writing Bitmap...");
-    const std::string target = retBmpFileName(o, wPage);
+    const bool png = gs.choice.format == ImageFormat::Png;
+    const std::string kind = png ? "PNG" : "bitmap";
+    ws.updateStatus(png ? "Writing PNG..." : "Writing Bitmap...");
+    const std::string target = retImageFileName(o, wPage, gs.choice.format);
     // A game whose own name the bitmap name comes out as would be replaced by the picture.
     if (sameFile(target, ws.txtInPathAndFln)) {
-        ws.updateStatus("Attempt failed: The bitmap would replace the game file.");
+        ws.updateStatus("Attempt failed: The " + kind + " would replace the game file.");
         return 1;
     }
-    const std::string file = writeBmpImage(gs.tileCanvas, dividers, o.valClrDivider);
-    if (!writeNewFile(target, file)) {
-        ws.updateStatus("Attempt failed: Cannot write the bitmap file.");
+    const std::string file = png ? writePngImage(gs.tileCanvas, dividers, o.valClrDivider)
+                                 : writeBmpImage(gs.tileCanvas, dividers, o.valClrDivider);
+    if (file.empty() || !writeNewFile(target, file)) {
+        ws.updateStatus("Attempt failed: Cannot write the " + kind + " file.");
         return 1;
     }
     ws.updateStatus(dec(wPage >= 0 ? wPage + 1 : 1) +

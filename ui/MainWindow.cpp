@@ -8,6 +8,7 @@
 #include "ui/ByteEditorWindow.h"
 #include "ui/CleanDialog.h"
 #include "ui/HelpWindow.h"
+#include "ui/ImageControls.h"
 #include "ui/OptionsWindow.h"
 #include "ui/TriStateBox.h"
 
@@ -106,6 +107,8 @@ MainWindow::MainWindow(QWidget *parent)
     createWidgets();
     connectWidgets();
     startUp();
+    // ---- image extras: PNG choice, insert page, CHR page viewer (ui/ImageControls) ----
+    new ImageControls(this, ws_, *gs_); // owned by the window; finds its panels by name
 }
 
 MainWindow::~MainWindow() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+using orvane::test::CliRun;
 using orvane::test::filesIn;
 using orvane::test::RomBuilder;
 using orvane::test::runCli;
@@ -78,4 +79,42 @@ TEST(CliGraphics, Insert) {
     EXPECT_EQ(runCli({"insert", game, tmp.path("none.bmp")}, printed), 1);
     EXPECT_EQ(printed, "Checking directories and files\nAttempt failed: Bitmap not found.\n");
     EXPECT_EQ(orvane::test::readAll(game), before);
+}
+
+TEST(CliGraphics, PngAndChosenPage) {
+    TempDir tmp;
+    std::vector<std::uint8_t> page0(8192, 0x00), page1(8192);
+    for (std::size_t i = 0; i < page1.size(); ++i)
+        page1[i] = static_cast<std::uint8_t>(i * 13 + 7);
+    const std::string game =
+        RomBuilder(1, 2).chr(0, 0, page0).chr(1, 0, page1).write(tmp.path("g.nes"));
+    std::string printed;
+
+    EXPECT_EQ(runCli({"extract", game, "--format", "png"}, printed), 0);
+    EXPECT_EQ(printed,
+              "Extracting Graphics, page  0\nWriting PNG...\n"
+              "1 page(s) of graphics extracted successfully.\n"
+              "Extracting Graphics, page  1\nWriting PNG...\n"
+              "2 page(s) of graphics extracted successfully. Graphics extraction complete.\n");
+    EXPECT_EQ(filesIn(tmp.dir()), (std::set<std::string>{"g.nes", "g_00.png", "g_01.png"}));
+
+    // Page 1's picture into page 0: the game's first page now holds page 1's bytes.
+    EXPECT_EQ(runCli({"insert", game, tmp.path("g_01.png"), "--page", "0"}, printed), 0);
+    EXPECT_EQ(printed, "Checking directories and files\nReading\nPng without dividers. Reading...\n"
+                       "Complete\n");
+    std::vector<std::uint8_t> game1 = orvane::test::readAll(game);
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(game1.begin() + 16 + 16384, game1.begin() + 16 + 16384 + 8192),
+        page1);
+
+    EXPECT_EQ(runCli({"insert", game, tmp.path("g_00.png"), "--page", "2"}, printed), 1);
+    EXPECT_EQ(printed,
+              "Checking directories and files\nAttempt failed: The game has no CHR page 2.\n");
+    EXPECT_EQ(orvane::test::readAll(game), game1);
+
+    const CliRun badFormat = runCli({"extract", game, "--format", "gif"});
+    EXPECT_EQ(badFormat.rc, 2);
+    EXPECT_EQ(badFormat.out, "");
+    EXPECT_EQ(runCli({"insert", game, tmp.path("g_00.png"), "--page", "-1"}).rc, 2);
+    EXPECT_EQ(orvane::test::readAll(game), game1);
 }

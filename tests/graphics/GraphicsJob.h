@@ -63,6 +63,14 @@ inline std::vector<std::uint8_t> patternPage(unsigned seed) {
     return page;
 }
 
+/// A game whose CHR pages p = 0.. hold patternPage(firstSeed + p).
+inline RomBuilder patternGame(int prgPages, int chrPages, unsigned firstSeed) {
+    RomBuilder rom(prgPages, chrPages);
+    for (int p = 0; p < chrPages; ++p)
+        rom.chr(p, 0, patternPage(firstSeed + static_cast<unsigned>(p)));
+    return rom;
+}
+
 /// The bytes of one stored pixel row of a plain (no dividers) bitmap; row 0 is the top row.
 inline std::vector<std::uint8_t> plainRow(const std::vector<std::uint8_t> &bmp, int topRow) {
     if (bmp.size() < 16502) return {};

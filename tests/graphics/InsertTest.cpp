@@ -63,10 +63,7 @@ TEST(Insert, ExtractedPageZeroGoesBackUnchanged) {
 }
 
 TEST(Insert, PageThreeReplacesPageZeroOnly) {
-    RomBuilder rom(1, 4);
-    for (int p = 0; p < 4; ++p)
-        rom.chr(p, 0, patternPage(static_cast<unsigned>(10 + p)));
-    GraphicsJob job(rom);
+    GraphicsJob job(patternGame(1, 4, 10));
     const std::vector<std::uint8_t> before = job.game();
     ASSERT_EQ(GoClickExtract(job.ws), 0);
     job.ws.txtInBmpPathAndFln = job.tmp.path("outp_03.bmp");
@@ -83,12 +80,19 @@ TEST(Insert, ColoursMapBackByIndexToTheFirstMatch) {
     GraphicsJob job(RomBuilder(2, 1).chr(0, 0, std::vector<std::uint8_t>(8192, 0xAB)));
     job.ws.options.valClr2 = 9; // colour 9 now stands for both 1 and 2
     std::string bmp = flatBitmap(8, 9);
-    for (std::size_t i = 54; i < 118; ++i)
-        bmp[i] = '\x77'; // another program's palette: ignored
     writeBytes(job.ws.txtInBmpPathAndFln, bmp);
     EXPECT_EQ(GoClickInsert(job.ws), 0);
     std::vector<std::uint8_t> expected(8192, 0);
     expected[0] = 0xFF; // tile 0, row 0: value 1 in the low plane only
+    EXPECT_EQ(slice(job.game(), 16 + 32768, 8192), expected);
+
+    // Another program's palette is no longer ignored: its colours are what is matched.
+    for (std::size_t i = 54; i < 118; ++i)
+        bmp[i] = '\x77';
+    writeBytes(job.ws.txtInBmpPathAndFln, bmp);
+    EXPECT_EQ(GoClickInsert(job.ws), 1);
+    EXPECT_EQ(job.lastLine(),
+              "Attempt failed: Color $777777 at pixel (0, 0) is not a chosen color.");
     EXPECT_EQ(slice(job.game(), 16 + 32768, 8192), expected);
 }
 

@@ -6,12 +6,14 @@
 
 #include "engine/Engine.h"
 #include "ui/ByteEditorWindow.h"
+#include "ui/ChrViewer.h"
 #include "ui/OptionsWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -67,6 +69,20 @@ int main(int argc, char **argv) {
     w.findChild<QRadioButton *>("optInsertGraphics")->click();
     save(&w, out, "main_graphics_insert");
     w.findChild<QRadioButton *>("optExtractGraphics")->click();
+
+    // The CHR page viewer, with a tile under the pointer named at the bottom.
+    w.findChild<QPushButton *>("cmdViewChr")->click();
+    if (auto *viewer = w.findChild<orvane::ui::ChrViewer *>("frmChrViewer")) {
+        auto *canvas = viewer->findChild<orvane::ui::ChrPageCanvas *>("picChrPages");
+        QMouseEvent hover(QEvent::MouseMove, QPointF(2 * 40 + 1, 18 + 2 * 20 + 1),
+                          QPointF(2 * 40 + 1, 18 + 2 * 20 + 1), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(canvas, &hover);
+        save(viewer, out, "chr_viewer");
+        viewer->setScale(3);
+        save(viewer, out, "chr_viewer_3x");
+        viewer->close();
+    }
     sections->setCurrentIndex(0);
 
     {
