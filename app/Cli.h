@@ -20,7 +20,8 @@ struct Job {
     bool stripByte7 = false; // clean --strip-byte7
     int mapper = -1;         // clean --mapper
     bool mapperGiven = false;
-    std::string address;            // peek/poke ADDRESS ("" = Reset vector for peek)
+    std::string address;            // peek/poke ADDRESS
+    bool addressGiven = false;      // peek without ADDRESS shows the Reset vector
     std::vector<std::string> bytes; // poke HEXBYTE...
 };
 
