@@ -14,7 +14,7 @@ namespace {
 constexpr long long kSpecialAddress = 0x808F;
 } // namespace
 
-std::string retBmpFileName(const Options &o, int wPage) {
+std::string bmpFileName(const Options &o, int wPage) {
     std::string name = o.outPathText + o.bmpFileName;
     if (!(o.valDontAdd != 0 && wPage <= 0)) name += "_0" + dec(wPage);
     return name + addExt(o.bmpFileExt);
@@ -43,7 +43,7 @@ int procExtractGraphics(Workspace &ws, GraphicsStore &gs, int wPage) {
             gs.tileCanvas.set(x, y, static_cast<std::uint8_t>(o.colour(gs.tileCanvas.get(x, y))));
 
     ws.updateStatus("Writing Bitmap...");
-    const std::string target = retBmpFileName(o, wPage);
+    const std::string target = bmpFileName(o, wPage);
     // A game whose own name the bitmap name comes out as would be replaced by the picture.
     if (sameFile(target, ws.txtInPathAndFln)) {
         ws.updateStatus("Attempt failed: The bitmap would replace the game file.");

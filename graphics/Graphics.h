@@ -23,7 +23,7 @@ int GoClickExtract(Workspace &ws, GraphicsStore &gs);
 /// Reads CHR page wPage (-1: the special address) and writes it as one bitmap file.
 int procExtractGraphics(Workspace &ws, GraphicsStore &gs, int wPage);
 /// The bitmap file of page wPage: output path, base name, page suffix, extension.
-std::string retBmpFileName(const Options &o, int wPage);
+std::string bmpFileName(const Options &o, int wPage);
 
 /// The Go action for insertion: checks the game and the bitmap, reads the bitmap and
 /// overwrites the game's first CHR page with it.

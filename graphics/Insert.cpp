@@ -51,7 +51,7 @@ int procReadBmp(Workspace &ws, GraphicsStore &gs) {
 
     for (int y = 0; y < kGridHeight; ++y)
         for (int x = 0; x < kGridWidth; ++x) {
-            const int v = retNesValueOfColour(ws.options, gs.tileCanvas.get(x, y));
+            const int v = nesValueOfColour(ws.options, gs.tileCanvas.get(x, y));
             if (v < 0) {
                 ws.updateStatus("Process aborted: Input bitmap contained an unrecognized color.");
                 return 1;
