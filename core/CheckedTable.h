@@ -18,13 +18,13 @@ template <typename T> class CheckedTable {
     CheckedTable(std::int64_t low, std::int64_t high, T outside = T{})
         : low_(low), size_(static_cast<std::size_t>(high - low + 1)), outside_(outside),
           data_(static_cast<T *>(std::calloc(size_, sizeof(T)))), lo_(size_) {
-        if (!data_) throw std::bad_alloc();
+        if (!data_ && size_ > 0) throw std::bad_alloc();
     }
     CheckedTable(const CheckedTable &o)
         : low_(o.low_), size_(o.size_), outside_(o.outside_),
           data_(static_cast<T *>(std::calloc(size_, sizeof(T)))), lo_(o.lo_), hi_(o.hi_) {
-        if (!data_) throw std::bad_alloc();
-        std::memcpy(static_cast<void *>(data_), o.data_, size_ * sizeof(T));
+        if (!data_ && size_ > 0) throw std::bad_alloc();
+        if (size_ > 0) std::memcpy(static_cast<void *>(data_), o.data_, size_ * sizeof(T));
     }
     CheckedTable(CheckedTable &&o) noexcept
         : low_(o.low_), size_(o.size_), outside_(o.outside_), data_(o.data_), lo_(o.lo_),
