@@ -21,7 +21,8 @@ struct Job {
     bool stripByte7 = false; // clean --strip-byte7
     int mapper = -1;         // clean --mapper
     bool mapperGiven = false;
-    std::string address;            // peek/poke ADDRESS ("" = Reset vector for peek)
+    std::string address;            // peek/poke ADDRESS
+    bool addressGiven = false;      // peek without ADDRESS shows the Reset vector
     std::vector<std::string> bytes; // poke HEXBYTE...
     std::string exportDir;          // export: the source folder, with a final separator
     bool verify = false;            // export --verify

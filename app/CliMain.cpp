@@ -116,7 +116,8 @@ int run(int argc, char **argv) {
     strip->excludes(mapper);
     CLI::App *peek = app.add_subcommand("peek", "show the byte editor's view from ADDRESS");
     addCommon(peek, false);
-    peek->add_option("ADDRESS", job.address, "CPU address in hex (default: the Reset vector)");
+    CLI::Option *peekAddress =
+        peek->add_option("ADDRESS", job.address, "CPU address in hex (default: the Reset vector)");
     CLI::App *poke = app.add_subcommand("poke", "write bytes from ADDRESS and save the game");
     addCommon(poke, false);
     poke->add_option("ADDRESS", job.address, "CPU address in hex")->required();
@@ -135,6 +136,7 @@ int run(int argc, char **argv) {
     }
 
     job.mapperGiven = mapper->count() > 0;
+    job.addressGiven = peekAddress->count() > 0 || poke->parsed();
     if (int rc = prepare(job, outDir, sets); rc != 0) return rc;
     job.exportDir = outDir.empty()
                         ? defaultExportDir(job.game, job.ws.options.asmFileName, job.ws.pathStyle)

@@ -8,20 +8,21 @@
 #include "maintenance/HeaderAnalysis.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace orvane::cli {
 
 namespace {
 const char kGameNotFound[] = "Attempt failed: NES game not found.";
 
-// Puts ADDRESS into the start box and lists it, as a user would; 2 when "List" stays disabled.
+// Shows the editor from ADDRESS; 2 when "List" would refuse it (an empty text included).
 int listAt(ByteEditor &ed, const Workspace &ws, const std::string &address) {
-    ed.txtStartPos_Change(address);
-    if (!ed.cmdListEnabled())
+    const std::int32_t pos = ed.startAddress(address);
+    if (pos < 0)
         return usageError("ADDRESS must be 1 to 4 hex digits from " +
                           retHexLong(ws.game.prgBase, 4) + " to FFF9 for this game, got '" +
                           address + "'");
-    ed.cmdList_Click();
+    ed.showFrom(pos);
     return 0;
 }
 } // namespace
@@ -54,23 +55,15 @@ int cmdClean(Job &job) {
     if (job.stripByte7) {
         choice.cleanType = 1;
     } else if (job.mapperGiven) {
-        CleanDialogModel dialog;
-        dialog.Form_Load(0);
-        dialog.optSetManual_Click();
-        dialog.txtUserDefinedMapper_Change(std::to_string(job.mapper));
-        if (!dialog.cmdContinue_Click()) return usageError(dialog.refusal);
-        choice = dialog.choice();
+        if (!manualMapperChoice(job.mapper, choice)) return usageError(kMapperOutOfRange);
     }
     switch (cmdClean_Click(ws, choice)) {
     case CleanStatus::Cleaned:
         return 0;
-    case CleanStatus::NeedsChoice: {
-        CleanDialogModel dialog;
-        dialog.Form_Load(ws.game.mapper);
+    case CleanStatus::NeedsChoice:
         ws.updateStatus(kCleanWarning);
-        ws.updateStatus(dialog.lblWillBecome);
+        ws.updateStatus(willBecome(ws.game.mapper));
         return 1;
-    }
     case CleanStatus::Cancelled:
     case CleanStatus::Refused:
         break;
@@ -82,42 +75,36 @@ int cmdPeek(Job &job) {
     Workspace &ws = job.ws;
     Engine eng;
     ByteEditor ed(ws, eng);
-    if (ed.Form_Load() == 1) return 1;
-    if (!job.address.empty())
+    if (ed.open() == 1) return 1;
+    if (job.addressGiven)
         if (int rc = listAt(ed, ws, job.address); rc != 0) return rc;
     // Through the status log, so a loader warning stays above the view.
     for (int k = 0; k < ByteEditor::kBytes; ++k)
         ws.updateStatus(ed.lblPos(k) + ": " + ed.txt1stByte(k));
     ws.updateStatus("Instruction: " + ed.txtListInstr());
-    ed.cmdReturn_Click();
+    ed.close();
     return 0;
 }
 
 int cmdPoke(Job &job) {
     Workspace &ws = job.ws;
+    std::vector<std::uint8_t> values;
     for (const std::string &b : job.bytes) {
-        std::string t = b;
-        if (t.size() != 2 || isHexString(t) != 1)
+        if (b.size() != 2 || isHexString(b) != 1)
             return usageError("HEXBYTE must be two hex digits, got '" + b + "'");
+        values.push_back(retByteFromHex(b));
     }
     Engine eng;
     ByteEditor ed(ws, eng);
-    if (ed.Form_Load() == 1) return 1;
-    if (int rc = listAt(ed, ws, job.address); rc != 0) return rc;
-    const std::int32_t first = ed.editPos();
-    const std::int32_t count = static_cast<std::int32_t>(job.bytes.size());
+    if (ed.open() == 1) return 1;
+    const std::int32_t first = ed.startAddress(job.address);
+    if (first < 0) return listAt(ed, ws, job.address);
+    const std::int32_t count = static_cast<std::int32_t>(values.size());
     if (first + count - 1 > 0xFFFF) return usageError("the bytes run past $FFFF");
-    // Twelve boxes at a time, typed in and left as a user would.
-    for (std::int32_t j = 0; j < count; ++j) {
-        const std::int32_t addr = first + j;
-        if (addr < ed.editPos() || addr >= ed.editPos() + ByteEditor::kBytes)
-            listAt(ed, ws, retHexLong(addr < ByteEditor::kTop ? addr : ByteEditor::kTop, 4));
-        const int n = static_cast<int>(addr - ed.editPos());
-        ed.txt1stByte_Change(n, job.bytes[static_cast<std::size_t>(j)]);
-        ed.txt1stByte_LostFocus(n);
-    }
-    const int rc = ed.cmdWriteNes_Click();
-    ed.cmdReturn_Click();
+    for (std::int32_t j = 0; j < count; ++j)
+        ed.poke(first + j, values[static_cast<std::size_t>(j)]);
+    const int rc = ed.save();
+    ed.close();
     return rc;
 }
 

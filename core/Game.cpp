@@ -4,19 +4,41 @@
 
 namespace orvane {
 
-Game::Game() : image_(static_cast<std::size_t>(kRomHigh - kRomLow + 1), 0) {}
+Game::Game() : image_(kRomLow, kRomHigh) {}
 
 void Game::clearImage() {
-    std::fill(image_.begin(), image_.end(), 0);
+    image_.clear();
 }
 
-std::int32_t Game::retRomIndex(std::int32_t addr) const {
-    // Any one-page game is mirrored at $C000 like a mapper-0 one: the cartridge has no
-    // other page to show there, and this keeps every index inside the image.
-    if (prgPages == 1) return addr >= 0xC000 ? addr - 0x4000 : addr;
-    // Mapper 2 keeps its last page fixed at $C000-$FFFF.
-    if (mapper == 2 && prgPages >= 2 && addr >= 0xC000) return prgPages * 0x4000 + addr - 0x8000;
-    return addr;
+void Game::takeHeader(const std::uint8_t *bytes16, std::int64_t fileLen) {
+    std::copy(bytes16, bytes16 + 16, NesHeader.begin());
+    fileLength = fileLen;
+    prgPages = headerPrgPages();
+    chrPages = headerChrPages();
+    prgEnd = prgPages * kPrgPageSize - 1;
+}
+
+namespace {
+
+// A ROM size in NES 2.0 form: the header's size byte and the matching nibble of byte 9.
+// Nibble $F means the exponent-multiplier form, 2^E x (2M + 1) bytes.
+std::int64_t nes20Size(std::uint8_t lsb, std::uint8_t msbNibble, std::int64_t unit) {
+    if (msbNibble != 0x0F) return (static_cast<std::int64_t>(msbNibble) << 8 | lsb) * unit;
+    const int e = lsb >> 2;
+    const std::int64_t m = (lsb & 3) * 2 + 1;
+    // Past 2^40 bytes no file holds it; stop before the shift overflows.
+    if (e > 40) return std::int64_t{1} << 42;
+    return (std::int64_t{1} << e) * m;
+}
+
+} // namespace
+
+bool Game::isNes20() const {
+    const auto &h = NesHeader;
+    if ((h[7] & 0x0C) != 0x08) return false;
+    const std::int64_t prg = nes20Size(h[4], h[9] & 0x0F, kPrgPageSize);
+    const std::int64_t chr = nes20Size(h[5], h[9] >> 4, kChrPageSize);
+    return 16 + (hasTrainer() ? kTrainerSize : 0) + prg + chr <= fileLength;
 }
 
 } // namespace orvane

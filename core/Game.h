@@ -2,9 +2,10 @@
 // the PRG copy addressed by CPU address.
 #pragma once
 
+#include "core/CheckedTable.h"
+
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace orvane {
 
@@ -27,25 +28,45 @@ struct Game {
     std::int32_t prgBase = 0x8000;
     std::int32_t prgEnd = 0;
     std::int32_t gameEnd = 0;
+    std::int64_t fileLength = 0; // length of the game file the header was read from
 
     /// Byte of RomImage at a CPU-address index; 0 for any index outside the image.
-    std::uint8_t rom(std::int32_t index) const {
-        return inImage(index) ? image_[static_cast<std::size_t>(index - kRomLow)] : 0;
-    }
+    std::uint8_t rom(std::int32_t index) const { return image_[index]; }
     /// Stores a byte of RomImage; indexes outside the image are ignored.
-    void setRom(std::int32_t index, std::uint8_t v) {
-        if (inImage(index)) image_[static_cast<std::size_t>(index - kRomLow)] = v;
-    }
+    void setRom(std::int32_t index, std::uint8_t v) { image_.set(index, v); }
     static bool inImage(std::int32_t index) { return index >= kRomLow && index <= kRomHigh; }
     void clearImage();
 
-    /// CPU address to RomImage index.
-    std::int32_t retRomIndex(std::int32_t addr) const;
+    /// CPU address to RomImage index. Worked out from prgPages and mapper on every call, so
+    /// no reader can hold a translation of an earlier game.
+    std::int32_t retRomIndex(std::int32_t addr) const {
+        if (addr < 0xC000) return addr;
+        // Any one-page game is mirrored at $C000 like a mapper-0 one: the cartridge has no
+        // other page to show there, and this keeps every index inside the image.
+        if (prgPages == 1) return addr - 0x4000;
+        // Mapper 2 keeps its last page fixed at $C000-$FFFF.
+        if (mapper == 2 && prgPages >= 2) return prgPages * 0x4000 + addr - 0x8000;
+        return addr;
+    }
 
+    /// Stores the 16 header bytes of a file of fileLen bytes and the values the header gives
+    /// at once: prgPages, chrPages, prgEnd (not yet capped) and fileLength. The mapper is
+    /// taken separately (headerMapper), once the file is known to hold its PRG.
+    void takeHeader(const std::uint8_t *bytes16, std::int64_t fileLen);
+    /// Header byte 4: PRG pages of 16 KB.
+    std::int32_t headerPrgPages() const { return NesHeader[4]; }
+    /// Header byte 5: CHR pages of 8 KB.
+    std::int32_t headerChrPages() const { return NesHeader[5]; }
+    /// The mapper number the header states: low nibble from byte 6, high nibble from byte 7.
+    std::uint8_t headerMapper() const {
+        return static_cast<std::uint8_t>((NesHeader[6] & 0xF0) / 16 + (NesHeader[7] & 0xF0));
+    }
     /// Header byte 6 bit 2: a 512-byte trainer sits between the header and the PRG.
     bool hasTrainer() const { return (NesHeader[6] & 0x04) != 0; }
-    /// NES 2.0 headers carry real data in bytes 7-15 (byte 7 bits 2-3 = binary 10).
-    bool isNes20() const { return (NesHeader[7] & 0x0C) == 0x08; }
+    /// NES 2.0 headers carry real data in bytes 7-15. Byte 7 AND $0C = $08 alone is not enough:
+    /// about a quarter of all byte values (junk text such as "Hacked by" among them) have it.
+    /// The header must also state PRG and CHR sizes (with byte 9) that the file holds.
+    bool isNes20() const;
     /// File offset of the first PRG byte; every PRG reader and writer takes it from here.
     std::int64_t prgFileOffset() const { return 16 + (hasTrainer() ? kTrainerSize : 0); }
     /// File offset of the first CHR byte; every CHR reader and writer takes it from here.
@@ -54,7 +75,7 @@ struct Game {
     }
 
   private:
-    std::vector<std::uint8_t> image_;
+    CheckedTable<std::uint8_t> image_;
 };
 
 } // namespace orvane

@@ -1,7 +1,5 @@
 #include "core/Hex.h"
 
-#include <cctype>
-
 namespace orvane {
 
 namespace {
@@ -49,9 +47,7 @@ std::string retHexIntPosOrNeg(std::int16_t toRet, int retSize) {
     return std::string(toRet < 0 ? "-" : "+") + hexOf(magnitude, retSize);
 }
 
-std::int16_t isHexString(std::string &s) {
-    for (char &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+std::int16_t isHexString(const std::string &s) {
     for (char c : s)
         if (!isHexDigit(c)) return 0;
     return 1;

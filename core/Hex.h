@@ -12,8 +12,8 @@ std::string retHexByte(std::uint8_t wByte, int wSize);
 std::string retHexLong(std::int32_t wLong, int wSize);
 /// "+" or "-" and the 16-bit magnitude in hex, padded to retSize digits.
 std::string retHexIntPosOrNeg(std::int16_t toRet, int retSize);
-/// 1 when every character is a hex digit (the empty text included); upper-cases s.
-std::int16_t isHexString(std::string &s);
+/// 1 when every character is a hex digit, either case (the empty text included).
+std::int16_t isHexString(const std::string &s);
 /// Value of exactly two hex digits, either case. Precondition checked by the caller.
 std::uint8_t retByteFromHex(const std::string &s);
 /// Value of zero to four hex digits, either case (0..65535). Precondition checked by the caller.

@@ -104,6 +104,9 @@ struct Options {
     void setAsterixBeforeLabels(int state);
     /// The "Colon After Labels" handler: stores the flag and keeps labelColon in step.
     void setColonAfterLabels(int state);
+    /// The text between mnemonic and operand (cSep) and after a label (cLSep): one tab with
+    /// tab spacing on, else one space.
+    std::string codeSeparator() const { return valTabSpaceCode == 1 ? cTab : std::string(" "); }
     /// Colour index of NES pixel value 0..3.
     std::int16_t colour(int nesValue) const;
 };

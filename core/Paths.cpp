@@ -90,7 +90,7 @@ std::string retProperPathAndFln(const std::string &wString, int minChars, PathSt
     return s;
 }
 
-std::string retProperFln(const std::string &wString, int minChars, int /*strict*/) {
+std::string retProperFln(const std::string &wString, int minChars) {
     const std::string s = trimSpaces(wString);
     if (static_cast<int>(s.size()) < minChars) return "x";
     for (char c : s)
@@ -106,7 +106,7 @@ std::string retProperExt(const std::string &wString) {
     return s;
 }
 
-std::string retPath(const std::string &wString, PathStyle style, int /*withBackslash*/) {
+std::string retPath(const std::string &wString, PathStyle style) {
     const char sep = separatorOf(style);
     for (int i = static_cast<int>(wString.size()); i >= rootEnd(style); --i)
         if (wString[static_cast<size_t>(i - 1)] == sep)

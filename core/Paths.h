@@ -22,12 +22,11 @@ std::int16_t alphaNumeric(const std::string &wString, int strict, int tolerateBa
 std::string retProperPathAndFln(const std::string &wString, int minChars,
                                 PathStyle style = PathStyle::Windows);
 /// The trimmed base name, or "x".
-std::string retProperFln(const std::string &wString, int minChars = 1, int strict = 1);
+std::string retProperFln(const std::string &wString, int minChars = 1);
 /// The trimmed extension (letters only), or "*".
 std::string retProperExt(const std::string &wString);
 /// The directory part with its final separator, or "" when there is none after the root.
-std::string retPath(const std::string &wString, PathStyle style = PathStyle::Windows,
-                    int withBackslash = 1);
+std::string retPath(const std::string &wString, PathStyle style = PathStyle::Windows);
 /// "." and the extension, or "" for an empty one.
 std::string addExt(const std::string &wExt);
 /// n, or 1 when n < 1.

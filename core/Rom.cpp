@@ -18,11 +18,7 @@ int procReadHeader(Workspace &ws, int showMessage) {
         if (showMessage == 1) ws.updateStatus(kTooSmall);
         return 1;
     }
-    for (int i = 0; i < 16; ++i)
-        g.NesHeader[static_cast<size_t>(i)] = head[static_cast<size_t>(i)];
-    g.prgPages = g.NesHeader[4];
-    g.chrPages = g.NesHeader[5];
-    g.prgEnd = g.prgPages * Game::kPrgPageSize - 1;
+    g.takeHeader(head.data(), length);
     const long long prgStart = g.prgFileOffset();
     if (length < prgStart + static_cast<long long>(g.prgPages) * Game::kPrgPageSize) {
         if (showMessage == 1) ws.updateStatus(kTooSmall);
@@ -43,7 +39,7 @@ int procReadHeader(Workspace &ws, int showMessage) {
         g.irqVector = vec[4] + 256 * vec[5];
         if (g.irqVector == 0) ws.options.NoIrqVector = 1;
     }
-    g.mapper = static_cast<std::uint8_t>((g.NesHeader[6] & 0xF0) / 16 + (g.NesHeader[7] & 0xF0));
+    g.mapper = g.headerMapper();
     if (g.prgEnd > 32767) g.prgEnd = 32767;
     g.gameEnd = g.prgEnd - 6 + 0x8000;
     g.prgBase = (g.prgPages == 1 && g.resetVector >= 0xC000) ? 0xC000 : 0x8000;

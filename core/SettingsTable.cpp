@@ -188,7 +188,7 @@ bool setOptionByName(Options &o, const std::string &name, const std::string &val
         o.*(e.text) = value;
         break;
     case Kind::BaseName: {
-        const std::string n = retProperFln(value, 1, 1);
+        const std::string n = retProperFln(value, 1);
         if (n == "x") return refuse(); // "x" doubles as the rejection mark
         o.*(e.text) = n;
         break;

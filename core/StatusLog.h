@@ -24,7 +24,7 @@ class StatusLog {
     void setListener(Listener l) { listener_ = std::move(l); }
 
   private:
-    std::array<std::string, 16> history_{};
+    std::array<std::string, kHistory> history_{};
     long posted_ = 0;
     Listener listener_;
 };

@@ -38,6 +38,9 @@ struct Workspace {
     }
 };
 
+/// The input and output directories exist and the game is there and not empty; otherwise posts
+/// the refusal ("Attempt failed:" ...) and returns 1.
+int checkJobPaths(Workspace &ws);
 /// Reads the header of the game named by txtInPathAndFln. Returns 1 when the file is too small.
 int procReadHeader(Workspace &ws, int showMessage);
 /// Reads the header and copies the PRG pages into RomImage. Returns 1 when refused (reported).

@@ -1,6 +1,6 @@
 // Comments naming hardware registers and spelling out branch targets.
 #include "core/Hex.h"
-#include "engine/Parts.h"
+#include "engine/Steps.h"
 
 namespace orvane {
 
@@ -90,12 +90,15 @@ void appendRegisterComment(const Workspace &ws, std::int32_t wAddr, std::string 
     }
 }
 
-std::string retBranchComment(const Workspace &ws, const Engine &eng, std::int32_t addrFull) {
+std::string retBranchComment(const Workspace &ws, const DecodeStyle &style, std::int32_t branchAddr,
+                             std::int32_t addrFull) {
     const Options &o = ws.options;
-    const std::int16_t d = static_cast<std::int16_t>(retTrueVal(ws.game.rom(cpc(ws, eng))) + 2);
-    return o.commSymb + " " + o.addr16symb +
-           retHexLong(eng.addToThisPos + addrFull, o.inOpAddrLen) + o.cSep +
-           retHexIntPosOrNeg(d, 2);
+    const Game &g = ws.game;
+    // The distance counts from the branch's own address: its offset plus its two bytes.
+    const std::int16_t d =
+        static_cast<std::int16_t>(retTrueVal(g.rom(g.retRomIndex(branchAddr + 1))) + 2);
+    return o.commSymb + " " + o.addr16symb + retHexLong(style.shown(addrFull), o.inOpAddrLen) +
+           style.sep + retHexIntPosOrNeg(d, 2);
 }
 
 } // namespace orvane

@@ -1,18 +1,12 @@
 #include "engine/Engine.h"
-#include "engine/Parts.h"
+#include "engine/Steps.h"
 
 namespace orvane {
 
-namespace {
-constexpr std::size_t kImageSize = static_cast<std::size_t>(Game::kRomHigh - Game::kRomLow + 1);
-constexpr std::size_t kLines = static_cast<std::size_t>(Engine::kLineMax + 1);
-} // namespace
-
 Engine::Engine()
-    : InvalidMap(kImageSize), CodeMap(kImageSize),
-      LabelMap(static_cast<std::size_t>(kLabelHigh + 1)),
-      branchLabelMap(static_cast<std::size_t>(kBranchHigh - kBranchLow + 1)), lineAddr(kLines),
-      lineStart_(kLines + 1) {
+    : InvalidMap(Game::kRomLow, Game::kRomHigh), CodeMap(Game::kRomLow, Game::kRomHigh),
+      LabelMap(0, kLabelHigh), branchLabelMap(kBranchLow, kBranchHigh), lineAddr(0, kLineMax),
+      lineStart_(0, kLineMax + 1) {
     // A 32 KB program gives at most 32768 lines of a few dozen characters.
     lineChars_.reserve(1u << 20);
     procSetOpSize(*this);
@@ -20,23 +14,23 @@ Engine::Engine()
 
 std::string_view Engine::lineTextAt(std::int32_t i) const {
     if (i < 0 || i >= linesStored_) return {};
-    const std::size_t b = lineStart_[static_cast<std::size_t>(i)];
-    const std::size_t e = lineStart_[static_cast<std::size_t>(i) + 1];
+    const std::size_t b = lineStart_[i];
+    const std::size_t e = lineStart_[i + 1];
     return std::string_view(lineChars_).substr(b, e - b);
 }
 
 void Engine::setLineText(std::int32_t i, std::string_view text) {
     if (i < 0 || i > kLineMax || i > linesStored_) return;
-    lineChars_.resize(lineStart_[static_cast<std::size_t>(i)]);
+    lineChars_.resize(lineStart_[i]);
     lineChars_ += text;
     linesStored_ = i + 1;
-    lineStart_.set(static_cast<std::size_t>(i) + 1, static_cast<std::uint32_t>(lineChars_.size()));
+    lineStart_.set(i + 1, static_cast<std::uint32_t>(lineChars_.size()));
 }
 
 void Engine::appendLineText(std::int32_t i, std::string_view text) {
     if (i < 0 || i != linesStored_ - 1) return;
     lineChars_ += text;
-    lineStart_.set(static_cast<std::size_t>(i) + 1, static_cast<std::uint32_t>(lineChars_.size()));
+    lineStart_.set(i + 1, static_cast<std::uint32_t>(lineChars_.size()));
 }
 
 void Engine::clearInvalidMap() {

@@ -2,58 +2,24 @@
 // command line and the byte editor all drive the same functions.
 #pragma once
 
+#include "core/CheckedTable.h"
 #include "core/Game.h"
 #include "core/Workspace.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <new>
 #include <string>
 #include <string_view>
 
 namespace orvane {
 
-/// A fixed-size table that starts zeroed without touching its memory (calloc hands out fresh
-/// zero pages) and clears only the span written since the last clear, so a short job pays
-/// only for the entries it uses. Indexes are checked by the caller.
-template <typename T> class ZeroTable {
-  public:
-    explicit ZeroTable(std::size_t n)
-        : data_(static_cast<T *>(std::calloc(n, sizeof(T)))), size_(n), lo_(n) {
-        if (!data_) throw std::bad_alloc();
-    }
-    ~ZeroTable() { std::free(data_); }
-    ZeroTable(const ZeroTable &) = delete;
-    ZeroTable &operator=(const ZeroTable &) = delete;
-
-    std::size_t size() const { return size_; }
-    T operator[](std::size_t i) const { return data_[i]; }
-    void set(std::size_t i, T v) {
-        data_[i] = v;
-        if (i < lo_) lo_ = i;
-        if (i >= hi_) hi_ = i + 1;
-    }
-    void clear() {
-        if (lo_ < hi_) std::memset(static_cast<void *>(data_ + lo_), 0, (hi_ - lo_) * sizeof(T));
-        lo_ = size_;
-        hi_ = 0;
-    }
-
-  private:
-    T *data_;
-    std::size_t size_;
-    std::size_t lo_;
-    std::size_t hi_ = 0;
-};
-
 /// All engine state of one program run: current position, the line being built, the listing
-/// lines, and the per-address maps. Tables are allocated once; every map access is bounds-safe
-/// (a read outside a table gives 0, or -1 for branchLabelMap; a write outside is ignored).
+/// lines, and the per-address maps. Tables are allocated once; every map is a CheckedTable (a
+/// read outside gives 0, or -1 for branchLabelMap; a write outside is ignored).
 ///
 /// Address rule: curAddr, LabelMap, branchLabelMap and lineAddr hold CPU addresses ($8000-$FFFF,
 /// folded into $8000-$BFFF for a one-page game); InvalidMap and CodeMap are indexed by RomImage
-/// index, reached from a CPU address through Game::retRomIndex exactly once.
+/// index, reached from a CPU address through Game::retRomIndex exactly once. The inner steps
+/// take the address they work on as an argument; curAddr is only the public decoder's cursor.
 class Engine {
   public:
     static constexpr std::int32_t kLineMax = 98000;   // highest line index
@@ -76,50 +42,27 @@ class Engine {
     std::int16_t scanPass = 0;
     std::int32_t scanBottom = 0x8000;
 
-    /// RomImage index of a CPU address, as Game::retRomIndex gives it for the game bound last:
-    /// unchanged below $C000, one fixed shift from $C000 up. Cached because the validity passes
-    /// translate a quarter of a million addresses per run.
-    std::int32_t romIndex(std::int32_t addr) const {
-        return addr >= 0xC000 ? addr + romShift_ : addr;
-    }
-    /// Takes the translation of the game just loaded.
-    void bindGame(const Game &g) { romShift_ = g.retRomIndex(0xC000) - 0xC000; }
-
     /// Byte count of each opcode, 0 for values that are not instructions.
     std::uint8_t OpSizeTable[256] = {};
 
     // InvalidMap: 1 = no instruction may start here. Indexed by RomImage index.
-    std::uint8_t invalidAt(std::int32_t index) const { return byteAt(InvalidMap, index); }
-    void setInvalidAt(std::int32_t index, std::uint8_t v) { setByte(InvalidMap, index, v); }
+    std::uint8_t invalidAt(std::int32_t index) const { return InvalidMap[index]; }
+    void setInvalidAt(std::int32_t index, std::uint8_t v) { InvalidMap.set(index, v); }
     // CodeMap: 1 data, 4 first byte of an instruction, 5 operand byte. Indexed by RomImage index.
-    std::uint8_t codeAt(std::int32_t index) const { return byteAt(CodeMap, index); }
-    void setCodeAt(std::int32_t index, std::uint8_t v) { setByte(CodeMap, index, v); }
+    std::uint8_t codeAt(std::int32_t index) const { return CodeMap[index]; }
+    void setCodeAt(std::int32_t index, std::uint8_t v) { CodeMap.set(index, v); }
     // LabelMap: 0 none, 1 branch target, 2 jump or call target. Indexed by CPU address 0-99000.
-    std::uint8_t labelAt(std::int32_t addr) const {
-        return addr >= 0 && addr <= kLabelHigh ? LabelMap[static_cast<std::size_t>(addr)] : 0;
-    }
-    void setLabelAt(std::int32_t addr, std::uint8_t v) {
-        if (addr >= 0 && addr <= kLabelHigh) LabelMap.set(static_cast<std::size_t>(addr), v);
-    }
+    std::uint8_t labelAt(std::int32_t addr) const { return LabelMap[addr]; }
+    void setLabelAt(std::int32_t addr, std::uint8_t v) { LabelMap.set(addr, v); }
     // branchLabelMap: -1, or the address itself when a listed branch targets it. A branch target
     // is only ever stored at its own index, so one flag byte per address holds it.
-    std::int32_t branchLabelAt(std::int32_t addr) const {
-        if (addr < kBranchLow || addr > kBranchHigh) return -1;
-        return branchLabelMap[static_cast<std::size_t>(addr - kBranchLow)] ? addr : -1;
-    }
-    void setBranchLabelAt(std::int32_t addr) {
-        if (addr >= kBranchLow && addr <= kBranchHigh)
-            branchLabelMap.set(static_cast<std::size_t>(addr - kBranchLow), 1);
-    }
+    std::int32_t branchLabelAt(std::int32_t addr) const { return branchLabelMap[addr] ? addr : -1; }
+    void setBranchLabelAt(std::int32_t addr) { branchLabelMap.set(addr, 1); }
 
     // Listing lines: the text built by the line pass and the CPU address of its first byte.
     std::string_view lineTextAt(std::int32_t i) const;
-    std::int32_t lineAddrAt(std::int32_t i) const {
-        return i >= 0 && i <= kLineMax ? lineAddr[static_cast<std::size_t>(i)] : 0;
-    }
-    void setLineAddrAt(std::int32_t i, std::int32_t addr) {
-        if (i >= 0 && i <= kLineMax) lineAddr.set(static_cast<std::size_t>(i), addr);
-    }
+    std::int32_t lineAddrAt(std::int32_t i) const { return lineAddr[i]; }
+    void setLineAddrAt(std::int32_t i, std::int32_t addr) { lineAddr.set(i, addr); }
     /// Stores the text of line i; lines are filled in order, so i is at most one past the last.
     void setLineText(std::int32_t i, std::string_view text);
     /// Characters of all stored line texts together.
@@ -134,23 +77,15 @@ class Engine {
     void clearLineAddr();
 
   private:
-    static std::uint8_t byteAt(const ZeroTable<std::uint8_t> &map, std::int32_t index) {
-        return Game::inImage(index) ? map[static_cast<std::size_t>(index - Game::kRomLow)] : 0;
-    }
-    static void setByte(ZeroTable<std::uint8_t> &map, std::int32_t index, std::uint8_t v) {
-        if (Game::inImage(index)) map.set(static_cast<std::size_t>(index - Game::kRomLow), v);
-    }
-
-    ZeroTable<std::uint8_t> InvalidMap;
-    ZeroTable<std::uint8_t> CodeMap;
-    ZeroTable<std::uint8_t> LabelMap;
-    ZeroTable<std::uint8_t> branchLabelMap;
-    ZeroTable<std::int32_t> lineAddr;
+    CheckedTable<std::uint8_t> InvalidMap;
+    CheckedTable<std::uint8_t> CodeMap;
+    CheckedTable<std::uint8_t> LabelMap;
+    CheckedTable<std::uint8_t> branchLabelMap;
+    CheckedTable<std::int32_t> lineAddr;
     // lineText: all lines in one buffer; line i runs from lineStart[i] to lineStart[i + 1].
     std::string lineChars_;
-    ZeroTable<std::uint32_t> lineStart_;
+    CheckedTable<std::uint32_t> lineStart_;
     std::int32_t linesStored_ = 0;
-    std::int32_t romShift_ = 0;
 };
 
 /// The Go action of the Disassemble page: checks, loads, analyses and writes the listing.
@@ -167,8 +102,9 @@ void procCleanUp(Workspace &ws, Engine &eng, int partOrFull);
 /// can start.
 void procScanPosValid(Workspace &ws, Engine &eng, std::int32_t wAddr);
 
-/// Decodes the instruction at CPU address wAddr (0 = at curAddr). scanType 1 appends its text to
-/// lineBuf; 0 marks CodeMap. Leaves curAddr on the instruction's last byte.
+/// Decodes the instruction at CPU address wAddr (0 = at curAddr) as the last run set the
+/// separator and display offset. scanType 1 appends its text to lineBuf; 0 marks CodeMap.
+/// Leaves curAddr on the instruction's last byte.
 void procScanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, int withComments);
 
 } // namespace orvane

@@ -1,6 +1,6 @@
 // The header block at the top of the listing: directives or a summary.
 #include "core/Hex.h"
-#include "engine/Parts.h"
+#include "engine/Steps.h"
 
 namespace orvane {
 
@@ -60,9 +60,9 @@ void procWriteHeader(Workspace &ws, std::string &out) {
     Game &g = ws.game;
     const Options &opt = ws.options;
     const auto &h = g.NesHeader;
-    g.mapper = static_cast<std::uint8_t>((h[6] & 0xF0) / 16 + (h[7] & 0xF0));
-    g.prgPages = h[4];
-    g.chrPages = h[5];
+    g.mapper = g.headerMapper();
+    g.prgPages = g.headerPrgPages();
+    g.chrPages = g.headerChrPages();
     const int withComment = opt.valCommentHeader;
     const std::string prgComment =
         " " + dec(g.prgPages) + " * 16 kb PRG pages = " + dec(16LL * g.prgPages) + " kb";

@@ -1,6 +1,6 @@
 // Hex text of the listing's hot paths: retHexByte's answers for every byte, worked out once.
 #include "core/Hex.h"
-#include "engine/Parts.h"
+#include "engine/Steps.h"
 
 #include <array>
 

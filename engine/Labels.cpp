@@ -1,5 +1,5 @@
 // Which listing line carries a label.
-#include "engine/Parts.h"
+#include "engine/Steps.h"
 
 namespace orvane {
 

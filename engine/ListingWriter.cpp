@@ -2,7 +2,7 @@
 #include "core/FileIo.h"
 #include "core/Hex.h"
 #include "core/Paths.h"
-#include "engine/Parts.h"
+#include "engine/Steps.h"
 
 namespace orvane {
 
@@ -29,10 +29,9 @@ const char *vectorLabel(std::int32_t r) {
 int procWrite(Workspace &ws, Engine &eng) {
     const Game &g = ws.game;
     Options &opt = ws.options;
-    eng.bindGame(g);
     eng.scanBottom = 0x8000;
 
-    const std::int32_t offset = retDisplayOffset(ws);
+    const std::int32_t offset = displayOffset(ws);
     const bool sameLine = opt.UseLabels == 1 && opt.valSeperateLines == 0;
     opt.indent = opt.valTabNonLabels == 1 ? opt.cTab : std::string();
     const std::string leadTab =
@@ -115,7 +114,7 @@ int procWrite(Workspace &ws, Engine &eng) {
         }
         putLine(out, eng.lineTextAt(i));
 
-        const std::int32_t ai = eng.romIndex(a);
+        const std::int32_t ai = g.retRomIndex(a);
         if (eng.codeAt(ai) != 1) {
             const std::uint8_t o = g.rom(ai);
             // The last line has no next line, so nothing follows it that a branch could target.

@@ -1,6 +1,7 @@
-// Operand texts. Every one starts with cSep so the decoder only joins mnemonic and operand.
+// Operand texts. Every one starts with the separator (cSep) so the decoder only joins mnemonic and
+// operand.
 #include "core/Hex.h"
-#include "engine/Parts.h"
+#include "engine/Steps.h"
 
 namespace orvane {
 
@@ -12,39 +13,39 @@ std::string byteHex(const Workspace &ws, std::int32_t wAddr) {
 }
 } // namespace
 
-std::string formatImmediateData8(const Workspace &ws, std::int32_t wAddr) {
+std::string formatImmediateData8(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
     const Options &o = ws.options;
-    return o.cSep + o.dataSymb + byteHex(ws, wAddr);
+    return sep + o.dataSymb + byteHex(ws, wAddr);
 }
 
-std::string formatZPD(const Workspace &ws, std::int32_t wAddr) {
+std::string formatZPD(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
     const Options &o = ws.options;
-    return o.cSep + o.zpPrefix + byteHex(ws, wAddr);
+    return sep + o.zpPrefix + byteHex(ws, wAddr);
 }
 
-std::string formatZPindexedWithX(const Workspace &ws, std::int32_t wAddr) {
+std::string formatZPindexedWithX(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
     const Options &o = ws.options;
-    return o.cSep + o.zpPrefix + byteHex(ws, wAddr) + o.withxySep + "X";
+    return sep + o.zpPrefix + byteHex(ws, wAddr) + o.withxySep + "X";
 }
 
-std::string formatZPindexedWithY(const Workspace &ws, std::int32_t wAddr) {
+std::string formatZPindexedWithY(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
     const Options &o = ws.options;
-    return o.cSep + o.zpPrefix + byteHex(ws, wAddr) + o.withxySep + "Y";
+    return sep + o.zpPrefix + byteHex(ws, wAddr) + o.withxySep + "Y";
 }
 
-std::string formatIndirectPreX(const Workspace &ws, std::int32_t wAddr) {
+std::string formatIndirectPreX(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
     const Options &o = ws.options;
-    return o.cSep + "(" + o.hSymb + byteHex(ws, wAddr) + o.withxySep + "X)";
+    return sep + "(" + o.hSymb + byteHex(ws, wAddr) + o.withxySep + "X)";
 }
 
-std::string formatIndirectPostY(const Workspace &ws, std::int32_t wAddr) {
+std::string formatIndirectPostY(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
     const Options &o = ws.options;
-    return o.cSep + "(" + o.hSymb + byteHex(ws, wAddr) + ")" + o.withxySep + "Y";
+    return sep + "(" + o.hSymb + byteHex(ws, wAddr) + ")" + o.withxySep + "Y";
 }
 
-std::string formatAbs(const Workspace &ws, std::int32_t wAddr16) {
+std::string formatAbs(const Workspace &ws, const std::string &sep, std::int32_t wAddr16) {
     const Options &o = ws.options;
-    std::string s = o.cSep;
+    std::string s = sep;
     s += o.addr16symb;
     appendHex(s, wAddr16, o.inOpAddrLen);
     return s;

@@ -1,6 +1,6 @@
 // The trace: follows every route from the vectors and marks what it walks through as code.
 #include "core/Hex.h"
-#include "engine/Parts.h"
+#include "engine/Steps.h"
 
 #include <vector>
 
@@ -16,17 +16,10 @@ constexpr std::int32_t kVisitHigh = 0x10100; // past every position a step can r
 struct TraceLists {
     std::vector<std::int32_t> queue;
     std::vector<std::int32_t> broken;
-    std::vector<std::uint8_t> visited;
-    TraceLists() : visited(static_cast<std::size_t>(kVisitHigh - kVisitLow + 1), 0) {
-        queue.reserve(1024);
-    }
-    std::uint8_t seen(std::int32_t p) const {
-        return p >= kVisitLow && p <= kVisitHigh ? visited[static_cast<std::size_t>(p - kVisitLow)]
-                                                 : 0;
-    }
-    void see(std::int32_t p) {
-        if (p >= kVisitLow && p <= kVisitHigh) visited[static_cast<std::size_t>(p - kVisitLow)] = 1;
-    }
+    CheckedTable<std::uint8_t> visited{kVisitLow, kVisitHigh};
+    TraceLists() { queue.reserve(1024); }
+    std::uint8_t seen(std::int32_t p) const { return visited[p]; }
+    void see(std::int32_t p) { visited.set(p, 1); }
     void push(std::int32_t t) {
         if (queue.size() < kQueueMax) queue.push_back(t);
     }
@@ -42,12 +35,12 @@ void threadBurn(const Workspace &ws, Engine &eng, const std::vector<std::int32_t
             if (testForBranch(ws, p) == 1) break;
             std::int32_t start = -1;
             for (int k = 1; k <= 3; ++k)
-                if (eng.codeAt(eng.romIndex(p - k)) == 4) {
+                if (eng.codeAt(ws.game.retRomIndex(p - k)) == 4) {
                     start = p - k;
                     break;
                 }
             if (start < 0) break;
-            eng.setCodeAt(eng.romIndex(p), 1);
+            eng.setCodeAt(ws.game.retRomIndex(p), 1);
             p = start;
             if (p < 0x8000) break;
         }
@@ -80,7 +73,7 @@ int checkForStackTrick(const Workspace &ws, const Engine &eng, std::int32_t addr
     const Game &g = ws.game;
     std::int32_t a = addr;
     for (;;) {
-        const std::int32_t i = eng.romIndex(a);
+        const std::int32_t i = ws.game.retRomIndex(a);
         const std::uint8_t b = g.rom(i);
         if (eng.invalidAt(i) == 1 || b == 0x48) return 0;
         if (b == 0x68) return 1;
@@ -93,12 +86,11 @@ int checkForStackTrick(const Workspace &ws, const Engine &eng, std::int32_t addr
 int procTrace(Workspace &ws, Engine &eng) {
     const Game &g = ws.game;
     const Options &opt = ws.options;
-    eng.bindGame(g);
     eng.traceFailed = 0;
     procCleanUp(ws, eng, 0);
     ws.enableGo(false);
     for (std::int32_t a = 0x8000; a <= g.gameEnd; ++a)
-        eng.setCodeAt(eng.romIndex(a), 1);
+        eng.setCodeAt(ws.game.retRomIndex(a), 1);
 
     TraceLists L;
     // A vector into RAM starts no thread: there is nothing of the image to trace there.
@@ -117,10 +109,9 @@ int procTrace(Workspace &ws, Engine &eng) {
     };
 
     for (std::size_t k = 0; k < L.queue.size(); ++k) {
-        eng.curAddr = L.queue[k];
-        std::int32_t s = eng.curAddr;
+        std::int32_t p = L.queue[k];
+        std::int32_t s = p;
         for (;;) {
-            std::int32_t &p = eng.curAddr;
             s = p;
             if (L.seen(p) == 1) break;
             if (p > g.gameEnd) {
@@ -128,7 +119,7 @@ int procTrace(Workspace &ws, Engine &eng) {
                 if (opt.StopTraceOnEnd == 1) return abandon();
                 break;
             }
-            const std::int32_t i = eng.romIndex(p);
+            const std::int32_t i = ws.game.retRomIndex(p);
             if (eng.invalidAt(i) == 1) {
                 if (opt.StopTraceOnInvalidOp == 1) {
                     ws.updateStatus("Error during trace - Invalid opcode found @ $" +
@@ -142,18 +133,19 @@ int procTrace(Workspace &ws, Engine &eng) {
             const int n = eng.OpSizeTable[o];
             eng.setCodeAt(i, 4);
             for (int m = 1; m < n; ++m)
-                eng.setCodeAt(eng.romIndex(p + m), 5);
+                eng.setCodeAt(ws.game.retRomIndex(p + m), 5);
 
             bool ends = false;
             if (isBranch(o)) {
                 p += 1;
-                const std::int32_t t = p + retTrueVal(g.rom(eng.romIndex(p))) + 1;
+                const std::int32_t t = p + retTrueVal(g.rom(ws.game.retRomIndex(p))) + 1;
                 if (eng.labelAt(t) == 0) {
                     eng.setLabelAt(t, 1);
                     if (L.seen(t) == 0) L.push(t);
                 }
             } else if (o == 0x20) {
-                const std::int32_t t = retAddr16(ws, eng);
+                const std::int32_t t = retAddr16(g, p);
+                p += 2;
                 if (t < 0x8000) {
                     ends = true; // a call into RAM: nothing to follow, no label
                 } else {
@@ -163,12 +155,13 @@ int procTrace(Workspace &ws, Engine &eng) {
             } else if (o == 0x40 || o == 0x60) {
                 ends = true;
             } else if (o == 0x4C) {
-                const std::int32_t t = retAddr16(ws, eng);
+                const std::int32_t t = retAddr16(g, p);
+                p += 2;
                 eng.setLabelAt(t, 2);
                 if (t >= 0x8000 && t != p - 2 && L.seen(t) == 0) L.push(t);
                 ends = true;
             } else if (o == 0x6C) {
-                retAddr16(ws, eng); // the pointer is not followed
+                p += 2; // the pointer is not followed
             } else if (n > 1) {
                 p += n - 1;
             }

@@ -3,7 +3,7 @@
 #include "core/FileIo.h"
 #include "core/Hex.h"
 #include "core/Paths.h"
-#include "engine/Parts.h"
+#include "engine/Steps.h"
 #include "export/SourceModel.h"
 #include "export/SourceWriter.h"
 #include "export/Verify.h"

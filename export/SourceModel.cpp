@@ -1,7 +1,7 @@
 #include "export/SourceModel.h"
 
 #include "core/FileIo.h"
-#include "engine/Parts.h"
+#include "engine/Steps.h"
 
 #include <algorithm>
 
@@ -27,11 +27,11 @@ namespace {
 
 // The CPU window as file runs: one run for a 16 or 32 KB window held in one piece of the
 // file, two when a mapper keeps its last page at $C000 with other pages between.
-void addWindowParts(const Workspace &ws, const Engine &eng, SourceModel &m) {
+void addWindowParts(const Workspace &ws, SourceModel &m) {
     const Game &g = ws.game;
     const std::int32_t last = 0x8000 + g.prgEnd;
     for (std::int32_t e = 0x8000; e <= last; ++e) {
-        const std::int64_t off = g.prgFileOffset() + eng.romIndex(e) - 0x8000;
+        const std::int64_t off = g.prgFileOffset() + g.retRomIndex(e) - 0x8000;
         FilePart *run = m.parts.empty() ? nullptr : &m.parts.back();
         if (run && run->kind == FilePart::Kind::Window && run->fileOffset + run->size == off) {
             ++run->size;
@@ -110,11 +110,11 @@ bool buildSourceModel(const Workspace &ws, const Engine &eng, const AnalysisFact
     const Game &g = ws.game;
     m = SourceModel{};
     if (!readFile(ws.txtInPathAndFln, m.file)) return false;
-    m.engineShift = retDisplayOffset(ws);
+    m.engineShift = displayOffset(ws);
     m.base = 0x8000 + m.engineShift;
     m.vectorStart = g.gameEnd + 1 + m.engineShift;
     m.labelsOnBranches = ws.options.BranchToLabels == 1;
-    addWindowParts(ws, eng, m);
+    addWindowParts(ws, m);
     addOtherParts(ws, m);
     for (const FilePart &p : m.parts)
         if (p.fileOffset + p.size > static_cast<std::int64_t>(m.file.size())) return false;
@@ -125,14 +125,14 @@ bool buildSourceModel(const Workspace &ws, const Engine &eng, const AnalysisFact
     m.size.assign(static_cast<std::size_t>(count), 0);
     m.labelMap.assign(static_cast<std::size_t>(count), 0);
     for (std::int32_t k = 0; k < count; ++k) {
-        m.bytes[static_cast<std::size_t>(k)] = g.rom(eng.romIndex(0x8000 + k));
+        m.bytes[static_cast<std::size_t>(k)] = g.rom(g.retRomIndex(0x8000 + k));
         m.labelMap[static_cast<std::size_t>(k)] = eng.labelAt(0x8000 + k);
     }
     // The listing's own walk: a byte is data when the analysis left it data, when it is no
     // instruction, or when no instruction may start there; otherwise an instruction is
     // decoded there and the walk goes on after it.
     for (std::int32_t k = 0; k < count; ++k) {
-        const std::int32_t i = eng.romIndex(0x8000 + k);
+        const std::int32_t i = g.retRomIndex(0x8000 + k);
         const int n = eng.OpSizeTable[g.rom(i)];
         if (eng.codeAt(i) == 1 || n == 0 || eng.invalidAt(i) == 1) continue;
         markInstruction(m, m.base + k, n);

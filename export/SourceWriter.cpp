@@ -2,7 +2,7 @@
 
 #include "core/Hex.h"
 #include "engine/OpcodeTable.h"
-#include "engine/Parts.h"
+#include "engine/Steps.h"
 
 #include <algorithm>
 #include <map>

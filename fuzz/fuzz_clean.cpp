@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     dlg.txtUserDefinedMapper_Change(typed);
     const bool closed = dlg.cmdContinue_Click();
     int mapper = -1;
-    check(closed == (dlg.cleanType != 2 || retManualMapper(dlg.txtUserDefinedMapper, mapper)));
+    check(closed == (dlg.cleanType != 2 || manualMapper(dlg.txtUserDefinedMapper, mapper)));
     if (how & 2) dlg.cmdCancel_Click();
 
     CleanStatus st = cmdClean_Click(ws);

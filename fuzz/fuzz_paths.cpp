@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // An accepted path must be accepted again unchanged.
         if (p != "x" && orvane::retProperPathAndFln(p, minChars, style) != p) __builtin_trap();
     }
-    orvane::retProperFln(s, 1, 1);
+    orvane::retProperFln(s, 1);
     orvane::retProperExt(s);
     orvane::alphaNumeric(s, minChars % 3, 1);
     return 0;

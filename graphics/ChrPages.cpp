@@ -46,7 +46,7 @@ ChrPageSet loadChrPages(const std::string &gamePath) {
     g.chrPages = g.NesHeader[5];
     if (g.chrPages == 0) {
         ChrPage special;
-        if (readPage(gamePath, retSpecialAddressOffset(g), length, -1, special))
+        if (readPage(gamePath, specialAddressOffset(g), length, -1, special))
             set.pages.push_back(std::move(special));
         else
             set.message = "Nothing to show: the game has no CHR pages.";

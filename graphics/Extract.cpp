@@ -10,22 +10,22 @@
 
 namespace orvane {
 
-long long retSpecialAddressOffset(const Game &g) {
+long long specialAddressOffset(const Game &g) {
     // The special address counts from the start of a file without a trainer ($8090 from 1).
     return g.prgFileOffset() - 16 + 0x808F;
 }
 
-std::string retBmpFileName(const Options &o, int wPage) {
+std::string bmpFileName(const Options &o, int wPage) {
     std::string name = o.outPathText + o.bmpFileName;
     if (!(o.valDontAdd != 0 && wPage <= 0)) name += "_0" + dec(wPage);
     return name + addExt(o.bmpFileExt);
 }
 
-std::string retImageFileName(const Options &o, int wPage, ImageFormat format) {
-    if (format == ImageFormat::Bmp) return retBmpFileName(o, wPage);
+std::string imageFileName(const Options &o, int wPage, ImageFormat format) {
+    if (format == ImageFormat::Bmp) return bmpFileName(o, wPage);
     Options png = o;
     png.bmpFileExt = "png";
-    return retBmpFileName(png, wPage);
+    return bmpFileName(png, wPage);
 }
 
 int procExtractGraphics(Workspace &ws, GraphicsStore &gs, int wPage) {
@@ -35,7 +35,7 @@ int procExtractGraphics(Workspace &ws, GraphicsStore &gs, int wPage) {
 
     const long long offset = wPage >= 0
                                  ? g.chrFileOffset() + static_cast<long long>(wPage) * kChrPageBytes
-                                 : retSpecialAddressOffset(g);
+                                 : specialAddressOffset(g);
     std::vector<std::uint8_t> bytes;
     if (!readBytes(ws.txtInPathAndFln, offset, kChrPageBytes, bytes)) {
         ws.updateStatus("Attempt failed: Cannot read the game file.");
@@ -53,7 +53,7 @@ int procExtractGraphics(Workspace &ws, GraphicsStore &gs, int wPage) {
     const bool png = gs.choice.format == ImageFormat::Png;
     const std::string kind = png ? "PNG" : "bitmap";
     ws.updateStatus(png ? "Writing PNG..." : "Writing Bitmap...");
-    const std::string target = retImageFileName(o, wPage, gs.choice.format);
+    const std::string target = imageFileName(o, wPage, gs.choice.format);
     // A game whose own name the bitmap name comes out as would be replaced by the picture.
     if (sameFile(target, ws.txtInPathAndFln)) {
         ws.updateStatus("Attempt failed: The " + kind + " would replace the game file.");

@@ -34,11 +34,11 @@ int GoClickExtract(Workspace &ws, GraphicsStore &gs);
 /// Reads CHR page wPage (-1: the special address) and writes it as one bitmap file.
 int procExtractGraphics(Workspace &ws, GraphicsStore &gs, int wPage);
 /// File offset of the page read with "Special Address for Graphics".
-long long retSpecialAddressOffset(const Game &g);
+long long specialAddressOffset(const Game &g);
 /// The bitmap file of page wPage: output path, base name, page suffix, extension.
-std::string retBmpFileName(const Options &o, int wPage);
+std::string bmpFileName(const Options &o, int wPage);
 /// The same name with the extension of the chosen format ("png" for PNG files).
-std::string retImageFileName(const Options &o, int wPage, ImageFormat format);
+std::string imageFileName(const Options &o, int wPage, ImageFormat format);
 
 /// The Go action for insertion: checks the game and the bitmap, reads the bitmap and
 /// overwrites the game's first CHR page with it.

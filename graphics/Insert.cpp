@@ -2,6 +2,7 @@
 #include "core/FileIo.h"
 #include "core/Hex.h"
 #include "core/Paths.h"
+#include "core/Workspace.h"
 #include "graphics/BitmapFormat.h"
 #include "graphics/BmpReader.h"
 #include "graphics/ColourMatch.h"
@@ -110,7 +111,7 @@ int procReadBmp(Workspace &ws, GraphicsStore &gs) {
 
     for (int y = 0; y < kGridHeight; ++y)
         for (int x = 0; x < kGridWidth; ++x) {
-            const int v = retNesValueOfColour(ws.options, gs.tileCanvas.get(x, y));
+            const int v = nesValueOfColour(ws.options, gs.tileCanvas.get(x, y));
             if (v < 0) {
                 ws.updateStatus("Process aborted: Input bitmap contained an unrecognized color.");
                 return 1;
@@ -135,20 +136,8 @@ int GoClickInsert(Workspace &ws, GraphicsStore &gs) {
     const std::string &game = ws.txtInPathAndFln;
     ws.updateStatus("Checking directories and files");
 
-    const bool inDir = dirExists(retPath(game, ws.pathStyle));
-    const bool outDir = dirExists(ws.txtOutPath);
-    if (!inDir || !outDir) {
-        ws.updateStatus("Attempt failed:");
-        if (!inDir) ws.updateStatus(" Input directory not found.", 1);
-        if (!outDir) ws.updateStatus(" Output directory not found.", 1);
-        return 1;
-    }
-    // An empty file counts as missing and is left where it is.
+    if (checkJobPaths(ws) == 1) return 1;
     const long long gameLength = fileLength(game);
-    if (gameLength <= 0) {
-        ws.updateStatus("Attempt failed: NES game not found.");
-        return 1;
-    }
     if (fileLength(ws.txtInBmpPathAndFln) <= 0) {
         ws.updateStatus("Attempt failed: Bitmap not found.");
         return 1;
@@ -164,11 +153,7 @@ int GoClickInsert(Workspace &ws, GraphicsStore &gs) {
         return 1;
     }
     Game &g = ws.game;
-    for (std::size_t i = 0; i < 16; ++i)
-        g.NesHeader[i] = head[i];
-    g.prgPages = g.NesHeader[4];
-    g.chrPages = g.NesHeader[5];
-    g.prgEnd = g.prgPages * Game::kPrgPageSize - 1;
+    g.takeHeader(head.data(), gameLength);
     // The page goes right after the PRG; a file that does not hold all of its PRG would be
     // stretched with zeros up to there.
     if (gameLength < g.chrFileOffset()) {

@@ -38,7 +38,7 @@ inline constexpr std::array<BmpColour, 16> kBmpColours{{
 inline constexpr std::array<std::int16_t, 4> kRgbPreset{15, 9, 10, 4};
 
 /// The NES value a bitmap colour stands for: the first of valClr0..valClr3 that matches, or -1.
-inline int retNesValueOfColour(const Options &o, int colour) {
+inline int nesValueOfColour(const Options &o, int colour) {
     for (int v = 0; v < 4; ++v)
         if (o.colour(v) == colour) return v;
     return -1;

@@ -27,7 +27,22 @@ class ByteEditor {
     ByteEditor(Workspace &ws, Engine &eng);
 
     /// Loads the game and shows it from the Reset vector. 1 = refused (reported): close the window.
-    int Form_Load();
+    int Form_Load() { return open(); }
+
+    // Plain operations; the handlers below and the command line both call them.
+    /// Loads the game and shows it from the Reset vector. 1 = refused (reported).
+    int open();
+    /// The address a start text names when "List" may go there (1 to 4 hex digits, either case,
+    /// from prgBase to $FFF9); -1 otherwise.
+    std::int32_t startAddress(const std::string &text) const;
+    /// Shows the bytes from pos (held within prgBase..$FFF9).
+    void showFrom(std::int32_t pos);
+    /// Writes v into RomImage at CPU address addr; false past $FFFF, where there is no byte.
+    bool poke(std::int32_t addr, std::uint8_t v);
+    /// Writes the whole program back into the game file. 1 = refused (reported).
+    int save();
+    /// The full clean-up, throwing unsaved changes away.
+    void close();
 
     /// CPU address of the first byte shown; always within prgBase..$FFF9.
     std::int32_t editPos() const { return editPos_; }
@@ -68,9 +83,9 @@ class ByteEditor {
     void txt1stByte_LostFocus(int n);
 
     /// "Save Changes to File": writes the whole program back. 1 = refused (reported).
-    int cmdWriteNes_Click();
+    int cmdWriteNes_Click() { return save(); }
     /// "Return": the full clean-up, throwing unsaved changes away. Close the window after it.
-    void cmdReturn_Click();
+    void cmdReturn_Click() { close(); }
 
   private:
     static std::size_t index(int k) {
@@ -78,7 +93,6 @@ class ByteEditor {
     }
     std::int32_t lblAddr(int k) const { return editPos_ + static_cast<std::int32_t>(index(k)); }
     std::int32_t clampPos(std::int32_t pos) const;
-    void moveTo(std::int32_t pos);
 
     Workspace &ws_;
     Engine &eng_;

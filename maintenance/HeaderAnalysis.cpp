@@ -18,11 +18,11 @@ const char *const kCleanWarning =
     "more likely. If you want to be sure, check the Bigass NES Mapper List (by Fennick).";
 const char *const kMapperOutOfRange = "The mapper must be a number from 0 to 255.";
 
-namespace {
-
 std::string willBecome(std::uint8_t mapper) {
     return "Will become mapper " + dec(mapper & 0x0F);
 }
+
+namespace {
 
 // "Tol", the start of the "Tollbeck!" signature one dumping tool left in bytes 7-15.
 bool hasKnownSignature(const std::array<std::uint8_t, 33> &h) {
@@ -75,6 +75,9 @@ int analyse(Workspace &ws, AnalysisView &view) {
     }
     const Game &g = ws.game;
     view.lblDispMapper = dec(g.mapper);
+    // The page names the mappers the program is made for (one or two PRG pages, no bank
+    // switching of code). Mapper 2 switches PRG banks, so it is "Not Supported" here even
+    // though the loader takes it for a try.
     view.lblDispMapperSupported =
         (g.mapper == 0 || g.mapper == 3) ? "(Supported)" : "(Not Supported)";
     view.lblDispPRG = dec(static_cast<long long>(g.prgPages) * 16) + "k";
@@ -133,7 +136,7 @@ CleanStatus cmdClean_Click(Workspace &ws, const CleanChoice &choice) {
     }
     for (std::size_t i = 0; i < bytes.size(); ++i)
         g.NesHeader[6 + i] = bytes[i];
-    g.mapper = newMapper;
+    g.mapper = g.headerMapper();
 
     if (newMapper == oldMapper)
         ws.updateStatus("Cleaning complete.");
@@ -151,19 +154,19 @@ void CleanDialogModel::Form_Load(std::uint8_t mapper) {
 }
 
 void CleanDialogModel::txtUserDefinedMapper_Change(const std::string &typed) {
-    txtUserDefinedMapper = retLeadingNumber(typed);
+    txtUserDefinedMapper = leadingNumberText(typed);
 }
 
 bool CleanDialogModel::cmdContinue_Click() {
     refusal.clear();
-    if (cleanType == 2 && !retManualMapper(txtUserDefinedMapper, chosenMapper)) {
+    if (cleanType == 2 && !manualMapper(txtUserDefinedMapper, chosenMapper)) {
         refusal = kMapperOutOfRange;
         return false;
     }
     return true;
 }
 
-std::string retLeadingNumber(const std::string &text) {
+std::string leadingNumberText(const std::string &text) {
     double v = 0;
     if (!leadingNumber(text, v)) return "0";
     // Plain digits, never an exponent: the box must read back as the same number.
@@ -178,13 +181,20 @@ std::string retLeadingNumber(const std::string &text) {
     return (s == "-0") ? "0" : s;
 }
 
-bool retManualMapper(const std::string &text, int &mapper) {
+bool manualMapperChoice(double number, CleanChoice &choice) {
+    // The default rounding mode sends halves to the even neighbour.
+    const double r = std::nearbyint(number);
+    if (!(r >= 0 && r <= 255)) return false;
+    choice = {2, static_cast<int>(r)};
+    return true;
+}
+
+bool manualMapper(const std::string &text, int &mapper) {
     double v = 0;
     if (!leadingNumber(text, v)) v = 0;
-    const double r =
-        std::nearbyint(v); // the default rounding mode sends halves to the even neighbour
-    if (!(r >= 0 && r <= 255)) return false;
-    mapper = static_cast<int>(r);
+    CleanChoice c;
+    if (!manualMapperChoice(v, c)) return false;
+    mapper = c.mapper;
     return true;
 }
 

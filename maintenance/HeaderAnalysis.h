@@ -82,10 +82,16 @@ struct CleanDialogModel {
     CleanChoice choice() const { return {cleanType, chosenMapper}; }
 };
 
+/// "Will become mapper N": the mapper stripping byte 7's low half would leave.
+std::string willBecome(std::uint8_t mapper);
+/// The choice "Set to mapper..." with the number `number` rounded to the nearest whole number
+/// (a half to the even neighbour); false when it lies outside 0-255.
+bool manualMapperChoice(double number, CleanChoice &choice);
+
 /// The number a text starts with, in decimal ("12abc" gives "12", "abc" gives "0").
-std::string retLeadingNumber(const std::string &text);
+std::string leadingNumberText(const std::string &text);
 /// The box's number rounded to the nearest whole number (a half to the even neighbour);
 /// false when it lies outside 0-255.
-bool retManualMapper(const std::string &text, int &mapper);
+bool manualMapper(const std::string &text, int &mapper);
 
 } // namespace orvane

@@ -13,7 +13,7 @@ for kind in plain sanitize; do
   dir="$root/build-test-$kind"
   san=OFF; [ "$kind" = sanitize ] && san=ON
   echo "=== $kind build"
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=$san >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=$san -DORVANE_WERROR=ON >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "=== $kind tests"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 || status=1

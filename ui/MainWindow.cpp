@@ -836,7 +836,7 @@ void MainWindow::fieldLostFocus(QObject *w) {
         if (t != txtOutPath_->text()) txtOutPath_->setText(t);
     } else if (w == txtOutAsmFln_ || w == txtOutBmpFln_ || w == txtOutNesFln_) {
         auto *e = static_cast<QLineEdit *>(w);
-        std::string name = retProperFln(str(e->text()), 1, 1);
+        std::string name = retProperFln(str(e->text()), 1);
         if (name == "x") name = "outp";
         (w == txtOutAsmFln_   ? o.asmFileName
          : w == txtOutBmpFln_ ? o.bmpFileName

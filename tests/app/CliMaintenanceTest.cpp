@@ -123,6 +123,27 @@ TEST(CliClean, LeavesAnNes20HeaderAlone) {
     EXPECT_EQ(orvane::test::readAll(game), before);
 }
 
+TEST(CliClean, JunkTextThatLooksLikeNes20IsCleaned) {
+    // "Kazzo!!!!": byte 7 'K' ($4B) has bits 2-3 = binary 10, but byte 9 'z' states a PRG
+    // far larger than the file, so this is an iNES 1.0 header full of junk.
+    TempDir tmp;
+    RomBuilder rom = RomBuilder(2, 1).headerByte(6, 0x11).vectors(0x8000, 0x8000, 0x8000);
+    const char text[] = "Kazzo!!!!";
+    for (int i = 0; i < 9; ++i)
+        rom.headerByte(7 + i, static_cast<std::uint8_t>(text[i]));
+    const std::string game = rom.write(tmp.path("k.nes"));
+    EXPECT_NE(runCli({"analyse", game}).out.find("Needs Cleaning: Y\n"), std::string::npos);
+
+    std::vector<std::uint8_t> expected = orvane::test::readAll(game);
+    for (int i = 7; i <= 15; ++i)
+        expected[static_cast<std::size_t>(i)] = 0;
+    const CliRun r = runCli({"clean", game, "--strip-byte7"});
+    EXPECT_EQ(r.rc, 0);
+    // Mapper $41 (low nibble 1 from byte 6, high nibble 4 from 'K') loses its junk high nibble.
+    EXPECT_EQ(r.out, "Cleaning complete. Mapper changed to 1.\n");
+    EXPECT_EQ(orvane::test::readAll(game), expected);
+}
+
 namespace {
 RomBuilder editorGame() {
     return RomBuilder(2, 1)
@@ -144,6 +165,10 @@ TEST(CliPeek, PrintsTheEditorView) {
     EXPECT_EQ(r.out.substr(r.out.size() - 21), "Instruction: Invalid\n");
     r = runCli({"peek", game, "fff9"});
     EXPECT_NE(r.out.find("FFFF: 80\n10000: --\n"), std::string::npos) << r.out;
+
+    r = runCli({"peek", game, ""});
+    EXPECT_EQ(r.rc, 2) << "an empty ADDRESS is a usage error, as for poke";
+    EXPECT_EQ(r.out, "");
 
     r = runCli({"peek", game, "7FFF"});
     EXPECT_EQ(r.rc, 2);

@@ -24,13 +24,15 @@ TEST(Hex, SignedMagnitude) {
     EXPECT_EQ(retHexIntPosOrNeg(-32768, 2), "-8000");
 }
 
-TEST(Hex, IsHexStringUpperCasesTheCallersText) {
-    std::string empty, lower = "0a", bad = "0g";
+TEST(Hex, IsHexStringTakesEitherCaseAndLeavesTheTextAlone) {
+    const std::string empty, lower = "0a", upper = "FF", bad = "0g";
     EXPECT_EQ(isHexString(empty), 1);
     EXPECT_EQ(isHexString(lower), 1);
-    EXPECT_EQ(lower, "0A");
+    EXPECT_EQ(isHexString(upper), 1);
     EXPECT_EQ(isHexString(bad), 0);
-    EXPECT_EQ(bad, "0G");
+    std::string typed = "ea";
+    isHexString(typed);
+    EXPECT_EQ(typed, "ea");
 }
 
 TEST(Hex, FromHex) {

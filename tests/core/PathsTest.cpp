@@ -66,9 +66,9 @@ TEST(Paths, NamesAndExtensions) {
     EXPECT_EQ(retNameNoExt("game.old.nes"), "game.old");
     EXPECT_EQ(retNameNoExt("a.nes", P), "a");
     EXPECT_EQ(retNameNoExt(".hidden", P), ".hidden");
-    EXPECT_EQ(retProperFln("   ", 1, 1), "x");
-    EXPECT_EQ(retProperFln(" game ", 1, 1), "game");
-    EXPECT_EQ(retProperFln("a\\b", 1, 1), "x");
+    EXPECT_EQ(retProperFln("   ", 1), "x");
+    EXPECT_EQ(retProperFln(" game ", 1), "game");
+    EXPECT_EQ(retProperFln("a\\b", 1), "x");
     EXPECT_EQ(retProperExt("t1"), "*");
     EXPECT_EQ(retProperExt(""), "*");
     EXPECT_EQ(retProperExt(" asm "), "asm");

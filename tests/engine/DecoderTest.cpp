@@ -108,6 +108,40 @@ TEST(Decoder, OnePageGameShownAtC000) {
     EXPECT_EQ(decode(r, 0x8009), "BNE LBL_C010\t; $C010 +07");
 }
 
+TEST(Decoder, DisplayOffsetOnlyForTargetsInTheProgramWindow) {
+    // A one-page game shown at $C000 calling and jumping into RAM: the operand names the RAM
+    // address, as the same call in a 32 KB game does.
+    EngineRig r;
+    r.load(RomBuilder(1, 0).at(0x8000, {0x20, 0xBB, 0x02, 0x4C, 0xBB, 0x02, 0x20, 0x00, 0x80}));
+    r.eng.addToThisPos = 0x4000;
+    EXPECT_EQ(decode(r, 0x8000), "JSR LBL_02BB");
+    EXPECT_EQ(decode(r, 0x8003), "JMP LBL_02BB");
+    EXPECT_EQ(decode(r, 0x8006), "JSR LBL_C000");
+    r.ws.options.UseLabels = 0;
+    EXPECT_EQ(decode(r, 0x8000), "JSR $02BB");
+    EXPECT_EQ(decode(r, 0x8003), "JMP $02BB");
+    EXPECT_EQ(decode(r, 0x8006), "JSR $C000");
+}
+
+TEST(Decoder, BranchOffsetExtremes) {
+    const struct {
+        std::uint8_t offset;
+        std::int32_t target;
+        const char *text;
+    } cases[] = {
+        {0x7F, 0x9081, "BNE LBL_9081\t; $9081 +81"}, // +127: the farthest forward
+        {0x80, 0x8F82, "BNE LBL_8F82\t; $8F82 -7E"}, // -128: the farthest back
+        {0xFE, 0x9000, "BNE LBL_9000\t; $9000 +00"}, // to itself
+    };
+    for (const auto &c : cases) {
+        EngineRig r;
+        r.load(RomBuilder(2, 0).at(0x9000, {0xD0, c.offset}));
+        EXPECT_EQ(decode(r, 0x9000), c.text);
+        EXPECT_EQ(r.eng.labelAt(c.target), 1) << c.text;
+        EXPECT_EQ(r.eng.curAddr, 0x9001) << c.text;
+    }
+}
+
 TEST(Decoder, JumpToItselfAndLabelsOff) {
     EngineRig r;
     r.load(RomBuilder(2, 0).at(0xC000, {0x4C, 0x00, 0xC0}).at(0xC003, {0x20, 0x00, 0xC1}));
@@ -169,6 +203,20 @@ TEST(Decoder, StackTrickMakesTheNextByteData) {
     EXPECT_EQ(r.eng.invalidAt(0xC103), 0);
     EXPECT_EQ(checkForStackTrick(r.ws, r.eng, 0xD000), 1);
     EXPECT_EQ(checkForStackTrick(r.ws, r.eng, 0xD100), 0);
+}
+
+TEST(Decoder, StackTrickLooksAtTheFirstSixBytesOnly) {
+    // A PLA starting at the routine's sixth byte (addr + 5) counts; one at addr + 6 does not.
+    EngineRig r;
+    r.load(RomBuilder(2, 0)
+               .at(0xD000, {0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0x68})
+               .at(0xD100, {0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0x68})
+               .at(0xD200, {0xAD, 0x00, 0x02, 0xA9, 0x00, 0x68}) // LDA abs, LDA #, PLA at +5
+               .at(0xD300, {0xAD, 0x00, 0x02, 0xAD, 0x00, 0x02, 0x68})); // PLA at +6
+    EXPECT_EQ(checkForStackTrick(r.ws, r.eng, 0xD000), 1);
+    EXPECT_EQ(checkForStackTrick(r.ws, r.eng, 0xD100), 0);
+    EXPECT_EQ(checkForStackTrick(r.ws, r.eng, 0xD200), 1);
+    EXPECT_EQ(checkForStackTrick(r.ws, r.eng, 0xD300), 0);
 }
 
 TEST(Comments, RegistersAndBranchComment) {

@@ -3,7 +3,7 @@
 
 #include "core/Workspace.h"
 #include "engine/Engine.h"
-#include "engine/Parts.h"
+#include "engine/Steps.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -33,7 +33,6 @@ struct EngineRig {
     void load(const RomBuilder &b) {
         ws.txtInPathAndFln = b.write(tmp.path("game.nes"));
         ASSERT_EQ(procLoadRom(ws), 0);
-        eng.bindGame(ws.game);
     }
 
     /// Runs the whole Go action on the game; returns its result.

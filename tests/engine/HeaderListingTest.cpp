@@ -61,6 +61,17 @@ TEST(HeaderListing, DirectivesWithComments) {
         EXPECT_EQ(header(r, RomBuilder(2, 1).headerByte(7, 0x08).headerByte(12, 0x05)),
                   concat({expected, zeroDirectives(4), {".db $05"}, zeroDirectives(3), {""}}));
     }
+    {
+        // Byte 7 $08 with byte 9 $01 states 258 PRG pages, more than the file holds: an iNES
+        // 1.0 header, so its bytes 8-15 are junk.
+        EngineRig r;
+        Lines expected = top;
+        expected.back() = ".db $08";
+        const std::string warn = "\t; Warning! ROM has junk in the header & should be cleaned";
+        EXPECT_EQ(
+            header(r, RomBuilder(2, 1).headerByte(7, 0x08).headerByte(9, 0x01)),
+            concat({expected, zeroDirectives(1), {".db $01" + warn}, zeroDirectives(6), {""}}));
+    }
 }
 
 TEST(HeaderListing, DirectivesWithoutCommentsAndTabs) {

@@ -100,31 +100,12 @@ TEST(Validity, InRangeAndValidBounds) {
 TEST(Validity, OperandWordsFoldForOnePageGames) {
     EngineRig r;
     r.load(RomBuilder(1, 0).at(0x8000, {0xAD, 0x34, 0xD2}).at(0x8003, {0xAD, 0x34, 0x72}));
-    r.eng.curAddr = 0x8000;
-    EXPECT_EQ(retAddr16noInc(r.ws, r.eng), 0x9234);
-    EXPECT_EQ(retAddr16(r.ws, r.eng), 0x9234);
-    EXPECT_EQ(r.eng.curAddr, 0x8002);
-    r.eng.curAddr = 0x8003;
-    EXPECT_EQ(retAddr16(r.ws, r.eng), 0x7234);
+    EXPECT_EQ(retAddr16(r.ws.game, 0x8000), 0x9234);
+    EXPECT_EQ(retAddr16(r.ws.game, 0x8003), 0x7234);
 
     EngineRig two;
     two.load(RomBuilder(2, 0).at(0x8000, {0xAD, 0x34, 0xD2}));
-    two.eng.curAddr = 0x8000;
-    EXPECT_EQ(retAddr16(two.ws, two.eng), 0xD234);
-}
-
-TEST(Validity, CachedTranslationMatchesTheGame) {
-    const struct {
-        int pages;
-        int mapper;
-    } shapes[] = {{1, 0}, {2, 0}, {2, 2}, {3, 2}, {8, 2}, {8, 0}, {4, 1}};
-    for (const auto &s : shapes) {
-        EngineRig r;
-        r.load(RomBuilder(s.pages, 0).mapper(s.mapper));
-        for (std::int32_t a = -8; a < 0x20000; a += 7)
-            ASSERT_EQ(r.eng.romIndex(a), r.ws.game.retRomIndex(a))
-                << s.pages << " " << s.mapper << " " << a;
-    }
+    EXPECT_EQ(retAddr16(two.ws.game, 0x8000), 0xD234);
 }
 
 TEST(Validity, PassesMatchEightFullDescendingPasses) {

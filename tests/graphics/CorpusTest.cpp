@@ -26,7 +26,7 @@ TEST(GraphicsCorpus, EveryGameWithChrPagesExtractsAndRoundTrips) {
         const std::string name = e.path().filename().string();
         ASSERT_EQ(GoClickExtract(job.ws), 0) << name << ": " << job.lastLine();
         for (int p = 0; p < chrPages; ++p) {
-            const std::string bmp = retBmpFileName(job.ws.options, p);
+            const std::string bmp = bmpFileName(job.ws.options, p);
             EXPECT_EQ(std::filesystem::file_size(bmp), 16502u) << name << " page " << p;
         }
         EXPECT_EQ(GoClickInsert(job.ws), 0) << name << ": " << job.lastLine();

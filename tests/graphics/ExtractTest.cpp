@@ -48,7 +48,7 @@ TEST(Extract, FileNames) {
         o.outPathText = "/o/";
         o.valDontAdd = static_cast<std::int16_t>(c.dontAdd);
         o.bmpFileExt = c.ext;
-        EXPECT_EQ(retBmpFileName(o, c.page), c.expected) << c.dontAdd << " " << c.page;
+        EXPECT_EQ(bmpFileName(o, c.page), c.expected) << c.dontAdd << " " << c.page;
     }
 }
 

@@ -6,14 +6,14 @@ using namespace orvane;
 
 TEST(Palette, ColourMapsBackToTheFirstMatchingNesValue) {
     Options o;
-    EXPECT_EQ(retNesValueOfColour(o, 8), 0);
-    EXPECT_EQ(retNesValueOfColour(o, 9), 1);
-    EXPECT_EQ(retNesValueOfColour(o, 11), 2);
-    EXPECT_EQ(retNesValueOfColour(o, 0), 3);
-    EXPECT_EQ(retNesValueOfColour(o, 5), -1);
+    EXPECT_EQ(nesValueOfColour(o, 8), 0);
+    EXPECT_EQ(nesValueOfColour(o, 9), 1);
+    EXPECT_EQ(nesValueOfColour(o, 11), 2);
+    EXPECT_EQ(nesValueOfColour(o, 0), 3);
+    EXPECT_EQ(nesValueOfColour(o, 5), -1);
     o.valClr2 = 9;
-    EXPECT_EQ(retNesValueOfColour(o, 9), 1);
-    EXPECT_EQ(retNesValueOfColour(o, 11), -1);
+    EXPECT_EQ(nesValueOfColour(o, 9), 1);
+    EXPECT_EQ(nesValueOfColour(o, 11), -1);
 }
 
 TEST(Palette, PresetsAndDefaults) {

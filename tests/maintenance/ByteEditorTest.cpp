@@ -109,6 +109,31 @@ TEST(ByteEditor, OnePageGameAtC000) {
     EXPECT_EQ(f.eng.addToThisPos, 0) << "the engine's display offset is left as it was";
 }
 
+TEST(ByteEditor, CallIntoRamKeepsItsAddress) {
+    // Shown at $C000, but a call into RAM names the RAM address, as the listing does.
+    Fixture f;
+    ByteEditor &ed = f.open(RomBuilder(1, 1)
+                                .at(0xC004, {0x20, 0xBB, 0x02, 0x4C, 0xBB, 0x02})
+                                .vectors(0xC000, 0xC004, 0xC000));
+    EXPECT_EQ(ed.txtListInstr(), "JSR LBL_02BB");
+    EXPECT_EQ(f.list("C007").txtListInstr(), "JMP LBL_02BB");
+}
+
+TEST(ByteEditor, OpcodeSizesFollowTheCurrentSettings) {
+    // The same bytes give the same text before and after a disassembly run changed the table.
+    Fixture f;
+    f.open(game32().at(0x8000, {0xF8, 0x00, 0x44, 0xEA}));
+    EXPECT_EQ(f.list("8000").txtListInstr(), "Invalid") << "SED is no instruction by default";
+    EXPECT_EQ(f.list("8001").txtListInstr(), "BRK");
+    f.ws.options.SEDasInvalid = 0;
+    f.ws.options.valBRKas1byte = 0;
+    EXPECT_EQ(f.list("8000").txtListInstr(), "SED");
+    ByteEditor &ed = f.list("8001");
+    EXPECT_EQ(ed.txtListInstr(), "BRK $44");
+    ed.cmdNextOp_Click();
+    EXPECT_EQ(ed.editPos(), 0x8003) << "a two-byte BRK is stepped over whole";
+}
+
 TEST(ByteEditor, MovesStayWithinTheProgram) {
     Fixture f;
     ByteEditor &ed = f.open(game32().at(0xFFF8, {0xAD})); // LDA $xxxx two bytes from the top

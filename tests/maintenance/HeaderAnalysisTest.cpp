@@ -28,6 +28,14 @@ RomBuilder game(std::uint8_t b6, std::initializer_list<std::pair<int, std::uint8
     return b;
 }
 
+// Header bytes 7-15 set to nine characters of text.
+RomBuilder junkText(const char (&text)[10]) {
+    RomBuilder b = game(0x00);
+    for (int i = 0; i < 9; ++i)
+        b.headerByte(7 + i, static_cast<std::uint8_t>(text[i]));
+    return b;
+}
+
 RomBuilder tollbeck(std::uint8_t b6) {
     RomBuilder b = game(b6);
     for (std::size_t i = 0; i < kTollbeck.size(); ++i)
@@ -68,6 +76,17 @@ TEST(Analyse, FillsThePageFromTheHeader) {
         // NES 2.0: submapper, PRG-RAM size, timing are real data.
         {"NES 2.0", game(0x10, {{7, 0x08}, {8, 0x10}, {10, 0x07}, {12, 0x01}}), "1",
          "(Not Supported)", "32k", "8k", "", "N"},
+        // Byte 7 AND $0C = $08 alone is not NES 2.0: the sizes it states with byte 9 must fit
+        // the file. Text left by dumping tools has these bits in about a quarter of its bytes.
+        {"text \"Hacked by\"", junkText("Hacked by"), "64", "(Not Supported)", "32k", "8k", "",
+         "Y"},
+        {"text \"XYZ_DUMP!\"", junkText("XYZ_DUMP!"), "80", "(Not Supported)", "32k", "8k", "",
+         "Y"},
+        {"NES 2.0 sizes one byte beyond the file",
+         game(0x10, {{7, 0x08}, {8, 0x10}}).truncateTo(16 + 32768 + 8192 - 1), "1",
+         "(Not Supported)", "32k", "8k", "", "Y"},
+        {"NES 2.0 PRG size beyond the file through byte 9", game(0x10, {{7, 0x08}, {9, 0x01}}), "1",
+         "(Not Supported)", "32k", "8k", "", "Y"},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.name);

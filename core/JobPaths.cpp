@@ -1,0 +1,24 @@
+// The path checks every Go job on the game starts with, and their refusal texts.
+#include "core/FileIo.h"
+#include "core/Workspace.h"
+
+namespace orvane {
+
+int checkJobPaths(Workspace &ws) {
+    const bool inMissing = !dirExists(retPath(ws.txtInPathAndFln, ws.pathStyle));
+    const bool outMissing = !dirExists(ws.txtOutPath);
+    if (inMissing || outMissing) {
+        ws.updateStatus("Attempt failed:");
+        if (inMissing) ws.updateStatus(" Input directory not found.", 1);
+        if (outMissing) ws.updateStatus(" Output directory not found.", 1);
+        return 1;
+    }
+    // A missing or empty game is reported; an empty file found there is left alone.
+    if (fileLength(ws.txtInPathAndFln) <= 0) {
+        ws.updateStatus("Attempt failed: NES game not found.");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace orvane

@@ -1,0 +1,95 @@
+// The engine's inner steps, shared between its source files and its tests. Every step takes
+// the address it works on as an argument; none moves the engine's curAddr.
+#pragma once
+
+#include "engine/Engine.h"
+
+#include <cstdint>
+#include <string>
+
+namespace orvane {
+
+/// How the decoder spells an instruction: the listing pass takes it from the run's settings,
+/// the byte editor makes its own, so neither has to change the other's state.
+struct DecodeStyle {
+    std::string sep;                // between mnemonic and operand (cSep)
+    std::int32_t displayOffset = 0; // added to shown targets in $8000-$FFFF (addToThisPos)
+
+    /// A branch, call or jump target as the listing shows it: the display offset moves only
+    /// targets in the program window; RAM and I/O addresses are shown as they are.
+    std::int32_t shown(std::int32_t target) const {
+        return target >= 0x8000 && target <= 0xFFFF ? target + displayOffset : target;
+    }
+};
+
+// Opcode sizes and address stepping.
+/// A one-page game is held at $8000-$BFFF: fold $C000-$FFFF onto it; other games unchanged.
+std::int32_t foldCpu(const Game &g, std::int32_t addr);
+/// The operand word of the instruction whose opcode is at CPU address opcodeAddr, folded.
+std::int32_t retAddr16(const Game &g, std::int32_t opcodeAddr);
+/// Sets the two sizes that follow settings: BRK 1 or 2 bytes, SED 1 byte or not an instruction.
+/// Tells whether either size changed.
+bool setOpSizesFromSettings(Engine &eng, const Options &opt);
+
+// Validity scan.
+/// 1 when an instruction may start at CPU address wAddr.
+int inRangeAndValid(const Workspace &ws, const Engine &eng, std::int32_t wAddr);
+/// One validity step at wAddr; tells whether it marked a position that was not marked before.
+bool scanPosValid(const Workspace &ws, Engine &eng, std::int32_t wAddr);
+/// The eight descending validity passes over the program area.
+void runValidityPasses(Workspace &ws, Engine &eng);
+
+// Decoder.
+/// Decodes the instruction at CPU address s: listing appends its text to out, otherwise
+/// CodeMap is marked. Returns the address of the instruction's last byte.
+std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std::int32_t s,
+                      bool listing, bool withComments, std::string &out);
+
+// Hex text for hot paths: the same text as retHexByte(b, 2) and retHexLong(v, width).
+void appendHexByte(std::string &out, std::uint8_t b);
+void appendHex(std::string &out, std::int32_t v, int width);
+
+// Operand formatting.
+/// A branch offset byte as a signed value, -128..127.
+inline std::int16_t retTrueVal(std::uint8_t wByte) {
+    return static_cast<std::int16_t>(wByte <= 127 ? wByte : wByte - 256);
+}
+std::string formatImmediateData8(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
+std::string formatZPD(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
+std::string formatZPindexedWithX(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
+std::string formatZPindexedWithY(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
+std::string formatIndirectPreX(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
+std::string formatIndirectPostY(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
+std::string formatAbs(const Workspace &ws, const std::string &sep, std::int32_t wAddr16);
+
+// Comments.
+/// toRet with the name of the hardware register at wAddr appended, or unchanged.
+std::string commentRegisters(const Workspace &ws, std::int32_t wAddr, const std::string &toRet);
+/// The same comment added to line in place.
+void appendRegisterComment(const Workspace &ws, std::int32_t wAddr, std::string &line);
+/// Comment of the branch at branchAddr to addrFull.
+std::string retBranchComment(const Workspace &ws, const DecodeStyle &style,
+                             std::int32_t branchAddr, std::int32_t addrFull);
+
+// Trace and linear scan.
+/// 1 when the byte at CPU address wAddr ends or diverts a route (branch, JSR, JMP, RTS).
+int testForBranch(const Workspace &ws, std::int32_t wAddr);
+/// 1 when the subroutine at addr pulls from the stack before pushing.
+int checkForStackTrick(const Workspace &ws, const Engine &eng, std::int32_t addr);
+/// Follows every route from the vectors. Returns 1 when abandoned.
+int procTrace(Workspace &ws, Engine &eng);
+void procLinearScan(Workspace &ws, Engine &eng);
+
+// Driver, labels and writers.
+/// Analysis and line pass. Returns 1 when the run stops without output.
+int procProcess(Workspace &ws, Engine &eng);
+/// Display offset of the listing: $4000 for a one-page game shown at $C000.
+std::int32_t displayOffset(const Workspace &ws);
+/// -1 no label, -2/-3/-4 Reset/NMI/IRQ vector target, else the line's address.
+std::int32_t IsALabel(const Workspace &ws, const Engine &eng, std::int32_t wPos);
+/// Writes the listing file. Returns 1 when it could not be written (reported).
+int procWrite(Workspace &ws, Engine &eng);
+/// Appends the header block, CR LF ended lines, to out.
+void procWriteHeader(Workspace &ws, std::string &out);
+
+} // namespace orvane

@@ -1,0 +1,167 @@
+// The validity scan: marks in InvalidMap every position where no instruction can start.
+#include "engine/Steps.h"
+
+#include <array>
+#include <vector>
+
+namespace orvane {
+
+namespace {
+
+bool isBranch(std::uint8_t o) {
+    return (o & 0x1F) == 0x10;
+}
+
+// Some instruction of matching length ends right before CPU address a.
+bool hasProperPredecessor(const Workspace &ws, const Engine &eng, std::int32_t a) {
+    const Game &g = ws.game;
+    for (int n = 1; n <= 3; ++n) {
+        const std::int32_t i = g.retRomIndex(a - n);
+        if (eng.OpSizeTable[g.rom(i)] == n && eng.invalidAt(i) != 1) return true;
+    }
+    return false;
+}
+
+// The positions whose marks can change the verdict of the unmarked position s: the ones
+// scanPosValid reads from InvalidMap apart from s itself. ROM bytes do not change while
+// the passes run, so this is worked out once.
+std::array<std::int32_t, 4> validityDeps(const Workspace &ws, const Engine &eng, std::int32_t s) {
+    const Game &g = ws.game;
+    std::array<std::int32_t, 4> d{-1, -1, -1, -1};
+    const std::uint8_t o = g.rom(g.retRomIndex(s));
+    auto target = [&](std::int32_t t) { return t >= 0x8000 && t <= g.gameEnd ? t : -1; };
+    if (isBranch(o)) {
+        d[0] = target(s + 2 + retTrueVal(g.rom(g.retRomIndex(s + 1))));
+        return d;
+    }
+    switch (o) {
+    case 0x20:
+    case 0x4C:
+    case 0x6C:
+        return {o == 0x6C ? -1 : target(retAddr16(g, s)), s - 1, s - 2, s - 3};
+    case 0x40:
+    case 0x60:
+        return d;
+    default:
+        d[0] = s + eng.OpSizeTable[o];
+        return d;
+    }
+}
+
+} // namespace
+
+int inRangeAndValid(const Workspace &ws, const Engine &eng, std::int32_t wAddr) {
+    if (ws.options.NoCodeBelow8000 == 0 && wAddr >= 0x0200 && wAddr < 0x07FC) return 1; // work RAM
+    if (wAddr >= 0x8000 && wAddr <= ws.game.gameEnd) {
+        const std::int32_t i = ws.game.retRomIndex(wAddr);
+        return eng.OpSizeTable[ws.game.rom(i)] != 0 && eng.invalidAt(i) == 0 ? 1 : 0;
+    }
+    return 0;
+}
+
+void procScanPosValid(Workspace &ws, Engine &eng, std::int32_t wAddr) {
+    eng.curAddr = wAddr;
+    scanPosValid(ws, eng, wAddr);
+}
+
+bool scanPosValid(const Workspace &ws, Engine &eng, std::int32_t s) {
+    const Game &g = ws.game;
+    const std::int32_t a = g.retRomIndex(s);
+    // Marks are never taken back, so a marked position has nothing left to learn.
+    if (eng.invalidAt(a) == 1) return false;
+    bool marked = false;
+    auto mark = [&] {
+        eng.setInvalidAt(a, 1);
+        marked = Game::inImage(a);
+    };
+    // inRangeAndValid(s), short for a program address whose own mark is known to be clear.
+    const bool startOk = s >= 0x8000 ? s <= g.gameEnd && eng.OpSizeTable[g.rom(a)] != 0
+                                     : inRangeAndValid(ws, eng, s) == 1;
+    if (!startOk) {
+        mark();
+        return marked;
+    }
+    const std::uint8_t o = g.rom(a);
+    if (isBranch(o)) {
+        const std::int32_t t = s + 2 + retTrueVal(g.rom(g.retRomIndex(s + 1)));
+        if (t == s || t == s + 1)
+            mark(); // to itself or into its own operand
+        else if (inRangeAndValid(ws, eng, t) == 0)
+            mark();
+        return marked;
+    }
+    switch (o) {
+    case 0x20: { // JSR
+        const std::int32_t t = retAddr16(g, s);
+        if (t >= s && t <= s + 2) mark();
+        if (!hasProperPredecessor(ws, eng, s)) mark();
+        if (inRangeAndValid(ws, eng, t) == 0) mark();
+        return marked;
+    }
+    case 0x40:
+    case 0x60:
+        return false;
+    case 0x4C: { // JMP to itself is allowed: it is the usual wait loop
+        const std::int32_t t = retAddr16(g, s);
+        if (!hasProperPredecessor(ws, eng, s)) mark();
+        if (inRangeAndValid(ws, eng, t) == 0) mark();
+        return marked;
+    }
+    case 0x6C: {
+        const std::int32_t p = retAddr16(g, s);
+        if (!hasProperPredecessor(ws, eng, s)) mark();
+        if (p >= 0x2000 && p < 0x8000) mark(); // pointer in I/O or cartridge RAM
+        return marked;
+    }
+    default: {
+        // Falling through into a position where nothing may start makes this one invalid too.
+        const int n = eng.OpSizeTable[o];
+        if (eng.invalidAt(g.retRomIndex(s + n)) == 1) mark();
+        return marked;
+    }
+    }
+}
+
+void runValidityPasses(Workspace &ws, Engine &eng) {
+    const Game &g = ws.game;
+    for (std::int32_t a = g.gameEnd; a >= eng.scanBottom; --a)
+        scanPosValid(ws, eng, a);
+    // The later passes look again only at positions still unmarked (a step marks nothing but
+    // its own position, and a marked one has nothing left to learn), and of those only at the
+    // ones where a position they read was marked since they were last looked at: any other
+    // would come to the same verdict. Order stays descending, so the map ends as eight plain
+    // passes leave it.
+    struct Live {
+        std::int32_t addr;
+        std::uint32_t lastLook;
+        std::array<std::int32_t, 4> deps;
+    };
+    std::vector<Live> live;
+    live.reserve(static_cast<std::size_t>(g.gameEnd + 2 - 0x8000));
+    for (std::int32_t a = g.gameEnd + 1; a >= 0x8000; --a)
+        if (eng.invalidAt(g.retRomIndex(a)) == 0) live.push_back({a, 0, validityDeps(ws, eng, a)});
+    // The step at which each position was marked; positions outside it were never looked at.
+    CheckedTable<std::uint32_t> markedAt(0x7FF0, 0x1000F);
+    std::uint32_t step = 0;
+    for (eng.scanPass = 1; eng.scanPass <= 7; ++eng.scanPass) {
+        std::size_t kept = 0;
+        for (Live &p : live) {
+            const bool look = eng.scanPass == 1 || markedAt[p.deps[0]] > p.lastLook ||
+                              markedAt[p.deps[1]] > p.lastLook ||
+                              markedAt[p.deps[2]] > p.lastLook || markedAt[p.deps[3]] > p.lastLook;
+            if (look) {
+                p.lastLook = ++step;
+                if (scanPosValid(ws, eng, p.addr)) {
+                    markedAt.set(p.addr, step);
+                    continue;
+                }
+            }
+            live[kept++] = p;
+        }
+        // A pass that marks nothing leaves the same map for the next one to read: done early.
+        if (kept == live.size()) eng.scanPass = 7;
+        live.resize(kept);
+    }
+}
+
+} // namespace orvane
