@@ -1,11 +1,13 @@
 #include "ui/MainWindow.h"
 
 #include "core/FileIo.h"
+#include "core/GreyRules.h"
 #include "core/Paths.h"
 #include "engine/Engine.h"
 #include "graphics/Graphics.h"
 #include "graphics/Palette.h"
 #include "ui/AnalysisPage.h"
+#include "ui/AppIcon.h"
 #include "ui/ByteEditorWindow.h"
 #include "ui/CleanDialog.h"
 #include "ui/GraphicsPanel.h"
@@ -18,12 +20,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -37,6 +43,9 @@ const QColor kFieldRed(204, 0, 0);
 std::string str(const QString &s) {
     return s.toStdString();
 }
+std::string home() {
+    return QDir::homePath().toStdString();
+}
 QString qstr(const std::string &s) {
     return QString::fromStdString(s);
 }
@@ -47,9 +56,9 @@ MainWindow::MainWindow(QWidget *parent)
       gs_(std::make_unique<GraphicsStore>()) {
     setObjectName("frmMain");
     setWindowTitle("NES Orvane");
-    QFont f = font();
-    f.setPixelSize(11);
-    setFont(f);
+    setWindowIcon(appIcon());
+    setAcceptDrops(true);
+    // The user's own font; the fixed layout grows with it so nothing is cut off.
     place_.scale = Placer::forFont(font());
     createWidgets();
     connectWidgets();
@@ -81,6 +90,7 @@ void MainWindow::createWidgets() {
     createGraphicsPanel(c);
 
     cmdGo_ = place_.button(c, "cmdGo", "Go", 536, 252, 79, 46);
+    cmdGo_->setToolTip("Run the job of this page (Return)");
     QFont gf = cmdGo_->font();
     gf.setBold(true);
     cmdGo_->setFont(gf);
@@ -91,14 +101,18 @@ void MainWindow::createWidgets() {
 void MainWindow::createMenus() {
     QMenu *file = menuBar()->addMenu("&File");
     file->setObjectName("mnuFile");
-    mnuOpen_ = file->addAction("Open Game");
+    mnuOpen_ = file->addAction("&Open...");
     mnuOpen_->setObjectName("mnuOpen");
-    mnuExit_ = file->addAction("E&xit");
+    mnuOpen_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    file->addSeparator();
+    mnuExit_ = file->addAction("&Quit");
     mnuExit_->setObjectName("mnuExit");
+    mnuExit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QMenu *help = menuBar()->addMenu("&Help");
     help->setObjectName("mnuHelp");
     mnuGeneral_ = help->addAction("General");
     mnuGeneral_->setObjectName("mnuGeneral");
+    mnuGeneral_->setShortcut(QKeySequence(Qt::Key_F1));
 }
 
 void MainWindow::createFileFields(QWidget *c) {
@@ -146,6 +160,22 @@ void MainWindow::createFileFields(QWidget *c) {
     chkCopyPath_ = place_.box(cntCopyToOutput_, "chkCopyPath", "Path", 360, 2, 60);
 }
 
+void MainWindow::setQuickBoxTips() {
+    const std::pair<TriStateBox *, const char *> tips[] = {
+        {chkIncludeAddress_, "Start every listing line with its address"},
+        {chkIncludeHeader_, "Begin the listing with the iNES header"},
+        {chkIncludeOpVal_, "Show each line's bytes in hex before the instruction"},
+        {chkBranchToLabels_, "Give branch targets labels (needs Use Labels)"},
+        {chkCommentCode_, "Comment accesses to the PPU and sound registers, and branches"},
+        {chkSeperateLines_, "Put each label on a line of its own"},
+        {chkRunTrace_, "Find code by following every route from the vectors"},
+        {chkNoIrqVector_, "Take the game not to use its IRQ/BRK vector"},
+        {chkUseLabels_, "Name jump, call and branch targets with labels"},
+    };
+    for (const auto &[b, tip] : tips)
+        b->setToolTip(tip);
+}
+
 void MainWindow::createRightPages(QWidget *c) {
     tabMainRight_ = new QTabWidget(c);
     tabMainRight_->setObjectName("tabMainRight");
@@ -165,6 +195,7 @@ void MainWindow::createRightPages(QWidget *c) {
     chkNoIrqVector_ = place_.box(opts, "chkNoIrqVector", "IRQ Vector Not Used", 6, 151, 230);
     chkUseLabels_ = place_.box(opts, "chkUseLabels", "Use Labels", 6, 169, 230);
     tabMainRight_->addTab(opts, "Options");
+    setQuickBoxTips();
 
     analysisPage_ = new AnalysisPage(place_);
     tabMainRight_->addTab(analysisPage_, "Analysis");
@@ -203,27 +234,27 @@ void MainWindow::connectWidgets() {
 
     // Input and output fields.
     connect(txtInPathAndFln_, &QLineEdit::textChanged, this, [this](const QString &t) {
-        ws_.txtInPathAndFln = str(t);
+        ws_.txtInPathAndFln = fieldPath(str(t), ws_.pathStyle, home());
         analysisPage_->cmdClean()->setEnabled(false); // a new game needs a new analysis
         setCopyToOutputEnabled();
         setGo();
     });
     connect(txtInBmpPathAndFln_, &QLineEdit::textChanged, this, [this](const QString &t) {
-        ws_.txtInBmpPathAndFln = str(t);
+        ws_.txtInBmpPathAndFln = fieldPath(str(t), ws_.pathStyle, home());
         setGo();
     });
     connect(txtOutPath_, &QLineEdit::textChanged, this, [this](const QString &t) {
-        ws_.options.outPathText = str(t);
-        ws_.txtOutPath = str(t);
+        ws_.options.outPathText = fieldPath(str(t), ws_.pathStyle, home());
+        ws_.txtOutPath = ws_.options.outPathText;
     });
-    for (QLineEdit *e :
-         {txtInPathAndFln_, txtOutPath_, txtOutAsmFln_, txtAsmExt_, txtOutBmpFln_, txtOutNesFln_})
+    for (QLineEdit *e : {txtInPathAndFln_, txtInBmpPathAndFln_, txtOutPath_, txtOutAsmFln_,
+                         txtAsmExt_, txtOutBmpFln_, txtOutNesFln_})
         e->installEventFilter(this);
     connect(cmdOpenNesFile_, &QPushButton::clicked, this, [this] { openGameDialog(true); });
     connect(cmdOpenBmpFile_, &QPushButton::clicked, this, &MainWindow::openBmpDialog);
 
     connect(cmdCopyToOutput_, &QPushButton::clicked, this, [this] {
-        const std::string in = str(txtInPathAndFln_->text());
+        const std::string in = pathOf(txtInPathAndFln_);
         copyLen_ = static_cast<int>(in.size());
         if (copyLen_ > 3) {
             // The directory is copied whether or not "Path" is checked.
@@ -302,7 +333,8 @@ void MainWindow::connectQuickBoxes() {
 // ---- start-up --------------------------------------------------------------------------
 
 void MainWindow::startUp() {
-    resize(place_.px(623), place_.px(383));
+    // The layout is fixed: the window neither grows blank space nor cuts its controls off.
+    setFixedSize(place_.px(623), place_.px(383));
     sectionGuard_ = true;
     tabMainRight_->setCurrentIndex(0);
     ws_.game.prgBase = 0x8000;
@@ -362,37 +394,38 @@ void MainWindow::showMainBoxes() {
 
 void MainWindow::grayOutBoxes() {
     const Options &o = ws_.options;
-    auto apply = [](TriStateBox *b, Flag flag, bool applies) {
+    auto apply = [&o](TriStateBox *b, Flag flag, GreyRule rule) {
+        const bool applies = ruleApplies(rule, o);
         b->setGreyText(!applies);
-        b->setState(flag == 0 ? 0 : (applies ? 1 : 2));
+        b->setState(shownState(flag, applies));
     };
-    apply(chkBranchToLabels_, o.BranchToLabels, o.UseLabels != 0);
-    apply(chkNoIrqVector_, o.NoIrqVector, o.UseLabels != 0 || o.RunTrace != 0);
+    apply(chkBranchToLabels_, o.BranchToLabels, GreyRule::BranchToLabels);
+    apply(chkNoIrqVector_, o.NoIrqVector, GreyRule::NoIrqVector);
 }
 
 void MainWindow::showAutoCopyLook() {
     const Options &o = ws_.options;
-    const bool grey = o.valCopyName == 0 && o.valCopyPath == 0;
+    const bool grey = !ruleApplies(GreyRule::AutoCopy, o);
     chkAutoCopy_->setGreyText(grey);
     if (o.valAutoCopy == 1) chkAutoCopy_->setState(grey ? 2 : 1);
 }
 
 void MainWindow::setCopyToOutputEnabled() {
     const Options &o = ws_.options;
-    cmdCopyToOutput_->setEnabled(
-        retProperPathAndFln(str(txtInPathAndFln_->text()), 4, ws_.pathStyle) != "x" &&
-        (o.valCopyPath != 0 || o.valCopyName != 0));
+    cmdCopyToOutput_->setEnabled(retProperPathAndFln(pathOf(txtInPathAndFln_), 4, ws_.pathStyle) !=
+                                     "x" &&
+                                 (o.valCopyPath != 0 || o.valCopyName != 0));
 }
 
 void MainWindow::setGo() {
     if (currentSection_ > 1) return; // pages 2 and 3 are modal windows
-    const bool inOk = retProperPathAndFln(str(txtInPathAndFln_->text()), 4, ws_.pathStyle) != "x";
+    const bool inOk = retProperPathAndFln(pathOf(txtInPathAndFln_), 4, ws_.pathStyle) != "x";
     if (currentSection_ == 0) {
         cmdGo_->setEnabled(inOk);
         analysisPage_->cmdAnalyse()->setEnabled(inOk);
     } else if (valGraphicsInsertOrExtract == 1) {
         const bool bmpOk =
-            retProperPathAndFln(str(txtInBmpPathAndFln_->text()), 4, ws_.pathStyle) != "x";
+            retProperPathAndFln(pathOf(txtInBmpPathAndFln_), 4, ws_.pathStyle) != "x";
         cmdGo_->setEnabled(inOk && bmpOk);
     } else {
         cmdGo_->setEnabled(inOk);
@@ -401,8 +434,8 @@ void MainWindow::setGo() {
 
 void MainWindow::processInPathAndFln() {
     const Options &o = ws_.options;
-    const DerivedOutputs d = deriveFromInPath(str(txtInPathAndFln_->text()), o.valCopyPath,
-                                              o.valCopyName, ws_.pathStyle);
+    const DerivedOutputs d =
+        deriveFromInPath(pathOf(txtInPathAndFln_), o.valCopyPath, o.valCopyName, ws_.pathStyle);
     if (d.setPath) txtOutPath_->setText(qstr(d.path));
     if (d.setNames) {
         ws_.options.asmFileName = ws_.options.bmpFileName = ws_.options.nesFileName = d.name;
@@ -414,6 +447,10 @@ void MainWindow::processInPathAndFln() {
 }
 
 // ---- status panel ----------------------------------------------------------------------
+
+std::string MainWindow::pathOf(const QLineEdit *field) const {
+    return fieldPath(str(field->text()), ws_.pathStyle, home());
+}
 
 int MainWindow::statusState() const {
     return status_->state();
@@ -482,8 +519,7 @@ int MainWindow::moveObjectsByTab() {
     }
     case 2: {
         const Options &o = ws_.options;
-        const bool inOk =
-            retProperPathAndFln(str(txtInPathAndFln_->text()), 4, ws_.pathStyle) != "x";
+        const bool inOk = retProperPathAndFln(pathOf(txtInPathAndFln_), 4, ws_.pathStyle) != "x";
         if (!inOk || (o.valCopyPath == 0 && o.valCopyName == 0)) {
             cmdCopyToOutput_->setEnabled(false);
             return 1;
@@ -548,9 +584,10 @@ void MainWindow::backToLastSection() {
 // ---- jobs ------------------------------------------------------------------------------
 
 void MainWindow::goClick() {
-    ws_.txtInPathAndFln = str(txtInPathAndFln_->text());
-    ws_.txtInBmpPathAndFln = str(txtInBmpPathAndFln_->text());
-    ws_.txtOutPath = str(txtOutPath_->text());
+    // Trimmed once here, as the checks that enabled Go saw the fields.
+    ws_.txtInPathAndFln = pathOf(txtInPathAndFln_);
+    ws_.txtInBmpPathAndFln = pathOf(txtInBmpPathAndFln_);
+    ws_.txtOutPath = pathOf(txtOutPath_);
     ws_.options.outPathText = ws_.txtOutPath;
     ws_.chkSpecialAddress = chkSpecialAddress_->state() != 0;
     cmdGo_->setEnabled(false);
@@ -567,10 +604,12 @@ void MainWindow::goClick() {
     showMainBoxes(); // reading the header may have turned NoIrqVector on
     grayOutBoxes();
     setGo();
+    // Go was disabled while the job ran, which moved the focus on; give it back.
+    if (cmdGo_->isEnabled()) cmdGo_->setFocus(Qt::OtherFocusReason);
 }
 
 int MainWindow::analyse() {
-    ws_.txtInPathAndFln = str(txtInPathAndFln_->text());
+    ws_.txtInPathAndFln = pathOf(txtInPathAndFln_);
     const int result = orvane::analyse(ws_, view_);
     if (view_.shown) analysisPage_->showView(view_);
     if (result == 0 && view_.shown) analysisPage_->cmdClean()->setEnabled(view_.cmdCleanEnabled);
@@ -580,7 +619,7 @@ int MainWindow::analyse() {
 }
 
 void MainWindow::cleanClick() {
-    ws_.txtInPathAndFln = str(txtInPathAndFln_->text());
+    ws_.txtInPathAndFln = pathOf(txtInPathAndFln_);
     CleanStatus st = cmdClean_Click(ws_);
     if (st == CleanStatus::NeedsChoice) {
         CleanDialog dialog(ws_.game.mapper, this);
@@ -627,14 +666,49 @@ void MainWindow::openGame(const QString &path) {
 }
 
 void MainWindow::setTextRed(QLineEdit *e, bool red) {
+    // Unset, the field takes the theme's own colours again, dark themes included.
+    e->setPalette(QPalette());
+    if (!red) return;
     QPalette p = e->palette();
-    p.setColor(QPalette::Text, red ? kFieldRed : QColor(Qt::black));
+    p.setColor(QPalette::Text, kFieldRed);
     e->setPalette(p);
+}
+
+namespace {
+// The one local .nes file a drag carries, or "".
+QString droppedGame(const QMimeData *m) {
+    if (!m || !m->hasUrls() || m->urls().size() != 1) return {};
+    const QUrl url = m->urls().first();
+    if (!url.isLocalFile()) return {};
+    const QString path = url.toLocalFile();
+    return path.endsWith(".nes", Qt::CaseInsensitive) ? path : QString();
+}
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *e) {
+    if (!droppedGame(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *e) {
+    const QString path = droppedGame(e->mimeData());
+    if (path.isEmpty()) return;
+    e->acceptProposedAction();
+    openGame(path); // as the game dialog's "..." does: analysis and copying included
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *e) {
+    // Return left over by the fields (they take none) runs Go, as a dialog's default would.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == 0 &&
+        cmdGo_->isEnabled() && cmdGo_->isVisible()) {
+        cmdGo_->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::FocusIn) {
-        if (watched == txtInPathAndFln_ || watched == txtOutPath_)
+        if (watched == txtInPathAndFln_ || watched == txtOutPath_ || watched == txtInBmpPathAndFln_)
             setTextRed(static_cast<QLineEdit *>(watched), false);
     } else if (event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
@@ -648,15 +722,18 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
 void MainWindow::fieldLostFocus(QObject *w) {
     Options &o = ws_.options;
     const PathStyle style = ws_.pathStyle;
-    if (w == txtInPathAndFln_) {
+    if (w == txtInBmpPathAndFln_) {
+        if (retProperPathAndFln(pathOf(txtInBmpPathAndFln_), 4, style) == "x")
+            setTextRed(txtInBmpPathAndFln_, true);
+    } else if (w == txtInPathAndFln_) {
         const QString t = txtInPathAndFln_->text();
-        if (retProperPathAndFln(str(t), 4, style) == "x") {
+        if (retProperPathAndFln(pathOf(txtInPathAndFln_), 4, style) == "x") {
             setTextRed(txtInPathAndFln_, true);
         } else if (style == PathStyle::Windows && !t.isEmpty() && t[0].isLower()) {
             txtInPathAndFln_->setText(t[0].toUpper() + t.mid(1)); // the drive letter
         }
     } else if (w == txtOutPath_) {
-        QString t = txtOutPath_->text();
+        QString t = qstr(pathOf(txtOutPath_));
         if (style == PathStyle::Windows && t.size() == 2 && t.endsWith(':')) t += '\\';
         const std::string p = retProperPathAndFln(str(t), 3, style);
         if (p == "x") {
@@ -668,7 +745,7 @@ void MainWindow::fieldLostFocus(QObject *w) {
         if (t != txtOutPath_->text()) txtOutPath_->setText(t);
     } else if (w == txtOutAsmFln_ || w == txtOutBmpFln_ || w == txtOutNesFln_) {
         auto *e = static_cast<QLineEdit *>(w);
-        std::string name = retProperFln(str(e->text()), 1, 1);
+        std::string name = retProperFln(str(e->text()), 1, 1, style);
         if (name == "x") name = "outp";
         (w == txtOutAsmFln_   ? o.asmFileName
          : w == txtOutBmpFln_ ? o.bmpFileName

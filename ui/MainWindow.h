@@ -63,6 +63,9 @@ class MainWindow : public QMainWindow {
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
   private:
     void createWidgets();
@@ -72,6 +75,7 @@ class MainWindow : public QMainWindow {
     void createGraphicsPanel(QWidget *c);
     void connectWidgets();
     void connectQuickBoxes();
+    void setQuickBoxTips();
     void startUp();
 
     void showMainBoxes();
@@ -85,6 +89,8 @@ class MainWindow : public QMainWindow {
     QString chooseFile(const QString &caption, const QString &filter, const QString &start);
     void fieldLostFocus(QObject *field);
     void setTextRed(QLineEdit *e, bool red);
+    /// A path field's text as the rules and the jobs see it (trimmed, "~/" expanded).
+    std::string pathOf(const QLineEdit *field) const;
     void asmPagesTaken();
     void bmpPagesTaken(int highest);
     void openModify();

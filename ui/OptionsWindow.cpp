@@ -485,8 +485,10 @@ void OptionsWindow::grayOutBoxes() {
 void OptionsWindow::refreshPreview() {
     if (busy_ != 0) return;
     const auto lines = previewLines(o_, previewOffset_);
-    for (int k = 0; k < kPreviewLines; ++k)
+    for (int k = 0; k < kPreviewLines; ++k) {
         txtPrev_[k]->setText(QString::fromStdString(lines[k]));
+        txtPrev_[k]->setCursorPosition(0); // a long line shows from its first character
+    }
 }
 
 void OptionsWindow::takeLabelPrefix() {

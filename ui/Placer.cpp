@@ -14,8 +14,11 @@
 
 namespace orvane::ui {
 
-double Placer::forFont(const QFont &) {
-    return 1.0;
+double Placer::forFont(const QFont &font) {
+    QFont base(font);
+    base.setPixelSize(11);
+    const double k = QFontMetricsF(font).height() / QFontMetricsF(base).height();
+    return std::max(1.0, k);
 }
 
 int Placer::px(int v) const {

@@ -10,7 +10,8 @@ namespace orvane::ui {
 
 StatusPanel::StatusPanel(QWidget *c, const Placer &p) : place_(p) {
     lblStatusTitle_ = p.label(c, "lblStatusTitle", "Status:", 8, 280, 100);
-    lblStatusTitle_->resize(lblStatusTitle_->sizeHint().width() + 4, p.px(18));
+    titleWidth_ = lblStatusTitle_->sizeHint().width() + 4;
+    lblStatusTitle_->resize(titleWidth_, p.px(18));
     lblStatusTitle_->setAutoFillBackground(true); // opaque over the controls while expanded
     cntStatus_ = p.panel(c, "cntStatus", 8, 306, 520, 24);
     cntStatus_->setFrameShape(QFrame::StyledPanel);
@@ -25,15 +26,20 @@ StatusPanel::StatusPanel(QWidget *c, const Placer &p) : place_(p) {
 
 void StatusPanel::refresh(const StatusLog &log) {
     if (statusState_ == 1) {
-        place_.move(lblStatusTitle_, 8, 169);
+        // The title heads the expanded panel as an opaque strip across the file fields'
+        // column, so with the panel it covers the listing name row whole instead of sitting
+        // half over its box.
+        place_.place(lblStatusTitle_, 8, 169, 358, 18);
         place_.place(cntStatus_, 8, 187, 520, 143);
         cmdStatusHeight_->setText("v");
+        cmdStatusHeight_->setToolTip("Show only the newest status line");
         for (int i = 0; i < 8; ++i)
             lblStatus_[7 - i]->setText(QString::fromStdString(log.line(i)));
     } else {
-        place_.move(lblStatusTitle_, 8, 280);
+        lblStatusTitle_->setGeometry(place_.px(8), place_.px(280), titleWidth_, place_.px(18));
         place_.place(cntStatus_, 8, 306, 520, 24);
         cmdStatusHeight_->setText("^");
+        cmdStatusHeight_->setToolTip("Show the eight newest status lines");
         lblStatus_[0]->setText(QString::fromStdString(log.line(0)));
     }
     lblStatusTitle_->raise();

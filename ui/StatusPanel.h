@@ -30,6 +30,7 @@ class StatusPanel {
   private:
     Placer place_;
     int statusState_ = 0;
+    int titleWidth_ = 0; // of the collapsed title: just its text
     QLabel *lblStatusTitle_ = nullptr;
     QFrame *cntStatus_ = nullptr;
     QLabel *lblStatus_[8] = {};

@@ -131,12 +131,12 @@ TEST_F(Fixture, GoFollowsTheInputPathsOnBothPagesAndModes) {
         {0, false, "", "", false},
         {0, false, "games/smb.nes", "", false},   // no root
         {0, false, "/games//smb.nes", "", false}, // empty directory name
-        {0, false, "/games/a?.nes", "", false},   // not a file-name character
+        {0, false, "/games/a?.nes", "", true},    // Linux file names may hold "?"
         {1, false, "/games/smb.nes", "", true},   // extract needs no bitmap
         {1, false, "/games/ smb.nes", "", false},
         {1, true, "/games/smb.nes", "", false}, // insert needs one
         {1, true, "/games/smb.nes", "/pics/a.bmp", true},
-        {1, true, "/games/a|b.nes", "/pics/a.bmp", false},
+        {1, true, "/games/a|b.nes", "/pics/a\tb.bmp", false},
     };
     for (const Case &c : cases) {
         sections->setCurrentIndex(c.page);
@@ -378,7 +378,7 @@ TEST_F(Fixture, CopyBoxesGreyTheAutoBoxAndSwitchTheButton) {
     EXPECT_EQ(o.valCopyName, 0);
     EXPECT_EQ(o.valCopyPath, 0);
     EXPECT_EQ(autoCopy->state(), 2);
-    EXPECT_EQ(autoCopy->palette().color(QPalette::WindowText), QColor(119, 120, 121));
+    EXPECT_EQ(autoCopy->palette().color(QPalette::WindowText), test::greyText());
     EXPECT_EQ(o.valAutoCopy, 1);
     EXPECT_FALSE(copy->isEnabled());
     autoCopy->click(); // a click on the greyed box turns it off
@@ -388,7 +388,7 @@ TEST_F(Fixture, CopyBoxesGreyTheAutoBoxAndSwitchTheButton) {
     EXPECT_EQ(autoCopy->state(), 2); // on again, but still greyed
     path->click();
     EXPECT_EQ(autoCopy->state(), 1);
-    EXPECT_EQ(autoCopy->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(autoCopy->palette().color(QPalette::WindowText), test::plainText());
     EXPECT_TRUE(copy->isEnabled());
 }
 
@@ -404,7 +404,7 @@ TEST_F(Fixture, LeavingFieldsAppliesTheirRules) {
     EXPECT_EQ(outPath->palette().color(QPalette::Text), QColor(204, 0, 0));
     QFocusEvent in_(QEvent::FocusIn, Qt::MouseFocusReason);
     QApplication::sendEvent(outPath, &in_);
-    EXPECT_EQ(outPath->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(outPath->palette().color(QPalette::Text), test::plainText(QPalette::Text));
 
     // Switching to another application is no leaving.
     outPath->setText("/tmp/x");
@@ -474,7 +474,7 @@ TEST_F(Fixture, UseLabelsGreysBranchToLabelsWithoutChangingIt) {
     useLabels->click();
     EXPECT_EQ(o.UseLabels, 0);
     EXPECT_EQ(branch->state(), 2);
-    EXPECT_EQ(branch->palette().color(QPalette::WindowText), QColor(119, 120, 121));
+    EXPECT_EQ(branch->palette().color(QPalette::WindowText), test::greyText());
     EXPECT_EQ(o.BranchToLabels, 1);
     // IRQ box still applies while the trace is on; with both off it greys.
     irq->click();
@@ -486,7 +486,7 @@ TEST_F(Fixture, UseLabelsGreysBranchToLabelsWithoutChangingIt) {
     useLabels->click();
     EXPECT_EQ(branch->state(), 1);
     EXPECT_EQ(irq->state(), 1);
-    EXPECT_EQ(branch->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(branch->palette().color(QPalette::WindowText), test::plainText());
 }
 
 TEST_F(Fixture, OpAndDataBoxFollowsTheUsersDataChoice) {
