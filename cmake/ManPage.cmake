@@ -1,9 +1,22 @@
 # Writes the man page of nes-orvane-cli from its own help texts.
 # cmake -DCLI=<nes-orvane-cli> -DVERSION=<x.y.z> -DOUT=<file.1> -P ManPage.cmake
-execute_process(COMMAND ${CLI} --help-all OUTPUT_VARIABLE help RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${CLI} --help-all failed: ${rc}")
-endif()
+function(help_of var)
+  execute_process(COMMAND ${CLI} ${ARGN} --help OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${CLI} ${ARGN} --help failed: ${rc}")
+  endif()
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The program's own help, then each command's, named in its "Subcommands:" list.
+help_of(help)
+string(REGEX REPLACE ".*\nSubcommands:\n" "" list "${help}")
+string(REGEX MATCHALL "(^|\n)  [a-z]+ " names "${list}")
+foreach(name ${names})
+  string(STRIP "${name}" name)
+  help_of(text ${name})
+  string(APPEND help "\n${name}\n${text}")
+endforeach()
 # roff: backslashes escaped, and a line that starts with a dot or quote is no request.
 string(REPLACE "\\" "\\e" help "${help}")
 string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")
