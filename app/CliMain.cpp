@@ -187,12 +187,15 @@ int run(int argc, char **argv) {
     bool quiet = false;
     app.add_flag("-q,--quiet", quiet,
                  "print no status lines and no written paths; errors still reach standard error");
-    if (argc > 1 && argv[1][0] != '-') {
-        const std::string first = argv[1];
+    // The first word that is no option names the command (the program's options take no value).
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') continue;
+        const std::string first = argv[i];
         bool known = false;
         for (const char *c : kCommands)
             known = known || first == c;
         if (!known) return unknownCommand(first);
+        break;
     }
 
     Job job;

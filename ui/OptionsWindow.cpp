@@ -199,6 +199,8 @@ QWidget *OptionsWindow::createPreviewPage() {
     cmdPrevUp_->setObjectName("cmdPrevUp");
     cmdPrevDown_ = new QPushButton("v");
     cmdPrevDown_->setObjectName("cmdPrevDown");
+    cmdPrevUp_->setToolTip("Scroll the preview up one line");
+    cmdPrevDown_->setToolTip("Scroll the preview down one line");
     scrollRow->addStretch();
     scrollRow->addWidget(cmdPrevUp_);
     scrollRow->addWidget(cmdPrevDown_);

@@ -103,10 +103,14 @@ TEST(CliShell, MistypedCommandGetsTheNearestName) {
                        "extract, insert, analyse, clean, peek, poke, settings\n"},
     };
     for (const auto &c : cases) {
-        const CliRun r = runCli({c.typed, "/tmp/g.nes"});
-        EXPECT_EQ(r.rc, 2) << c.typed;
-        EXPECT_EQ(r.err, c.message);
-        EXPECT_EQ(r.out, "");
+        for (const std::vector<std::string> &args :
+             {std::vector<std::string>{c.typed, "/tmp/g.nes"},
+              std::vector<std::string>{"-q", c.typed, "/tmp/g.nes"}}) {
+            const CliRun r = runCli(args);
+            EXPECT_EQ(r.rc, 2) << c.typed;
+            EXPECT_EQ(r.err, c.message);
+            EXPECT_EQ(r.out, "");
+        }
     }
 }
 

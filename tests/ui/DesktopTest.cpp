@@ -333,6 +333,8 @@ TEST(DesktopOptions, LongPreviewLinesShowTheirStart) {
     ws.options.IncludeOpVal = 1;
     ui::OptionsWindow options(ws, nullptr);
     options.refreshPreview();
+    for (const char *name : {"cmdPrevUp", "cmdPrevDown"})
+        EXPECT_FALSE(get<QPushButton>(options, name)->toolTip().isEmpty()) << name;
     for (int k = 0; k < 8; ++k) {
         auto *line = get<QLineEdit>(options, qPrintable(QString("txtPrev%1").arg(k)));
         EXPECT_EQ(line->cursorPosition(), 0) << k;
