@@ -31,7 +31,9 @@ struct Job {
     int page = -1;                  // insert --page (-1: the first page, unchecked)
 };
 
-/// Prints each status line once it is complete, exactly as the status panel shows it.
+/// Prints each status line once it is complete, exactly as the status panel shows it, to
+/// `out` (nothing when it is null); a refusal or error goes to standard error as well, with
+/// the path it is about.
 class StatusPrinter {
   public:
     StatusPrinter(Workspace &ws, std::FILE *out);
@@ -39,10 +41,17 @@ class StatusPrinter {
     void flush();
 
   private:
+    void complete(const std::string &line);
+
     Workspace &ws_;
     std::FILE *out_;
     bool pending_ = false;
 };
+
+/// A status line as standard error repeats it: the line without its final stop, then the path
+/// it is about ("Attempt failed: NES game not found: /x/y.nes"); "" for a line that reports no
+/// refusal or error.
+std::string errorWithPath(const std::string &line, const Workspace &ws);
 
 /// Prints "Error: <msg>" on standard error and returns 2.
 int usageError(const std::string &msg);

@@ -1,13 +1,19 @@
 #include "app/Cli.h"
 
+#include "core/FileIo.h"
 #include "core/Paths.h"
 #include "core/SettingsTable.h"
 #include "export/Export.h"
+#include "graphics/Graphics.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef ORVANE_VERSION
@@ -18,7 +24,10 @@ namespace orvane::cli {
 
 namespace {
 
-std::string absolutePath(const std::string &p) {
+std::string absolutePath(const std::string &given) {
+    // "~/" as the windows take it, for paths the shell did not expand ("--out-dir=~/x").
+    const char *home = std::getenv("HOME");
+    const std::string p = fieldPath(given, PathStyle::Posix, home ? home : "");
     if (!p.empty() && p[0] == '/') return p;
     char buf[PATH_MAX];
     if (!::getcwd(buf, sizeof buf)) return p;
@@ -64,6 +73,108 @@ int prepare(Job &job, const std::string &outDir, const std::vector<std::string> 
     return 0;
 }
 
+const char *const kCommands[] = {"disassemble", "export", "extract", "insert",  "analyse",
+                                 "clean",       "peek",   "poke",    "settings"};
+
+std::size_t editDistance(const std::string &a, const std::string &b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diag = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] != b[j - 1])});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// A first word that names no command: the nearest command by spelling, or by its start.
+int unknownCommand(const std::string &typed) {
+    std::string best;
+    std::size_t bestDistance = 0;
+    for (const char *c : kCommands) {
+        const std::string name(c);
+        const std::size_t d = name.rfind(typed, 0) == 0 ? 0 : editDistance(typed, name);
+        if (best.empty() || d < bestDistance) {
+            best = name;
+            bestDistance = d;
+        }
+    }
+    if (bestDistance <= best.size() / 2)
+        return usageError("unknown command '" + typed + "'; did you mean '" + best + "'?");
+    std::string all;
+    for (const char *c : kCommands)
+        all += std::string(all.empty() ? "" : ", ") + c;
+    return usageError("unknown command '" + typed + "'; the commands are " + all);
+}
+
+// What a file looked like, to tell afterwards whether the job wrote it.
+struct FileStamp {
+    bool exists = false;
+    long long size = 0, mtimeNs = 0;
+    unsigned long long inode = 0;
+    bool operator!=(const FileStamp &o) const {
+        return exists != o.exists || size != o.size || mtimeNs != o.mtimeNs || inode != o.inode;
+    }
+};
+
+FileStamp stampOf(const std::string &path) {
+    struct stat st {};
+    FileStamp f;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return f;
+    f.exists = true;
+    f.size = static_cast<long long>(st.st_size);
+    f.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    f.inode = static_cast<unsigned long long>(st.st_ino);
+    return f;
+}
+
+// Standard output sent nowhere for -q; the status lines and listings go with it.
+class StdoutSilencer {
+  public:
+    explicit StdoutSilencer(bool on) {
+        if (!on) return;
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (saved_ < 0 || null < 0) return;
+        ::dup2(null, STDOUT_FILENO);
+        ::close(null);
+    }
+    ~StdoutSilencer() {
+        if (saved_ < 0) return;
+        std::fflush(stdout);
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+    }
+    StdoutSilencer(const StdoutSilencer &) = delete;
+    StdoutSilencer &operator=(const StdoutSilencer &) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
+int cmdSettings() {
+    std::printf("%-26s %-8s %-44s %s\n", "NAME", "DEFAULT", "ALLOWED", "CONTROL");
+    for (const SettingInfo &i : settingsInfo())
+        std::printf("%-26s %-8s %-44s %s\n", i.name.c_str(), i.defaultValue.c_str(),
+                    i.allowed.c_str(), i.control.c_str());
+    return 0;
+}
+
+std::string footer(const std::string &writes, const std::string &example) {
+    return "Writes: " + writes +
+           "\nStandard output: the status lines; standard error: errors with their path, then"
+           "\n  'Wrote PATH' for every file written (-q keeps only the errors)."
+           "\nExit status: 0 done, 1 refused or stopped (the reason is a status line), 2 usage"
+           " error.\nExample: " +
+           example;
+}
+
 } // namespace
 
 int run(int argc, char **argv) {
@@ -72,6 +183,21 @@ int run(int argc, char **argv) {
     app.name("nes-orvane-cli");
     app.set_version_flag("--version", std::string("nes-orvane-cli ") + ORVANE_VERSION);
     app.require_subcommand(1);
+    app.fallthrough(); // -q may follow the command too
+    app.set_help_all_flag("--help-all", "print the help of every command");
+    bool quiet = false;
+    app.add_flag("-q,--quiet", quiet,
+                 "print no status lines and no written paths; errors still reach standard error");
+    // The first word that is no option names the command (the program's options take no value).
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') continue;
+        const std::string first = argv[i];
+        bool known = false;
+        for (const char *c : kCommands)
+            known = known || first == c;
+        if (!known) return unknownCommand(first);
+        break;
+    }
 
     Job job;
     std::string outDir;
@@ -87,10 +213,17 @@ int run(int argc, char **argv) {
 
     CLI::App *dis = app.add_subcommand("disassemble", "write the assembly listing of the game");
     addCommon(dis, true);
+    dis->footer(footer("the listing DIR/NAME.txt (NAME: the game's name without .nes; see "
+                       "--set asmFileName, asmFileExt).",
+                       "nes-orvane-cli disassemble ~/roms/game.nes --out-dir /tmp/out "
+                       "--set UseLabels=0"));
     CLI::App *exp =
         app.add_subcommand("export", "write the game as ca65 source that rebuilds it exactly");
     addCommon(exp, true);
     exp->add_flag("--verify", job.verify, "build the source with ca65 and ld65 and compare");
+    exp->footer(footer("DIR/NAME.s, DIR/NAME.cfg, DIR/NAME.chr (with CHR ROM) and DIR/Makefile; "
+                       "DIR defaults to the game's folder/NAME_src/.",
+                       "nes-orvane-cli export ~/roms/game.nes --verify"));
     CLI::App *ext = app.add_subcommand("extract", "write the CHR pages as 16-colour bitmaps");
     addCommon(ext, true);
     ext->add_option("--pages", job.pages, "Max Pages: 0 = All, N = the first N pages")
@@ -98,6 +231,9 @@ int run(int argc, char **argv) {
     ext->add_flag("--special-address", job.specialAddress, "Special Address for Graphics");
     ext->add_option("--format", job.format, "bmp (16-colour bitmaps, the default) or png")
         ->check(CLI::IsMember({"bmp", "png"}));
+    ext->footer(footer("one image per CHR page, DIR/NAME_00.bmp, DIR/NAME_01.bmp, ... "
+                       "(.png with --format png)",
+                       "nes-orvane-cli extract ~/roms/game.nes --pages 1 --out-dir /tmp/gfx"));
     CLI::App *ins = app.add_subcommand("insert", "put a bitmap or PNG into a CHR page of the game");
     addCommon(ins, false);
     ins->add_option("IMAGE", job.bitmap, "a 16-colour bitmap or a PNG of one page")->required();
@@ -106,22 +242,37 @@ int run(int argc, char **argv) {
     ins->add_option("--out-dir", outDir, "output directory (default: the game's own)");
     ins->add_option("--set", sets, "set one field of the settings record, NAME=VALUE")
         ->allow_extra_args(false);
+    ins->footer(footer("the game file itself: its first CHR page (or page N), in place.",
+                       "nes-orvane-cli insert ~/roms/game.nes /tmp/gfx/game_00.bmp"));
     CLI::App *ana = app.add_subcommand("analyse", "print the header analysis");
     addCommon(ana, false);
+    ana->footer(footer("nothing; prints Mapper, PRG Size, CHR Size, Needs Cleaning, NMI, Reset "
+                       "and BRK/IRQ, one a line.",
+                       "nes-orvane-cli analyse ~/roms/game.nes"));
     CLI::App *cln = app.add_subcommand("clean", "clean junk out of the iNES header");
     addCommon(cln, false);
     CLI::Option *strip =
         cln->add_flag("--strip-byte7", job.stripByte7, "clear the low bits of byte 7");
     CLI::Option *mapper = cln->add_option("--mapper", job.mapper, "set the mapper number");
     strip->excludes(mapper);
+    cln->footer(footer("the game file itself: header bytes 6-15, in place. Without a choice, a "
+                       "header that would need one is left alone (exit 1).",
+                       "nes-orvane-cli clean ~/roms/game.nes --strip-byte7"));
     CLI::App *peek = app.add_subcommand("peek", "show the byte editor's view from ADDRESS");
     addCommon(peek, false);
     CLI::Option *peekAddress =
         peek->add_option("ADDRESS", job.address, "CPU address in hex (default: the Reset vector)");
+    peek->footer(footer("nothing; prints twelve 'ADDR: BB' lines and the instruction.",
+                        "nes-orvane-cli peek ~/roms/game.nes C000"));
     CLI::App *poke = app.add_subcommand("poke", "write bytes from ADDRESS and save the game");
     addCommon(poke, false);
     poke->add_option("ADDRESS", job.address, "CPU address in hex")->required();
     poke->add_option("HEXBYTE", job.bytes, "bytes in hex")->required();
+    poke->footer(footer("the game file itself: the program bytes from ADDRESS, in place.",
+                        "nes-orvane-cli poke ~/roms/game.nes 8000 EA EA"));
+    CLI::App *settings = app.add_subcommand(
+        "settings", "list every setting: name, default, allowed values, control");
+    settings->footer(footer("nothing; prints one line per setting.", "nes-orvane-cli settings"));
 
     try {
         app.parse(argc, argv);
@@ -137,10 +288,38 @@ int run(int argc, char **argv) {
 
     job.mapperGiven = mapper->count() > 0;
     job.addressGiven = peekAddress->count() > 0 || poke->parsed();
+    StdoutSilencer silence(quiet);
+    if (settings->parsed()) return cmdSettings();
     if (int rc = prepare(job, outDir, sets); rc != 0) return rc;
     job.exportDir = outDir.empty()
                         ? defaultExportDir(job.game, job.ws.options.asmFileName, job.ws.pathStyle)
                         : job.ws.options.outPathText;
+
+    // Files the job may write, and how they looked before.
+    std::vector<std::string> outputs;
+    if (dis->parsed())
+        outputs.push_back(job.ws.options.outPathText + job.ws.options.asmFileName +
+                          addExt(job.ws.options.asmFileExt));
+    if (ext->parsed())
+        for (int page = -1; page < 16; ++page)
+            outputs.push_back(imageFileName(
+                job.ws.options, page, job.format == "png" ? ImageFormat::Png : ImageFormat::Bmp));
+    if (exp->parsed())
+        for (const char *ext : {".s", ".cfg", ".chr"})
+            outputs.push_back(job.exportDir + job.ws.options.asmFileName + ext);
+    if (exp->parsed()) outputs.push_back(job.exportDir + "Makefile");
+    if (ins->parsed() || cln->parsed() || poke->parsed()) outputs.push_back(job.game);
+    std::sort(outputs.begin(), outputs.end());
+    outputs.erase(std::unique(outputs.begin(), outputs.end()), outputs.end());
+    std::vector<FileStamp> before;
+    for (const std::string &o : outputs)
+        before.push_back(stampOf(o));
+
+    std::vector<std::uint8_t> signature;
+    if (fileLength(job.game) >= 16 && readBytes(job.game, 0, 4, signature) &&
+        signature != std::vector<std::uint8_t>{'N', 'E', 'S', 0x1A})
+        std::fprintf(stderr,
+                     "Warning: no iNES signature; treating the first 16 bytes as a header.\n");
 
     StatusPrinter printer(job.ws, stdout);
     int rc = 2;
@@ -161,6 +340,9 @@ int run(int argc, char **argv) {
     else if (poke->parsed())
         rc = cmdPoke(job);
     printer.flush();
+    for (std::size_t i = 0; i < outputs.size() && !quiet; ++i)
+        if (stampOf(outputs[i]) != before[i])
+            std::fprintf(stderr, "Wrote %s\n", outputs[i].c_str());
     return rc;
 }
 

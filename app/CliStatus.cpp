@@ -1,20 +1,56 @@
 #include "app/Cli.h"
 
+#include "core/Paths.h"
+
 namespace orvane::cli {
+
+namespace {
+bool contains(const std::string &s, const char *part) {
+    return s.find(part) != std::string::npos;
+}
+} // namespace
 
 StatusPrinter::StatusPrinter(Workspace &ws, std::FILE *out) : ws_(ws), out_(out) {
     ws_.status.setListener([this](const StatusLog &log, bool appended) {
         if (appended) return;
         // A new line completes the one before it.
-        if (pending_) std::fprintf(out_, "%s\n", log.line(1).c_str());
+        if (pending_) complete(log.line(1));
         pending_ = true;
     });
 }
 
+void StatusPrinter::complete(const std::string &line) {
+    if (out_) std::fprintf(out_, "%s\n", line.c_str());
+    const std::string err = errorWithPath(line, ws_);
+    if (!err.empty()) {
+        if (out_) std::fflush(out_);
+        std::fprintf(stderr, "%s\n", err.c_str());
+    }
+}
+
 void StatusPrinter::flush() {
-    if (pending_) std::fprintf(out_, "%s\n", ws_.status.line(0).c_str());
+    if (pending_) complete(ws_.status.line(0));
     pending_ = false;
-    std::fflush(out_);
+    if (out_) std::fflush(out_);
+}
+
+std::string errorWithPath(const std::string &line, const Workspace &ws) {
+    const bool error = line.rfind("Attempt failed", 0) == 0 || contains(line, "No actions taken") ||
+                       contains(line, "Cannot ") || contains(line, "No output file created");
+    if (!error) return "";
+    std::string path = ws.txtInPathAndFln;
+    if (contains(line, "Output directory"))
+        path = ws.options.outPathText;
+    else if (contains(line, "Input directory"))
+        path = retPath(ws.txtInPathAndFln, ws.pathStyle);
+    else if (contains(line, "itmap"))
+        path = ws.txtInBmpPathAndFln;
+    else if (contains(line, "listing"))
+        path = ws.options.outPathText + ws.options.asmFileName + addExt(ws.options.asmFileExt);
+    std::string text = line;
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return text + ": " + path;
 }
 
 int usageError(const std::string &msg) {

@@ -23,6 +23,13 @@ int rootEnd(PathStyle style) {
     return style == PathStyle::Windows ? 3 : 1;
 }
 
+// A Linux file name may hold any byte but "/" and NUL; control characters are refused too,
+// as no one types them. UTF-8 letters pass byte by byte.
+bool posixNameChar(char ch) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return c >= 0x20 && c != 0x7F && c != '/';
+}
+
 std::string properPosix(const std::string &s, int minChars) {
     const bool isFile = minChars >= 4;
     const size_t n = s.size();
@@ -30,7 +37,7 @@ std::string properPosix(const std::string &s, int minChars) {
     for (size_t i = 0; i + 1 < n; ++i)
         if (s[i] == '/' && (s[i + 1] == '/' || s[i + 1] == ' ')) return "x";
     for (size_t i = 1; i < n; ++i)
-        if (!fileNameChar(s[i]) && s[i] != '/') return "x";
+        if (!posixNameChar(s[i]) && s[i] != '/') return "x";
     return s;
 }
 } // namespace
@@ -90,11 +97,18 @@ std::string retProperPathAndFln(const std::string &wString, int minChars, PathSt
     return s;
 }
 
-std::string retProperFln(const std::string &wString, int minChars) {
+std::string retProperFln(const std::string &wString, int minChars, PathStyle style) {
     const std::string s = trimSpaces(wString);
     if (static_cast<int>(s.size()) < minChars) return "x";
     for (char c : s)
-        if (!fileNameChar(c)) return "x";
+        if (!(style == PathStyle::Posix ? posixNameChar(c) : fileNameChar(c))) return "x";
+    return s;
+}
+
+std::string fieldPath(const std::string &text, PathStyle style, const std::string &home) {
+    std::string s = trimSpaces(text);
+    if (style == PathStyle::Posix && s.rfind("~/", 0) == 0 && !home.empty())
+        s = (home.back() == '/' ? home.substr(0, home.size() - 1) : home) + s.substr(1);
     return s;
 }
 

@@ -22,7 +22,11 @@ std::int16_t alphaNumeric(const std::string &wString, int strict, int tolerateBa
 std::string retProperPathAndFln(const std::string &wString, int minChars,
                                 PathStyle style = PathStyle::Windows);
 /// The trimmed base name, or "x".
-std::string retProperFln(const std::string &wString, int minChars = 1);
+std::string retProperFln(const std::string &wString, int minChars = 1,
+                         PathStyle style = PathStyle::Windows);
+/// A typed path field's text as every rule and job sees it: blanks around it trimmed and, in
+/// POSIX style, a leading "~/" standing for the home directory.
+std::string fieldPath(const std::string &text, PathStyle style, const std::string &home);
 /// The trimmed extension (letters only), or "*".
 std::string retProperExt(const std::string &wString);
 /// The directory part with its final separator, or "" when there is none after the root.

@@ -83,6 +83,11 @@ int procLoadRom(Workspace &ws) {
 int procSaveRom(Workspace &ws) {
     const Game &g = ws.game;
     const std::string &path = ws.txtInPathAndFln;
+    if (fileLength(path) <= 0) {
+        // The game went away (or was emptied) while its bytes were being edited.
+        ws.updateStatus("Attempt failed: NES game not found.");
+        return 1;
+    }
     if (g.prgPages <= 0) {
         ws.updateStatus(kTooSmall);
         return 1;

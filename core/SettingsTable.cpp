@@ -17,7 +17,13 @@ struct Entry {
     std::string Options::*text;
     int lo, hi;               // Range
     std::vector<int> choices; // Choice
+    const char *control = ""; // the window control that shows the field
 };
+
+Entry withControl(Entry e, const char *control) {
+    e.control = control;
+    return e;
+}
 
 Entry flag(const char *n, std::int16_t Options::*f) {
     return {n, Kind::Flag, f, nullptr, 0, 1, {}};
@@ -31,67 +37,96 @@ Entry text(const char *n, Kind k, std::string Options::*t) {
 
 const std::vector<Entry> &table() {
     static const std::vector<Entry> t = {
-        flag("RunTrace", &Options::RunTrace),
-        flag("UseThreadBurn", &Options::UseThreadBurn),
-        flag("StopTraceOnEnd", &Options::StopTraceOnEnd),
-        flag("StopTraceOnInvalidOp", &Options::StopTraceOnInvalidOp),
-        flag("UseLabels", &Options::UseLabels),
-        flag("BranchToLabels", &Options::BranchToLabels),
-        flag("NoIrqVector", &Options::NoIrqVector),
-        flag("AsterixBeforeLabels", &Options::AsterixBeforeLabels),
-        flag("ColonAfterLabels", &Options::ColonAfterLabels),
-        flag("IncludeOpVal", &Options::IncludeOpVal),
-        flag("DataWithOp", &Options::DataWithOp),
-        flag("HeaderAsDB", &Options::HeaderAsDB),
-        flag("GroupDB", &Options::GroupDB),
-        flag("BlankWithLabel", &Options::BlankWithLabel),
-        flag("NoBlankWithBranchLabel", &Options::NoBlankWithBranchLabel),
-        flag("BlankWithJMP", &Options::BlankWithJMP),
-        flag("SEDasInvalid", &Options::SEDasInvalid),
-        flag("NoCodeBelow8000", &Options::NoCodeBelow8000),
-        flag("ByteAfterStackTrickJSRInv", &Options::ByteAfterStackTrickJSRInv),
-        flag("AllowAttempt", &Options::AllowAttempt),
-        flag("valLinearOnTraceFail", &Options::valLinearOnTraceFail),
-        range("valAddrStart16k", &Options::valAddrStart16k, 0, 2),
-        flag("valIncludeAddress", &Options::valIncludeAddress),
-        {"addrLen", Kind::Choice, &Options::addrLen, nullptr, 0, 0, {4, 6, 8}},
-        flag("valIncludeHeader", &Options::valIncludeHeader),
-        flag("valCommentHeader", &Options::valCommentHeader),
-        flag("valCommentCode", &Options::valCommentCode),
-        flag("valVectorsAsLabels", &Options::valVectorsAsLabels),
-        flag("valRepJMPtoSelf", &Options::valRepJMPtoSelf),
-        flag("valBRKas1byte", &Options::valBRKas1byte),
-        flag("valSeperateLines", &Options::valSeperateLines),
-        flag("valBlankWithRTS", &Options::valBlankWithRTS),
-        flag("valNoBlankIfBeforeBranch", &Options::valNoBlankIfBeforeBranch),
-        flag("valTabSpaceCode", &Options::valTabSpaceCode),
-        flag("valTabComments", &Options::valTabComments),
-        flag("valTabNonLabels", &Options::valTabNonLabels),
-        flag("valAssumeSimpleEditor", &Options::valAssumeSimpleEditor),
-        range("TabSize", &Options::TabSize, 2, 8),
-        flag("dataWithOpCoreSet", &Options::dataWithOpCoreSet),
-        flag("valHighCode", &Options::valHighCode),
-        flag("valDontAdd", &Options::valDontAdd),
-        flag("valCopyName", &Options::valCopyName),
-        flag("valCopyPath", &Options::valCopyPath),
-        flag("valAutoCopy", &Options::valAutoCopy),
-        range("valClr0", &Options::valClr0, 0, 15),
-        range("valClr1", &Options::valClr1, 0, 15),
-        range("valClr2", &Options::valClr2, 0, 15),
-        range("valClr3", &Options::valClr3, 0, 15),
-        range("valClrDivider", &Options::valClrDivider, 0, 15),
-        flag("valAddDivider", &Options::valAddDivider),
-        text("labelPrefix", Kind::NonEmptyText, &Options::labelPrefix),
-        text("textDB", Kind::NonEmptyText, &Options::textDB),
-        text("commCoreSymb", Kind::Text, &Options::commCoreSymb),
-        text("asmFileName", Kind::BaseName, &Options::asmFileName),
-        text("asmFileExt", Kind::Extension, &Options::asmFileExt),
-        text("bmpFileName", Kind::BaseName, &Options::bmpFileName),
-        text("bmpFileExt", Kind::Extension, &Options::bmpFileExt),
-        text("nesFileName", Kind::BaseName, &Options::nesFileName),
-        text("nesFileExt", Kind::Extension, &Options::nesFileExt),
-        range("asmMaxPagesIndex", &Options::asmMaxPagesIndex, 0, 15),
-        range("bmpMaxPagesIndex", &Options::bmpMaxPagesIndex, 0, 15),
+        withControl(flag("RunTrace", &Options::RunTrace), "chkRunTrace (both windows)"),
+        withControl(flag("UseThreadBurn", &Options::UseThreadBurn), "options chkUseThreadBurn"),
+        withControl(flag("StopTraceOnEnd", &Options::StopTraceOnEnd), "options chkStopTraceOnEnd"),
+        withControl(flag("StopTraceOnInvalidOp", &Options::StopTraceOnInvalidOp),
+                    "options chkStopTraceOnInvalidOp"),
+        withControl(flag("UseLabels", &Options::UseLabels), "chkUseLabels (both windows)"),
+        withControl(flag("BranchToLabels", &Options::BranchToLabels),
+                    "chkBranchToLabels (both windows)"),
+        withControl(flag("NoIrqVector", &Options::NoIrqVector), "chkNoIrqVector (both windows)"),
+        withControl(flag("AsterixBeforeLabels", &Options::AsterixBeforeLabels),
+                    "options chkAsterixBeforeLabels"),
+        withControl(flag("ColonAfterLabels", &Options::ColonAfterLabels),
+                    "options chkColonAfterLabels"),
+        withControl(flag("IncludeOpVal", &Options::IncludeOpVal), "chkIncludeOpVal (both windows)"),
+        withControl(flag("DataWithOp", &Options::DataWithOp), "options chkDataWithOp"),
+        withControl(flag("HeaderAsDB", &Options::HeaderAsDB), "options chkHeaderAsDB"),
+        withControl(flag("GroupDB", &Options::GroupDB), "options chkGroupDB"),
+        withControl(flag("BlankWithLabel", &Options::BlankWithLabel), "options chkBlankWithLabel"),
+        withControl(flag("NoBlankWithBranchLabel", &Options::NoBlankWithBranchLabel),
+                    "options chkNoBlankWithBranchLabel"),
+        withControl(flag("BlankWithJMP", &Options::BlankWithJMP), "options chkBlankWithJMP"),
+        withControl(flag("SEDasInvalid", &Options::SEDasInvalid), "options chkSEDasInvalid"),
+        withControl(flag("NoCodeBelow8000", &Options::NoCodeBelow8000),
+                    "options chkNoCodeBelow8000"),
+        withControl(flag("ByteAfterStackTrickJSRInv", &Options::ByteAfterStackTrickJSRInv),
+                    "options chkByteAfterStackTrickJSRInv"),
+        withControl(flag("AllowAttempt", &Options::AllowAttempt), "options chkAllowAttempt"),
+        withControl(flag("valLinearOnTraceFail", &Options::valLinearOnTraceFail),
+                    "options chkLinearOnTraceFail"),
+        withControl(range("valAddrStart16k", &Options::valAddrStart16k, 0, 2),
+                    "options optAddrStart16k"),
+        withControl(flag("valIncludeAddress", &Options::valIncludeAddress),
+                    "chkIncludeAddress (both windows)"),
+        withControl({"addrLen", Kind::Choice, &Options::addrLen, nullptr, 0, 0, {4, 6, 8}},
+                    "options cboAddress"),
+        withControl(flag("valIncludeHeader", &Options::valIncludeHeader),
+                    "chkIncludeHeader (both windows)"),
+        withControl(flag("valCommentHeader", &Options::valCommentHeader),
+                    "options chkCommentHeader"),
+        withControl(flag("valCommentCode", &Options::valCommentCode),
+                    "chkCommentCode (both windows)"),
+        withControl(flag("valVectorsAsLabels", &Options::valVectorsAsLabels),
+                    "options chkVectorsAsLabels"),
+        withControl(flag("valRepJMPtoSelf", &Options::valRepJMPtoSelf), "options chkRepJMPtoSelf"),
+        withControl(flag("valBRKas1byte", &Options::valBRKas1byte), "options chkBRKas1byte"),
+        withControl(flag("valSeperateLines", &Options::valSeperateLines),
+                    "chkSeperateLines (both windows)"),
+        withControl(flag("valBlankWithRTS", &Options::valBlankWithRTS), "options chkBlankWithRTS"),
+        withControl(flag("valNoBlankIfBeforeBranch", &Options::valNoBlankIfBeforeBranch),
+                    "options chkNoBlankIfBeforeBranch"),
+        withControl(flag("valTabSpaceCode", &Options::valTabSpaceCode), "options chkTabSpaceCode"),
+        withControl(flag("valTabComments", &Options::valTabComments), "options chkTabComments"),
+        withControl(flag("valTabNonLabels", &Options::valTabNonLabels), "options chkTabNonLabels"),
+        withControl(flag("valAssumeSimpleEditor", &Options::valAssumeSimpleEditor),
+                    "options chkAssumeSimpleEditor"),
+        withControl(range("TabSize", &Options::TabSize, 2, 8), "options cboTabSize"),
+        withControl(flag("dataWithOpCoreSet", &Options::dataWithOpCoreSet),
+                    "options chkDataWithOp (the last choice made there)"),
+        withControl(flag("valHighCode", &Options::valHighCode), "options chkHighCode"),
+        withControl(flag("valDontAdd", &Options::valDontAdd), "chkDontAdd (both windows)"),
+        withControl(flag("valCopyName", &Options::valCopyName), "main chkCopyName"),
+        withControl(flag("valCopyPath", &Options::valCopyPath), "main chkCopyPath"),
+        withControl(flag("valAutoCopy", &Options::valAutoCopy), "main chkAutoCopy"),
+        withControl(range("valClr0", &Options::valClr0, 0, 15), "cboClr0 (both windows)"),
+        withControl(range("valClr1", &Options::valClr1, 0, 15), "cboClr1 (both windows)"),
+        withControl(range("valClr2", &Options::valClr2, 0, 15), "cboClr2 (both windows)"),
+        withControl(range("valClr3", &Options::valClr3, 0, 15), "cboClr3 (both windows)"),
+        withControl(range("valClrDivider", &Options::valClrDivider, 0, 15),
+                    "options cboClrDivider"),
+        withControl(flag("valAddDivider", &Options::valAddDivider), "options chkAddDivider"),
+        withControl(text("labelPrefix", Kind::NonEmptyText, &Options::labelPrefix),
+                    "options cboLabelPrefix"),
+        withControl(text("textDB", Kind::NonEmptyText, &Options::textDB), "options cboDB"),
+        withControl(text("commCoreSymb", Kind::Text, &Options::commCoreSymb),
+                    "options cboCommentCoreSymbol"),
+        withControl(text("asmFileName", Kind::BaseName, &Options::asmFileName),
+                    "main txtOutAsmFln"),
+        withControl(text("asmFileExt", Kind::Extension, &Options::asmFileExt), "main txtAsmExt"),
+        withControl(text("bmpFileName", Kind::BaseName, &Options::bmpFileName),
+                    "main txtOutBmpFln"),
+        withControl(text("bmpFileExt", Kind::Extension, &Options::bmpFileExt),
+                    "none (fixed; the main window shows bmp)"),
+        withControl(text("nesFileName", Kind::BaseName, &Options::nesFileName),
+                    "main txtOutNesFln"),
+        withControl(text("nesFileExt", Kind::Extension, &Options::nesFileExt),
+                    "none (fixed; the main window shows nes)"),
+        withControl(range("asmMaxPagesIndex", &Options::asmMaxPagesIndex, 0, 15),
+                    "main cboAsmMaxPages"),
+        withControl(range("bmpMaxPagesIndex", &Options::bmpMaxPagesIndex, 0, 15),
+                    "main cboBmpMaxPages"),
     };
     return t;
 }
@@ -132,7 +167,9 @@ std::string choicesText(const Entry &e) {
     case Kind::NonEmptyText:
         return "any non-empty text";
     case Kind::BaseName:
-        return "a file name of at least one character, without \\ / : * ? \" < > | `";
+        return nativePathStyle() == PathStyle::Posix
+                   ? "a file name of at least one character, without / or control characters"
+                   : "a file name of at least one character, without \\ / : * ? \" < > | `";
     case Kind::Extension:
         return "letters only, or empty for no extension";
     }
@@ -140,6 +177,17 @@ std::string choicesText(const Entry &e) {
 }
 
 } // namespace
+
+std::vector<SettingInfo> settingsInfo() {
+    const Options defaults;
+    std::vector<SettingInfo> info;
+    for (const Entry &e : table()) {
+        const std::string value =
+            e.num ? std::to_string(defaults.*(e.num)) : "\"" + defaults.*(e.text) + "\"";
+        info.push_back({e.name, value, choicesText(e), e.control});
+    }
+    return info;
+}
 
 std::vector<std::string> settableOptionNames() {
     std::vector<std::string> names;
@@ -188,7 +236,7 @@ bool setOptionByName(Options &o, const std::string &name, const std::string &val
         o.*(e.text) = value;
         break;
     case Kind::BaseName: {
-        const std::string n = retProperFln(value, 1);
+        const std::string n = retProperFln(value, 1, nativePathStyle());
         if (n == "x") return refuse(); // "x" doubles as the rejection mark
         o.*(e.text) = n;
         break;

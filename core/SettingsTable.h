@@ -11,6 +11,12 @@ namespace orvane {
 /// Sets one field by name. On refusal returns false and `error` names the valid choices.
 bool setOptionByName(Options &o, const std::string &name, const std::string &value,
                      std::string &error);
+/// What the `settings` listing shows of one field.
+struct SettingInfo {
+    std::string name, defaultValue, allowed, control;
+};
+/// Every settable field with its default, its allowed values and the control that shows it.
+std::vector<SettingInfo> settingsInfo();
 /// Every name setOptionByName takes, in the record's order.
 std::vector<std::string> settableOptionNames();
 

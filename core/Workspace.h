@@ -28,7 +28,6 @@ struct Workspace {
 
     // Hooks the GUI sets and the command line leaves empty.
     std::function<void(bool)> setGoEnabled; // disable/enable Go while a job runs
-    std::function<void()> setGo;            // re-evaluate Go from the fields
 
     void updateStatus(const std::string &text, int append = 0) {
         status.updateStatus(text, append);

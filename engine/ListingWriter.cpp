@@ -2,6 +2,7 @@
 #include "core/FileIo.h"
 #include "core/Hex.h"
 #include "core/Paths.h"
+#include "engine/ListingLayout.h"
 #include "engine/Steps.h"
 
 namespace orvane {
@@ -26,6 +27,17 @@ const char *vectorLabel(std::int32_t r) {
 
 } // namespace
 
+int labelColumnWidth(const Options &opt, bool leadTab) {
+    const bool sameLine = opt.UseLabels == 1 && opt.valSeperateLines == 0;
+    std::string addrSample;
+    if (opt.valIncludeAddress == 1)
+        addrSample = sameLine ? std::string("8000: ") : "8000:" + opt.cTab;
+    const std::string labelSample =
+        sameLine ? opt.labelAsterix + "LBL_XXXX" + opt.labelColon + opt.cTab : std::string();
+    return retTrueSize((leadTab ? opt.cTab : std::string()) + addrSample + labelSample,
+                       opt.TabSize);
+}
+
 int procWrite(Workspace &ws, Engine &eng) {
     const Game &g = ws.game;
     Options &opt = ws.options;
@@ -37,12 +49,7 @@ int procWrite(Workspace &ws, Engine &eng) {
     const std::string leadTab =
         (opt.valIncludeAddress == 0 && !sameLine && opt.valTabNonLabels == 1) ? opt.cTab
                                                                               : std::string();
-    std::string addrSample;
-    if (opt.valIncludeAddress == 1)
-        addrSample = sameLine ? std::string("8000: ") : "8000:" + opt.cTab;
-    const std::string labelSample =
-        sameLine ? opt.labelAsterix + "LBL_XXXX" + opt.labelColon + opt.cTab : std::string();
-    const int W = retTrueSize(leadTab + addrSample + labelSample, opt.TabSize);
+    const int W = labelColumnWidth(opt, !leadTab.empty());
     // Alignment of unlabelled lines: 0 none, 1 tabs up to the labelled column, 2 one tab.
     int mode = (sameLine || !leadTab.empty()) ? 1 : 0;
     if (mode == 1 && opt.valAssumeSimpleEditor == 0) mode = 2;

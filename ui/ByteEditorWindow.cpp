@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +22,8 @@ QFont courier() {
 QPushButton *button(const char *name, const char *caption) {
     auto *b = new QPushButton(caption);
     b->setObjectName(name);
+    // Enter belongs to the byte boxes: no button of this window presses on Enter.
+    b->setAutoDefault(false);
     return b;
 }
 
@@ -151,6 +154,18 @@ void ByteEditorWindow::showByte(int k) {
 }
 
 bool ByteEditorWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress && loaded_ && !cleanedUp_) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        for (int k = 0; k < ByteEditor::kBytes && (key == Qt::Key_Return || key == Qt::Key_Enter);
+             ++k) {
+            if (watched != txt1stByte_[k]) continue;
+            // Enter takes the byte as leaving the box does, and goes on to the next box.
+            model_.txt1stByte_LostFocus(k);
+            showByte(k);
+            if (k + 1 < ByteEditor::kBytes) txt1stByte_[k + 1]->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
     // Only a move to another control of this window leaves a box; switching windows does not.
     const auto reason = event->type() == QEvent::FocusOut
                             ? static_cast<QFocusEvent *>(event)->reason()

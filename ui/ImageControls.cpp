@@ -18,34 +18,34 @@ template <class T> T *control(QWidget *w, const char *name) {
 }
 } // namespace
 
-ImageControls::ImageControls(QWidget *window, Workspace &ws, GraphicsStore &gs)
+ImageControls::ImageControls(QWidget *window, Workspace &ws, GraphicsStore &gs, const Placer &place)
     : QObject(window), window_(window), ws_(ws), gs_(gs), watcher_(new QFileSystemWatcher(this)) {
-    createControls();
+    createControls(place);
     connectControls();
     refillInsertPages();
 }
 
-void ImageControls::createControls() {
+void ImageControls::createControls(const Placer &place) {
     // Extract mode: the format, right above the extension it changes.
     if (QWidget *bmpPanel = control<QWidget>(window_, "cntOutBmpFln")) {
         chkPng_ = new QCheckBox("PNG", bmpPanel);
         chkPng_->setObjectName("chkPng");
-        chkPng_->setGeometry(172, 0, 56, 18);
+        place.place(chkPng_, 172, 0, 56, 18);
         lblBmpExt_ = control<QLabel>(bmpPanel, "lblBmpExt");
     }
     // Insert mode: the page, where extract mode shows its page limit.
     if (QWidget *nesPanel = control<QWidget>(window_, "cntOutNesFln")) {
         auto *l = new QLabel("CHR Page:", nesPanel);
         l->setObjectName("lblInsertPage");
-        l->setGeometry(222, 22, 72, 18);
+        place.place(l, 222, 22, 72, 18);
         cboInsertPage_ = new QComboBox(nesPanel);
         cboInsertPage_->setObjectName("cboInsertPage");
-        cboInsertPage_->setGeometry(296, 20, 58, 22);
+        place.place(cboInsertPage_, 296, 20, 58, 22);
     }
     if (QWidget *graphics = control<QWidget>(window_, "cntInsertOptions")) {
         cmdViewChr_ = new QPushButton("View CHR...", graphics);
         cmdViewChr_->setObjectName("cmdViewChr");
-        cmdViewChr_->setGeometry(134, 156, 90, 24);
+        place.place(cmdViewChr_, 134, 156, 90, 24);
     }
 }
 

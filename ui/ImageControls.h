@@ -6,6 +6,7 @@
 
 #include "core/Workspace.h"
 #include "graphics/Graphics.h"
+#include "ui/Placer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,13 +26,14 @@ class ImageControls : public QObject {
     Q_OBJECT
   public:
     /// Adds the controls to `window`, whose controls are found by their names.
-    ImageControls(QWidget *window, Workspace &ws, GraphicsStore &gs);
+    /// place: the window's geometry scale, so the added controls grow with the font as the rest.
+    ImageControls(QWidget *window, Workspace &ws, GraphicsStore &gs, const Placer &place);
 
     /// The viewer, opened on first use and kept while the window lives.
     ChrViewer *openViewer();
 
   private:
-    void createControls();
+    void createControls(const Placer &place);
     void connectControls();
     void formatChosen();
     void pageChosen(int index);

@@ -1,27 +1,37 @@
 #include "ui/MainWindow.h"
 
 #include "core/FileIo.h"
+#include "core/GreyRules.h"
 #include "core/Paths.h"
 #include "engine/Engine.h"
+#include "export/Export.h"
 #include "graphics/Graphics.h"
 #include "graphics/Palette.h"
+#include "ui/AnalysisPage.h"
+#include "ui/AppIcon.h"
 #include "ui/ByteEditorWindow.h"
 #include "ui/CleanDialog.h"
+#include "ui/GraphicsPanel.h"
 #include "ui/HelpWindow.h"
 #include "ui/ImageControls.h"
 #include "ui/OptionsWindow.h"
+#include "ui/StatusPanel.h"
 #include "ui/TriStateBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -32,64 +42,11 @@ namespace orvane::ui {
 namespace {
 const QColor kFieldRed(204, 0, 0);
 
-QLabel *label(QWidget *parent, const QString &name, const QString &text, int x, int y, int w,
-              int h = 18) {
-    auto *l = new QLabel(text, parent);
-    if (!name.isEmpty()) l->setObjectName(name);
-    l->setGeometry(x, y, w, h);
-    return l;
-}
-
-QLineEdit *field(QWidget *parent, const QString &name, const QString &text, int x, int y, int w) {
-    auto *e = new QLineEdit(text, parent);
-    e->setObjectName(name);
-    e->setGeometry(x, y, w, 22);
-    return e;
-}
-
-QPushButton *button(QWidget *parent, const QString &name, const QString &text, int x, int y, int w,
-                    int h = 24) {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setGeometry(x, y, w, h);
-    return b;
-}
-
-TriStateBox *box(QWidget *parent, const QString &name, const QString &text, int x, int y, int w) {
-    auto *b = new TriStateBox(name, text, parent);
-    b->setGeometry(x, y, w, 20);
-    return b;
-}
-
-QFrame *panel(QWidget *parent, const QString &name, int x, int y, int w, int h) {
-    auto *f = new QFrame(parent);
-    f->setObjectName(name);
-    f->setGeometry(x, y, w, h);
-    return f;
-}
-
-QComboBox *pageList(QWidget *parent, const QString &name, int x, int y) {
-    auto *c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->addItem("All");
-    for (int k = 1; k <= 16; ++k)
-        c->addItem(QString::number(k));
-    c->setGeometry(x, y, 58, 22);
-    return c;
-}
-
-// The entry a list shows: the selected one while its text stands, else the entry with
-// exactly the typed text, else -1 (typed text that names no entry).
-int shownIndex(const QComboBox *c) {
-    if (c->currentIndex() >= 0 && c->currentText() == c->itemText(c->currentIndex()))
-        return c->currentIndex();
-    return c->findText(c->currentText(), Qt::MatchExactly);
-}
-
 std::string str(const QString &s) {
     return s.toStdString();
+}
+std::string home() {
+    return QDir::homePath().toStdString();
 }
 QString qstr(const std::string &s) {
     return QString::fromStdString(s);
@@ -101,20 +58,20 @@ MainWindow::MainWindow(QWidget *parent)
       gs_(std::make_unique<GraphicsStore>()) {
     setObjectName("frmMain");
     setWindowTitle("NES Orvane");
-    QFont f = font();
-    f.setPixelSize(11);
-    setFont(f);
+    setWindowIcon(appIcon());
+    setAcceptDrops(true);
+    // The user's own font; the fixed layout grows with it so nothing is cut off.
+    place_.scale = Placer::forFont(font());
     createWidgets();
     connectWidgets();
     startUp();
     // ---- image extras: PNG choice, insert page, CHR page viewer (ui/ImageControls) ----
-    new ImageControls(this, ws_, *gs_); // owned by the window; finds its panels by name
+    new ImageControls(this, ws_, *gs_, place_); // owned by the window; finds its panels by name
 }
 
 MainWindow::~MainWindow() {
     ws_.status.setListener(nullptr);
     ws_.setGoEnabled = nullptr;
-    ws_.setGo = nullptr;
 }
 
 // ---- widgets ---------------------------------------------------------------------------
@@ -130,160 +87,133 @@ void MainWindow::createWidgets() {
     for (const char *t : {"Disassemble", "Graphics", "Modify", " Advanced Options"})
         tabSections_->addTab(t);
     tabSections_->setExpanding(false);
-    tabSections_->setGeometry(4, 2, 615, 24);
+    place_.place(tabSections_, 4, 2, 615, 24);
 
     createFileFields(c);
     createRightPages(c);
     createGraphicsPanel(c);
 
-    cmdGo_ = button(c, "cmdGo", "Go", 536, 252, 79, 46);
+    cmdGo_ = place_.button(c, "cmdGo", "Go", 536, 252, 79, 46);
+    cmdGo_->setToolTip("Run the job of this page (Return)");
     QFont gf = cmdGo_->font();
     gf.setBold(true);
     cmdGo_->setFont(gf);
 
-    createStatusPanel(c);
+    status_ = std::make_unique<StatusPanel>(c, place_);
 }
 
 void MainWindow::createMenus() {
     QMenu *file = menuBar()->addMenu("&File");
     file->setObjectName("mnuFile");
-    mnuOpen_ = file->addAction("Open Game");
+    mnuOpen_ = file->addAction("&Open...");
     mnuOpen_->setObjectName("mnuOpen");
-    mnuExit_ = file->addAction("E&xit");
+    mnuOpen_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuExportSource_ = file->addAction("Export Buildable Source...");
+    mnuExportSource_->setObjectName("mnuExportSource");
+    file->addSeparator();
+    mnuExit_ = file->addAction("&Quit");
     mnuExit_->setObjectName("mnuExit");
+    mnuExit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QMenu *help = menuBar()->addMenu("&Help");
     help->setObjectName("mnuHelp");
     mnuGeneral_ = help->addAction("General");
     mnuGeneral_->setObjectName("mnuGeneral");
+    mnuGeneral_->setShortcut(QKeySequence(Qt::Key_F1));
 }
 
 void MainWindow::createFileFields(QWidget *c) {
-    label(c, "lbl111", "Input NES File", 8, 30, 200);
-    txtInPathAndFln_ = field(c, "txtInPathAndFln", "", 8, 48, 326);
-    cmdOpenNesFile_ = button(c, "cmdOpenNesFile", "...", 338, 47, 28);
+    place_.label(c, "lbl111", "Input NES File", 8, 30, 200);
+    txtInPathAndFln_ = place_.field(c, "txtInPathAndFln", "", 8, 48, 326);
+    cmdOpenNesFile_ = place_.button(c, "cmdOpenNesFile", "...", 338, 47, 28);
 
-    cntOpenBmpFile_ = panel(c, "cntOpenBmpFile", 8, 76, 358, 44);
-    label(cntOpenBmpFile_, "lblInBmp", "Input BMP File", 0, 0, 100);
-    label(cntOpenBmpFile_, "lblOnePage", "(One Page Only)", 104, 0, 150);
-    txtInBmpPathAndFln_ = field(cntOpenBmpFile_, "txtInBmpPathAndFln", "", 0, 20, 326);
-    cmdOpenBmpFile_ = button(cntOpenBmpFile_, "cmdOpenBmpFile", "...", 330, 19, 28);
+    cntOpenBmpFile_ = place_.panel(c, "cntOpenBmpFile", 8, 76, 358, 44);
+    place_.label(cntOpenBmpFile_, "lblInBmp", "Input BMP File", 0, 0, 100);
+    place_.label(cntOpenBmpFile_, "lblOnePage", "(One Page Only)", 104, 0, 150);
+    txtInBmpPathAndFln_ = place_.field(cntOpenBmpFile_, "txtInBmpPathAndFln", "", 0, 20, 326);
+    cmdOpenBmpFile_ = place_.button(cntOpenBmpFile_, "cmdOpenBmpFile", "...", 330, 19, 28);
 
-    lblOutPath_ = label(c, "lblOutPath", "Output Path", 8, 96, 200);
-    txtOutPath_ = field(c, "txtOutPath", "", 8, 120, 358);
+    lblOutPath_ = place_.label(c, "lblOutPath", "Output Path", 8, 96, 200);
+    txtOutPath_ = place_.field(c, "txtOutPath", "", 8, 120, 358);
 
     // The output name panels: name, the page suffix, extension, page limit.
-    cntOutAsmFln_ = panel(c, "cntOutAsmFln", 8, 150, 358, 44);
-    label(cntOutAsmFln_, "lblOutAsmFln", "Output ASM File:", 0, 0, 200);
-    txtOutAsmFln_ = field(cntOutAsmFln_, "txtOutAsmFln", "", 0, 20, 140);
-    label(cntOutAsmFln_, "lblAsmSuffix", "_##", 144, 22, 24);
-    txtAsmExt_ = field(cntOutAsmFln_, "txtAsmExt", "txt", 170, 20, 44);
-    label(cntOutAsmFln_, "lblAsmMaxPages", "Max Pages:", 222, 22, 72);
-    cboAsmMaxPages_ = pageList(cntOutAsmFln_, "cboAsmMaxPages", 296, 20);
+    cntOutAsmFln_ = place_.panel(c, "cntOutAsmFln", 8, 150, 358, 44);
+    place_.label(cntOutAsmFln_, "lblOutAsmFln", "Output ASM File:", 0, 0, 200);
+    txtOutAsmFln_ = place_.field(cntOutAsmFln_, "txtOutAsmFln", "", 0, 20, 140);
+    place_.label(cntOutAsmFln_, "lblAsmSuffix", "_##", 144, 22, 24);
+    txtAsmExt_ = place_.field(cntOutAsmFln_, "txtAsmExt", "txt", 170, 20, 44);
+    place_.label(cntOutAsmFln_, "lblAsmMaxPages", "Max Pages:", 222, 22, 72);
+    cboAsmMaxPages_ = place_.pageList(cntOutAsmFln_, "cboAsmMaxPages", 296, 20);
 
-    cntOutBmpFln_ = panel(c, "cntOutBmpFln", 8, 206, 358, 44);
-    label(cntOutBmpFln_, "lblOutBmpFln", "Output BMP File:", 0, 0, 200);
-    txtOutBmpFln_ = field(cntOutBmpFln_, "txtOutBmpFln", "", 0, 20, 140);
-    label(cntOutBmpFln_, "lblBmpSuffix", "_##", 144, 22, 24);
-    label(cntOutBmpFln_, "lblBmpExt", "bmp", 172, 22, 40);
-    label(cntOutBmpFln_, "lblBmpMaxPages", "  Max Pages:", 214, 22, 80);
-    cboBmpMaxPages_ = pageList(cntOutBmpFln_, "cboBmpMaxPages", 296, 20);
+    cntOutBmpFln_ = place_.panel(c, "cntOutBmpFln", 8, 206, 358, 44);
+    place_.label(cntOutBmpFln_, "lblOutBmpFln", "Output BMP File:", 0, 0, 200);
+    txtOutBmpFln_ = place_.field(cntOutBmpFln_, "txtOutBmpFln", "", 0, 20, 140);
+    place_.label(cntOutBmpFln_, "lblBmpSuffix", "_##", 144, 22, 24);
+    place_.label(cntOutBmpFln_, "lblBmpExt", "bmp", 172, 22, 40);
+    place_.label(cntOutBmpFln_, "lblBmpMaxPages", "  Max Pages:", 214, 22, 80);
+    cboBmpMaxPages_ = place_.pageList(cntOutBmpFln_, "cboBmpMaxPages", 296, 20);
 
-    cntOutNesFln_ = panel(c, "cntOutNesFln", 8, 206, 358, 44);
-    label(cntOutNesFln_, "lblOutNesFln", "Output NES File:", 0, 0, 200);
-    txtOutNesFln_ = field(cntOutNesFln_, "txtOutNesFln", "", 0, 20, 140);
-    label(cntOutNesFln_, "lblNesExt", "nes", 148, 22, 40);
+    cntOutNesFln_ = place_.panel(c, "cntOutNesFln", 8, 206, 358, 44);
+    place_.label(cntOutNesFln_, "lblOutNesFln", "Output NES File:", 0, 0, 200);
+    txtOutNesFln_ = place_.field(cntOutNesFln_, "txtOutNesFln", "", 0, 20, 140);
+    place_.label(cntOutNesFln_, "lblNesExt", "nes", 148, 22, 40);
 
-    cntCopyToOutput_ = panel(c, "cntCopyToOutput", 8, 254, 440, 26);
-    cmdCopyToOutput_ = button(cntCopyToOutput_, "cmdCopyToOutput", "Copy to Output:", 0, 0, 104);
-    chkAutoCopy_ = box(cntCopyToOutput_, "chkAutoCopy", "Auto (windowed selection)", 112, 2, 180);
-    chkCopyName_ = box(cntCopyToOutput_, "chkCopyName", "Name", 296, 2, 60);
-    chkCopyPath_ = box(cntCopyToOutput_, "chkCopyPath", "Path", 360, 2, 60);
+    cntCopyToOutput_ = place_.panel(c, "cntCopyToOutput", 8, 254, 440, 26);
+    cmdCopyToOutput_ =
+        place_.button(cntCopyToOutput_, "cmdCopyToOutput", "Copy to Output:", 0, 0, 104);
+    chkAutoCopy_ =
+        place_.box(cntCopyToOutput_, "chkAutoCopy", "Auto (windowed selection)", 112, 2, 180);
+    chkCopyName_ = place_.box(cntCopyToOutput_, "chkCopyName", "Name", 296, 2, 60);
+    chkCopyPath_ = place_.box(cntCopyToOutput_, "chkCopyPath", "Path", 360, 2, 60);
+}
+
+void MainWindow::setQuickBoxTips() {
+    const std::pair<TriStateBox *, const char *> tips[] = {
+        {chkIncludeAddress_, "Start every listing line with its address"},
+        {chkIncludeHeader_, "Begin the listing with the iNES header"},
+        {chkIncludeOpVal_, "Show each line's bytes in hex before the instruction"},
+        {chkBranchToLabels_, "Give branch targets labels (needs Use Labels)"},
+        {chkCommentCode_, "Comment accesses to the PPU and sound registers, and branches"},
+        {chkSeperateLines_, "Put each label on a line of its own"},
+        {chkRunTrace_, "Find code by following every route from the vectors"},
+        {chkNoIrqVector_, "Take the game not to use its IRQ/BRK vector"},
+        {chkUseLabels_, "Name jump, call and branch targets with labels"},
+    };
+    for (const auto &[b, tip] : tips)
+        b->setToolTip(tip);
 }
 
 void MainWindow::createRightPages(QWidget *c) {
     tabMainRight_ = new QTabWidget(c);
     tabMainRight_->setObjectName("tabMainRight");
-    tabMainRight_->setGeometry(372, 28, 243, 222);
+    place_.place(tabMainRight_, 372, 28, 243, 222);
 
     auto *opts = new QWidget;
     opts->setObjectName("pageOptions");
-    label(opts, "lblInclude", "Include:", 6, 4, 100);
-    chkIncludeAddress_ = box(opts, "chkIncludeAddress", "Address", 18, 21, 210);
-    chkIncludeHeader_ = box(opts, "chkIncludeHeader", "Header", 18, 39, 210);
-    chkIncludeOpVal_ = box(opts, "chkIncludeOpVal", "Op && Data Hex Values", 18, 57, 210);
-    chkBranchToLabels_ = box(opts, "chkBranchToLabels", "Branch to Labels", 18, 75, 210);
-    chkCommentCode_ = box(opts, "chkCommentCode", "Comment Code", 18, 93, 210);
+    place_.label(opts, "lblInclude", "Include:", 6, 4, 100);
+    chkIncludeAddress_ = place_.box(opts, "chkIncludeAddress", "Address", 18, 21, 210);
+    chkIncludeHeader_ = place_.box(opts, "chkIncludeHeader", "Header", 18, 39, 210);
+    chkIncludeOpVal_ = place_.box(opts, "chkIncludeOpVal", "Op && Data Hex Values", 18, 57, 210);
+    chkBranchToLabels_ = place_.box(opts, "chkBranchToLabels", "Branch to Labels", 18, 75, 210);
+    chkCommentCode_ = place_.box(opts, "chkCommentCode", "Comment Code", 18, 93, 210);
     chkSeperateLines_ =
-        box(opts, "chkSeperateLines", "Labels and Code on Seperate Lines", 6, 115, 230);
-    chkRunTrace_ = box(opts, "chkRunTrace", "Trace Disassemble", 6, 133, 230);
-    chkNoIrqVector_ = box(opts, "chkNoIrqVector", "IRQ Vector Not Used", 6, 151, 230);
-    chkUseLabels_ = box(opts, "chkUseLabels", "Use Labels", 6, 169, 230);
+        place_.box(opts, "chkSeperateLines", "Labels and Code on Seperate Lines", 6, 115, 230);
+    chkRunTrace_ = place_.box(opts, "chkRunTrace", "Trace Disassemble", 6, 133, 230);
+    chkNoIrqVector_ = place_.box(opts, "chkNoIrqVector", "IRQ Vector Not Used", 6, 151, 230);
+    chkUseLabels_ = place_.box(opts, "chkUseLabels", "Use Labels", 6, 169, 230);
     tabMainRight_->addTab(opts, "Options");
+    setQuickBoxTips();
 
-    auto *ana = new QWidget;
-    ana->setObjectName("pageAnalysis");
-    label(ana, "lblMapper", "Mapper:", 6, 6, 90);
-    lblDispMapper_ = label(ana, "lblDispMapper", "", 100, 6, 36);
-    lblDispMapperSupported_ = label(ana, "lblDispMapperSupported", "", 136, 6, 100);
-    label(ana, "lblPRG", "PRG Size:", 6, 24, 90);
-    lblDispPRG_ = label(ana, "lblDispPRG", "", 100, 24, 60);
-    label(ana, "lblCHR", "CHR Size:", 6, 42, 90);
-    lblDispCHR_ = label(ana, "lblDispCHR", "", 100, 42, 36);
-    lblDispEmbedded_ = label(ana, "lblDispEmbedded", "", 136, 42, 100);
-    label(ana, "lblDirty", "Needs Cleaning:", 6, 60, 90);
-    lblDispDirty_ = label(ana, "lblDispDirty", "", 100, 60, 30);
-    label(ana, "lblVectors", "Vectors:", 6, 82, 90);
-    label(ana, "lblNMI", "NMI:", 22, 100, 70);
-    lblDispNMIVector_ = label(ana, "lblDispNMIVector", "", 100, 100, 80);
-    label(ana, "lblReset", "Reset:", 22, 118, 70);
-    lblDispResetVector_ = label(ana, "lblDispResetVector", "", 100, 118, 80);
-    label(ana, "lblIRQ", "BRK/IRQ:", 22, 136, 70);
-    lblDispIRQVector_ = label(ana, "lblDispIRQVector", "", 100, 136, 80);
-    cmdAnalyse_ = button(ana, "cmdAnalyse", "Analyse", 6, 162, 100);
-    cmdClean_ = button(ana, "cmdClean", "Clean", 126, 162, 100);
-    tabMainRight_->addTab(ana, "Analysis");
+    analysisPage_ = new AnalysisPage(place_);
+    tabMainRight_->addTab(analysisPage_, "Analysis");
 }
 
 void MainWindow::createGraphicsPanel(QWidget *c) {
-    cntInsertOptions_ = panel(c, "cntInsertOptions", 372, 28, 243, 222);
-    cntInsertOptions_->setFrameShape(QFrame::StyledPanel);
-    optExtractGraphics_ = new QRadioButton("Extract", cntInsertOptions_);
-    optExtractGraphics_->setObjectName("optExtractGraphics");
-    optExtractGraphics_->setGeometry(10, 6, 90, 20);
-    optInsertGraphics_ = new QRadioButton("Insert", cntInsertOptions_);
-    optInsertGraphics_->setObjectName("optInsertGraphics");
-    optInsertGraphics_->setGeometry(110, 6, 90, 20);
-    lblBmpColors_ = label(cntInsertOptions_, "lblBmpColors", "Assume BMP Colors:", 10, 34, 200);
-    for (int n = 0; n < 4; ++n) {
-        label(cntInsertOptions_, QString("lblClr%1").arg(n), QString("Color %1:").arg(n), 20,
-              56 + 26 * n, 60);
-        cboClr_[n] = new QComboBox(cntInsertOptions_);
-        cboClr_[n]->setObjectName(QString("cboClr%1").arg(n));
-        cboClr_[n]->setEditable(true);
-        cboClr_[n]->setInsertPolicy(QComboBox::NoInsert);
-        cboClr_[n]->setGeometry(84, 54 + 26 * n, 140, 22);
-    }
-    label(cntInsertOptions_, "lblTransparent", "(0 = BG / Transp.)", 20, 160, 200);
-    cmdDefaultColors_ = button(cntInsertOptions_, "cmdDefaultColors", "Default", 20, 186, 90);
-    cmdPalRGB_ = button(cntInsertOptions_, "cmdPalRGB", "RGB", 134, 186, 90);
-
+    cntInsertOptions_ = new GraphicsPanel(c, place_, ws_.options);
     // Only shown in extract mode, where the bitmap input panel is hidden.
-    chkSpecialAddress_ = box(c, "chkSpecialAddress", "Special Address for Graphics", 8, 78, 358);
+    chkSpecialAddress_ =
+        place_.box(c, "chkSpecialAddress", "Special Address for Graphics", 8, 78, 358);
     chkDontAdd_ =
-        box(c, "chkDontAdd", "Don't add _00 to filename if first or only file", 8, 98, 358);
-}
-
-void MainWindow::createStatusPanel(QWidget *c) {
-    lblStatusTitle_ = label(c, "lblStatusTitle", "Status:", 8, 280, 100);
-    lblStatusTitle_->resize(lblStatusTitle_->sizeHint().width() + 4, 18);
-    lblStatusTitle_->setAutoFillBackground(true); // opaque over the controls while expanded
-    cntStatus_ = panel(c, "cntStatus", 8, 306, 520, 24);
-    cntStatus_->setFrameShape(QFrame::StyledPanel);
-    cntStatus_->setAutoFillBackground(true); // it covers the controls above while expanded
-    for (int k = 0; k < 8; ++k)
-        lblStatus_[k] =
-            label(cntStatus_, QString("lblStatus%1").arg(k), "", 4, 3 + 17 * k, 512, 17);
-    cmdStatusHeight_ = button(c, "cmdStatusHeight", "^", 536, 306, 24, 24);
+        place_.box(c, "chkDontAdd", "Don't add _00 to filename if first or only file", 8, 98, 358);
 }
 
 // ---- connections -----------------------------------------------------------------------
@@ -291,9 +221,9 @@ void MainWindow::createStatusPanel(QWidget *c) {
 void MainWindow::connectWidgets() {
     ws_.status.setListener([this](const StatusLog &, bool) { refreshStatus(); });
     ws_.setGoEnabled = [this](bool on) { cmdGo_->setEnabled(on); };
-    ws_.setGo = [this] { setGo(); };
 
     connect(mnuOpen_, &QAction::triggered, this, [this] { openGameDialog(false); });
+    connect(mnuExportSource_, &QAction::triggered, this, &MainWindow::exportSourceClick);
     connect(mnuExit_, &QAction::triggered, this, &QWidget::close);
     connect(mnuGeneral_, &QAction::triggered, this, &MainWindow::openHelp);
 
@@ -301,37 +231,37 @@ void MainWindow::connectWidgets() {
     connect(tabMainRight_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 1) analyse();
     });
-    connect(cmdAnalyse_, &QPushButton::clicked, this, [this] { analyse(); });
-    connect(cmdClean_, &QPushButton::clicked, this, &MainWindow::cleanClick);
+    connect(analysisPage_->cmdAnalyse(), &QPushButton::clicked, this, [this] { analyse(); });
+    connect(analysisPage_->cmdClean(), &QPushButton::clicked, this, &MainWindow::cleanClick);
     connect(cmdGo_, &QPushButton::clicked, this, &MainWindow::goClick);
-    connect(cmdStatusHeight_, &QPushButton::clicked, this, [this] {
-        statusState_ = statusState_ == 0 ? 1 : 0;
+    connect(status_->button(), &QPushButton::clicked, this, [this] {
+        status_->toggle();
         refreshStatus();
     });
 
     // Input and output fields.
     connect(txtInPathAndFln_, &QLineEdit::textChanged, this, [this](const QString &t) {
-        ws_.txtInPathAndFln = str(t);
-        cmdClean_->setEnabled(false); // a new game needs a new analysis
+        ws_.txtInPathAndFln = fieldPath(str(t), ws_.pathStyle, home());
+        analysisPage_->cmdClean()->setEnabled(false); // a new game needs a new analysis
         setCopyToOutputEnabled();
         setGo();
     });
     connect(txtInBmpPathAndFln_, &QLineEdit::textChanged, this, [this](const QString &t) {
-        ws_.txtInBmpPathAndFln = str(t);
+        ws_.txtInBmpPathAndFln = fieldPath(str(t), ws_.pathStyle, home());
         setGo();
     });
     connect(txtOutPath_, &QLineEdit::textChanged, this, [this](const QString &t) {
-        ws_.options.outPathText = str(t);
-        ws_.txtOutPath = str(t);
+        ws_.options.outPathText = fieldPath(str(t), ws_.pathStyle, home());
+        ws_.txtOutPath = ws_.options.outPathText;
     });
-    for (QLineEdit *e :
-         {txtInPathAndFln_, txtOutPath_, txtOutAsmFln_, txtAsmExt_, txtOutBmpFln_, txtOutNesFln_})
+    for (QLineEdit *e : {txtInPathAndFln_, txtInBmpPathAndFln_, txtOutPath_, txtOutAsmFln_,
+                         txtAsmExt_, txtOutBmpFln_, txtOutNesFln_})
         e->installEventFilter(this);
     connect(cmdOpenNesFile_, &QPushButton::clicked, this, [this] { openGameDialog(true); });
     connect(cmdOpenBmpFile_, &QPushButton::clicked, this, &MainWindow::openBmpDialog);
 
     connect(cmdCopyToOutput_, &QPushButton::clicked, this, [this] {
-        const std::string in = str(txtInPathAndFln_->text());
+        const std::string in = pathOf(txtInPathAndFln_);
         copyLen_ = static_cast<int>(in.size());
         if (copyLen_ > 3) {
             // The directory is copied whether or not "Path" is checked.
@@ -365,30 +295,9 @@ void MainWindow::connectWidgets() {
     }
 
     // Graphics.
-    connect(optExtractGraphics_, &QRadioButton::clicked, this, [this] {
-        valGraphicsInsertOrExtract = 0;
+    connect(cntInsertOptions_, &GraphicsPanel::modeChosen, this, [this](int mode) {
+        valGraphicsInsertOrExtract = mode;
         moveObjectsByTab();
-    });
-    connect(optInsertGraphics_, &QRadioButton::clicked, this, [this] {
-        valGraphicsInsertOrExtract = 1;
-        moveObjectsByTab();
-    });
-    for (int n = 0; n < 4; ++n) {
-        connect(cboClr_[n], &QComboBox::activated, this, [this, n](int index) {
-            std::int16_t *clr[4] = {&ws_.options.valClr0, &ws_.options.valClr1,
-                                    &ws_.options.valClr2, &ws_.options.valClr3};
-            *clr[n] = static_cast<std::int16_t>(index);
-        });
-        cboClr_[n]->installEventFilter(this);
-        cboClr_[n]->lineEdit()->installEventFilter(this);
-    }
-    connect(cmdDefaultColors_, &QPushButton::clicked, this, [this] {
-        setDefaultColours(ws_.options, false);
-        showColours();
-    });
-    connect(cmdPalRGB_, &QPushButton::clicked, this, [this] {
-        setRgbColours(ws_.options);
-        showColours();
     });
     connect(chkDontAdd_, &QCheckBox::stateChanged, this,
             [this] { ws_.options.valDontAdd = static_cast<std::int16_t>(chkDontAdd_->state()); });
@@ -431,16 +340,15 @@ void MainWindow::connectQuickBoxes() {
 // ---- start-up --------------------------------------------------------------------------
 
 void MainWindow::startUp() {
-    resize(623, 383);
+    // The layout is fixed: the window neither grows blank space nor cuts its controls off.
+    setFixedSize(place_.px(623), place_.px(383));
     sectionGuard_ = true;
     tabMainRight_->setCurrentIndex(0);
     ws_.game.prgBase = 0x8000;
     cmdGo_->setEnabled(false);
     procCleanUp(ws_, *eng_, 1);
 
-    statusState_ = 0;
-    for (QLabel *l : lblStatus_)
-        l->clear();
+    status_->setState(0);
     ws_.updateStatus("Waiting for command.");
 
     currentSection_ = lastSection_ = shownSection_ = 0;
@@ -455,7 +363,7 @@ void MainWindow::startUp() {
     txtOutPath_->setText(out);
     txtInPathAndFln_->clear();
     cmdCopyToOutput_->setEnabled(false);
-    cmdClean_->setEnabled(false);
+    analysisPage_->cmdClean()->setEnabled(false);
     showMainBoxes();
     txtOutAsmFln_->setText(qstr(ws_.options.asmFileName));
     txtAsmExt_->setText(qstr(ws_.options.asmFileExt));
@@ -464,7 +372,7 @@ void MainWindow::startUp() {
     cboAsmMaxPages_->setCurrentIndex(ws_.options.asmMaxPagesIndex);
     cboBmpMaxPages_->setCurrentIndex(ws_.options.bmpMaxPagesIndex);
 
-    refillCboClrs();
+    cntInsertOptions_->refillCboClrs();
     procSetOpSize(*eng_);
     ws_.options.initSymbols();
     grayOutBoxes();
@@ -489,57 +397,42 @@ void MainWindow::showMainBoxes() {
     showAutoCopyLook();
 }
 
-void MainWindow::refillCboClrs() {
-    for (QComboBox *cb : cboClr_) {
-        cb->clear();
-        for (const BmpColour &c : kBmpColours)
-            cb->addItem(c.entry);
-    }
-    showColours();
-}
-
-void MainWindow::showColours() {
-    const Options &o = ws_.options;
-    const std::int16_t v[4] = {o.valClr0, o.valClr1, o.valClr2, o.valClr3};
-    for (int n = 0; n < 4; ++n)
-        cboClr_[n]->setCurrentIndex(v[n]);
-}
-
 // ---- rules -----------------------------------------------------------------------------
 
 void MainWindow::grayOutBoxes() {
     const Options &o = ws_.options;
-    auto apply = [](TriStateBox *b, Flag flag, bool applies) {
+    auto apply = [&o](TriStateBox *b, Flag flag, GreyRule rule) {
+        const bool applies = ruleApplies(rule, o);
         b->setGreyText(!applies);
-        b->setState(flag == 0 ? 0 : (applies ? 1 : 2));
+        b->setState(shownState(flag, applies));
     };
-    apply(chkBranchToLabels_, o.BranchToLabels, o.UseLabels != 0);
-    apply(chkNoIrqVector_, o.NoIrqVector, o.UseLabels != 0 || o.RunTrace != 0);
+    apply(chkBranchToLabels_, o.BranchToLabels, GreyRule::BranchToLabels);
+    apply(chkNoIrqVector_, o.NoIrqVector, GreyRule::NoIrqVector);
 }
 
 void MainWindow::showAutoCopyLook() {
     const Options &o = ws_.options;
-    const bool grey = o.valCopyName == 0 && o.valCopyPath == 0;
+    const bool grey = !ruleApplies(GreyRule::AutoCopy, o);
     chkAutoCopy_->setGreyText(grey);
     if (o.valAutoCopy == 1) chkAutoCopy_->setState(grey ? 2 : 1);
 }
 
 void MainWindow::setCopyToOutputEnabled() {
     const Options &o = ws_.options;
-    cmdCopyToOutput_->setEnabled(
-        retProperPathAndFln(str(txtInPathAndFln_->text()), 4, ws_.pathStyle) != "x" &&
-        (o.valCopyPath != 0 || o.valCopyName != 0));
+    cmdCopyToOutput_->setEnabled(retProperPathAndFln(pathOf(txtInPathAndFln_), 4, ws_.pathStyle) !=
+                                     "x" &&
+                                 (o.valCopyPath != 0 || o.valCopyName != 0));
 }
 
 void MainWindow::setGo() {
     if (currentSection_ > 1) return; // pages 2 and 3 are modal windows
-    const bool inOk = retProperPathAndFln(str(txtInPathAndFln_->text()), 4, ws_.pathStyle) != "x";
+    const bool inOk = retProperPathAndFln(pathOf(txtInPathAndFln_), 4, ws_.pathStyle) != "x";
     if (currentSection_ == 0) {
         cmdGo_->setEnabled(inOk);
-        cmdAnalyse_->setEnabled(inOk);
+        analysisPage_->cmdAnalyse()->setEnabled(inOk);
     } else if (valGraphicsInsertOrExtract == 1) {
         const bool bmpOk =
-            retProperPathAndFln(str(txtInBmpPathAndFln_->text()), 4, ws_.pathStyle) != "x";
+            retProperPathAndFln(pathOf(txtInBmpPathAndFln_), 4, ws_.pathStyle) != "x";
         cmdGo_->setEnabled(inOk && bmpOk);
     } else {
         cmdGo_->setEnabled(inOk);
@@ -548,8 +441,8 @@ void MainWindow::setGo() {
 
 void MainWindow::processInPathAndFln() {
     const Options &o = ws_.options;
-    const DerivedOutputs d = deriveFromInPath(str(txtInPathAndFln_->text()), o.valCopyPath,
-                                              o.valCopyName, ws_.pathStyle);
+    const DerivedOutputs d =
+        deriveFromInPath(pathOf(txtInPathAndFln_), o.valCopyPath, o.valCopyName, ws_.pathStyle);
     if (d.setPath) txtOutPath_->setText(qstr(d.path));
     if (d.setNames) {
         ws_.options.asmFileName = ws_.options.bmpFileName = ws_.options.nesFileName = d.name;
@@ -562,22 +455,17 @@ void MainWindow::processInPathAndFln() {
 
 // ---- status panel ----------------------------------------------------------------------
 
+std::string MainWindow::pathOf(const QLineEdit *field) const {
+    return fieldPath(str(field->text()), ws_.pathStyle, home());
+}
+
+int MainWindow::statusState() const {
+    return status_->state();
+}
+
 void MainWindow::refreshStatus() {
-    if (!cntStatus_) return;
-    if (statusState_ == 1) {
-        lblStatusTitle_->move(8, 169);
-        cntStatus_->setGeometry(8, 187, 520, 143);
-        cmdStatusHeight_->setText("v");
-        for (int i = 0; i < 8; ++i)
-            lblStatus_[7 - i]->setText(qstr(ws_.status.line(i)));
-    } else {
-        lblStatusTitle_->move(8, 280);
-        cntStatus_->setGeometry(8, 306, 520, 24);
-        cmdStatusHeight_->setText("^");
-        lblStatus_[0]->setText(qstr(ws_.status.line(0)));
-    }
-    lblStatusTitle_->raise();
-    cntStatus_->raise();
+    if (!status_) return;
+    status_->refresh(ws_.status);
     // Paint now: during a job no events are processed, and this is how progress shows.
     if (isVisible()) repaint();
 }
@@ -591,7 +479,7 @@ void MainWindow::sectionChanged(int index) {
     lastSection_ = before;
     currentSection_ = index;
     if (moveObjectsByTab() == 0) {
-        showColours(); // the options window may have changed them
+        cntInsertOptions_->showColours(); // the options window may have changed them
         return;
     }
     sectionGuard_ = true;
@@ -604,9 +492,9 @@ void MainWindow::sectionChanged(int index) {
 int MainWindow::moveObjectsByTab() {
     switch (currentSection_) {
     case 0:
-        cmdStatusHeight_->setEnabled(true);
-        lblOutPath_->move(8, 96);
-        txtOutPath_->move(8, 120);
+        status_->button()->setEnabled(true);
+        place_.move(lblOutPath_, 8, 96);
+        place_.move(txtOutPath_, 8, 120);
         lblOutPath_->show();
         txtOutPath_->show();
         cntOutAsmFln_->show();
@@ -618,30 +506,27 @@ int MainWindow::moveObjectsByTab() {
         setGo();
         return 0;
     case 1: {
-        cmdStatusHeight_->setEnabled(false);
-        statusState_ = 0;
+        status_->button()->setEnabled(false);
+        status_->setState(0);
         refreshStatus();
-        lblOutPath_->move(8, 156);
-        txtOutPath_->move(8, 180);
+        place_.move(lblOutPath_, 8, 156);
+        place_.move(txtOutPath_, 8, 180);
         cntInsertOptions_->show();
         cntOutAsmFln_->hide();
         tabMainRight_->hide();
         setGo();
         const bool insert = valGraphicsInsertOrExtract == 1;
-        optInsertGraphics_->setChecked(insert);
-        optExtractGraphics_->setChecked(!insert);
+        cntInsertOptions_->showMode(insert);
         cntOpenBmpFile_->setVisible(insert);
         cntOutNesFln_->setVisible(insert);
         cntOutBmpFln_->setVisible(!insert);
         chkSpecialAddress_->setVisible(!insert);
         chkDontAdd_->setVisible(!insert);
-        lblBmpColors_->setText(insert ? "Assume Bmp Colors:" : "Use Bmp Colors:");
         return 0;
     }
     case 2: {
         const Options &o = ws_.options;
-        const bool inOk =
-            retProperPathAndFln(str(txtInPathAndFln_->text()), 4, ws_.pathStyle) != "x";
+        const bool inOk = retProperPathAndFln(pathOf(txtInPathAndFln_), 4, ws_.pathStyle) != "x";
         if (!inOk || (o.valCopyPath == 0 && o.valCopyName == 0)) {
             cmdCopyToOutput_->setEnabled(false);
             return 1;
@@ -705,13 +590,18 @@ void MainWindow::backToLastSection() {
 
 // ---- jobs ------------------------------------------------------------------------------
 
-void MainWindow::goClick() {
-    ws_.txtInPathAndFln = str(txtInPathAndFln_->text());
-    ws_.txtInBmpPathAndFln = str(txtInBmpPathAndFln_->text());
-    ws_.txtOutPath = str(txtOutPath_->text());
+void MainWindow::startJob() {
+    // Trimmed once here, as the checks that enabled Go saw the fields.
+    ws_.txtInPathAndFln = pathOf(txtInPathAndFln_);
+    ws_.txtInBmpPathAndFln = pathOf(txtInBmpPathAndFln_);
+    ws_.txtOutPath = pathOf(txtOutPath_);
     ws_.options.outPathText = ws_.txtOutPath;
     ws_.chkSpecialAddress = chkSpecialAddress_->state() != 0;
     cmdGo_->setEnabled(false);
+}
+
+void MainWindow::goClick() {
+    startJob();
     if (currentSection_ == 0) {
         GoClickDisassemble(ws_, *eng_);
     } else if (currentSection_ == 1) {
@@ -720,35 +610,37 @@ void MainWindow::goClick() {
         else
             GoClickExtract(ws_, *gs_);
     }
+    finishJob();
+}
+
+void MainWindow::exportSourceClick() {
+    startJob();
+    GoClickExportSource(ws_, *eng_);
+    finishJob();
+}
+
+void MainWindow::finishJob() {
     // Clicks that arrived while the job ran land on the disabled Go and are dropped.
     QApplication::processEvents();
     showMainBoxes(); // reading the header may have turned NoIrqVector on
     grayOutBoxes();
     setGo();
+    // Go was disabled while the job ran, which moved the focus on; give it back.
+    if (cmdGo_->isEnabled()) cmdGo_->setFocus(Qt::OtherFocusReason);
 }
 
 int MainWindow::analyse() {
-    ws_.txtInPathAndFln = str(txtInPathAndFln_->text());
+    ws_.txtInPathAndFln = pathOf(txtInPathAndFln_);
     const int result = orvane::analyse(ws_, view_);
-    if (view_.shown) {
-        lblDispMapper_->setText(qstr(view_.lblDispMapper));
-        lblDispMapperSupported_->setText(qstr(view_.lblDispMapperSupported));
-        lblDispPRG_->setText(qstr(view_.lblDispPRG));
-        lblDispCHR_->setText(qstr(view_.lblDispCHR));
-        lblDispEmbedded_->setText(qstr(view_.lblDispEmbedded));
-        lblDispDirty_->setText(qstr(view_.lblDispDirty));
-        lblDispNMIVector_->setText(qstr(view_.lblDispNMIVector));
-        lblDispResetVector_->setText(qstr(view_.lblDispResetVector));
-        lblDispIRQVector_->setText(qstr(view_.lblDispIRQVector));
-    }
-    if (result == 0 && view_.shown) cmdClean_->setEnabled(view_.cmdCleanEnabled);
+    if (view_.shown) analysisPage_->showView(view_);
+    if (result == 0 && view_.shown) analysisPage_->cmdClean()->setEnabled(view_.cmdCleanEnabled);
     showMainBoxes(); // the header read may have turned NoIrqVector on
     grayOutBoxes();
     return result;
 }
 
 void MainWindow::cleanClick() {
-    ws_.txtInPathAndFln = str(txtInPathAndFln_->text());
+    ws_.txtInPathAndFln = pathOf(txtInPathAndFln_);
     CleanStatus st = cmdClean_Click(ws_);
     if (st == CleanStatus::NeedsChoice) {
         CleanDialog dialog(ws_.game.mapper, this);
@@ -795,14 +687,49 @@ void MainWindow::openGame(const QString &path) {
 }
 
 void MainWindow::setTextRed(QLineEdit *e, bool red) {
+    // Unset, the field takes the theme's own colours again, dark themes included.
+    e->setPalette(QPalette());
+    if (!red) return;
     QPalette p = e->palette();
-    p.setColor(QPalette::Text, red ? kFieldRed : QColor(Qt::black));
+    p.setColor(QPalette::Text, kFieldRed);
     e->setPalette(p);
+}
+
+namespace {
+// The one local .nes file a drag carries, or "".
+QString droppedGame(const QMimeData *m) {
+    if (!m || !m->hasUrls() || m->urls().size() != 1) return {};
+    const QUrl url = m->urls().first();
+    if (!url.isLocalFile()) return {};
+    const QString path = url.toLocalFile();
+    return path.endsWith(".nes", Qt::CaseInsensitive) ? path : QString();
+}
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *e) {
+    if (!droppedGame(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *e) {
+    const QString path = droppedGame(e->mimeData());
+    if (path.isEmpty()) return;
+    e->acceptProposedAction();
+    openGame(path); // as the game dialog's "..." does: analysis and copying included
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *e) {
+    // Return left over by the fields (they take none) runs Go, as a dialog's default would.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == 0 &&
+        cmdGo_->isEnabled() && cmdGo_->isVisible()) {
+        cmdGo_->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::FocusIn) {
-        if (watched == txtInPathAndFln_ || watched == txtOutPath_)
+        if (watched == txtInPathAndFln_ || watched == txtOutPath_ || watched == txtInBmpPathAndFln_)
             setTextRed(static_cast<QLineEdit *>(watched), false);
     } else if (event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
@@ -816,15 +743,18 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
 void MainWindow::fieldLostFocus(QObject *w) {
     Options &o = ws_.options;
     const PathStyle style = ws_.pathStyle;
-    if (w == txtInPathAndFln_) {
+    if (w == txtInBmpPathAndFln_) {
+        if (retProperPathAndFln(pathOf(txtInBmpPathAndFln_), 4, style) == "x")
+            setTextRed(txtInBmpPathAndFln_, true);
+    } else if (w == txtInPathAndFln_) {
         const QString t = txtInPathAndFln_->text();
-        if (retProperPathAndFln(str(t), 4, style) == "x") {
+        if (retProperPathAndFln(pathOf(txtInPathAndFln_), 4, style) == "x") {
             setTextRed(txtInPathAndFln_, true);
         } else if (style == PathStyle::Windows && !t.isEmpty() && t[0].isLower()) {
             txtInPathAndFln_->setText(t[0].toUpper() + t.mid(1)); // the drive letter
         }
     } else if (w == txtOutPath_) {
-        QString t = txtOutPath_->text();
+        QString t = qstr(pathOf(txtOutPath_));
         if (style == PathStyle::Windows && t.size() == 2 && t.endsWith(':')) t += '\\';
         const std::string p = retProperPathAndFln(str(t), 3, style);
         if (p == "x") {
@@ -836,7 +766,7 @@ void MainWindow::fieldLostFocus(QObject *w) {
         if (t != txtOutPath_->text()) txtOutPath_->setText(t);
     } else if (w == txtOutAsmFln_ || w == txtOutBmpFln_ || w == txtOutNesFln_) {
         auto *e = static_cast<QLineEdit *>(w);
-        std::string name = retProperFln(str(e->text()), 1);
+        std::string name = retProperFln(str(e->text()), 1, style);
         if (name == "x") name = "outp";
         (w == txtOutAsmFln_   ? o.asmFileName
          : w == txtOutBmpFln_ ? o.bmpFileName
@@ -855,11 +785,6 @@ void MainWindow::fieldLostFocus(QObject *w) {
         asmPagesTaken();
     } else if (w == cboBmpMaxPages_ || w == cboBmpMaxPages_->lineEdit()) {
         bmpPagesTaken(6);
-    } else {
-        for (int n = 0; n < 4; ++n) {
-            if (w != cboClr_[n] && w != cboClr_[n]->lineEdit()) continue;
-            if (shownIndex(cboClr_[n]) < 0) showColours(); // typed text: the choice comes back
-        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/Workspace.h"
 #include "maintenance/HeaderAnalysis.h"
+#include "ui/Placer.h"
 
 #include <QMainWindow>
 
@@ -16,7 +17,6 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class QTabBar;
 class QTabWidget;
 
@@ -27,6 +27,9 @@ struct GraphicsStore;
 
 namespace orvane::ui {
 
+class AnalysisPage;
+class GraphicsPanel;
+class StatusPanel;
 class TriStateBox;
 
 class MainWindow : public QMainWindow {
@@ -48,7 +51,7 @@ class MainWindow : public QMainWindow {
 
     int currentSection() const { return currentSection_; }
     int lastSection() const { return lastSection_; }
-    int statusState() const { return statusState_; }
+    int statusState() const;
 
     // The window's shared rules.
     void setGo();
@@ -56,11 +59,13 @@ class MainWindow : public QMainWindow {
     int moveObjectsByTab();
     void refreshStatus();
     void processInPathAndFln();
-    void refillCboClrs();
     int analyse();
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
   private:
     void createWidgets();
@@ -68,23 +73,30 @@ class MainWindow : public QMainWindow {
     void createFileFields(QWidget *c);
     void createRightPages(QWidget *c);
     void createGraphicsPanel(QWidget *c);
-    void createStatusPanel(QWidget *c);
     void connectWidgets();
     void connectQuickBoxes();
+    void setQuickBoxTips();
     void startUp();
 
     void showMainBoxes();
-    void showColours();
     void setCopyToOutputEnabled();
     void showAutoCopyLook();
     void sectionChanged(int index);
+    /// Takes the fields as the jobs see them and disables Go while one runs.
+    void startJob();
     void goClick();
+    /// "File > Export Buildable Source...": the game of the input field as ca65 source.
+    void exportSourceClick();
+    /// After a job: Go and the boxes as the fields and the game now say.
+    void finishJob();
     void cleanClick();
     void openGameDialog(bool analyseAfter);
     void openBmpDialog();
     QString chooseFile(const QString &caption, const QString &filter, const QString &start);
     void fieldLostFocus(QObject *field);
     void setTextRed(QLineEdit *e, bool red);
+    /// A path field's text as the rules and the jobs see it (trimmed, "~/" expanded).
+    std::string pathOf(const QLineEdit *field) const;
     void asmPagesTaken();
     void bmpPagesTaken(int highest);
     void openModify();
@@ -92,6 +104,7 @@ class MainWindow : public QMainWindow {
     void openHelp();
     void backToLastSection();
 
+    Placer place_;
     Workspace ws_;
     std::unique_ptr<Engine> eng_;
     std::unique_ptr<GraphicsStore> gs_;
@@ -104,11 +117,11 @@ class MainWindow : public QMainWindow {
     int shownSection_ = 0; // the page shown before a change: the tab bar reports only the new one
     bool sectionGuard_ = false;
     int valGraphicsInsertOrExtract = 0;
-    int statusState_ = 0;
     int copyLen_ = 0;
 
     // Controls; objectName = the control name.
-    QAction *mnuOpen_ = nullptr, *mnuExit_ = nullptr, *mnuGeneral_ = nullptr;
+    QAction *mnuOpen_ = nullptr, *mnuExportSource_ = nullptr, *mnuExit_ = nullptr,
+            *mnuGeneral_ = nullptr;
     QTabBar *tabSections_ = nullptr;
     QLineEdit *txtInPathAndFln_ = nullptr, *txtOutPath_ = nullptr, *txtInBmpPathAndFln_ = nullptr;
     QLabel *lblOutPath_ = nullptr;
@@ -126,22 +139,11 @@ class MainWindow : public QMainWindow {
                 *chkIncludeOpVal_ = nullptr, *chkBranchToLabels_ = nullptr,
                 *chkCommentCode_ = nullptr, *chkSeperateLines_ = nullptr, *chkRunTrace_ = nullptr,
                 *chkNoIrqVector_ = nullptr, *chkUseLabels_ = nullptr;
-    QPushButton *cmdAnalyse_ = nullptr, *cmdClean_ = nullptr;
-    QLabel *lblDispMapper_ = nullptr, *lblDispMapperSupported_ = nullptr, *lblDispPRG_ = nullptr,
-           *lblDispCHR_ = nullptr, *lblDispEmbedded_ = nullptr, *lblDispDirty_ = nullptr,
-           *lblDispNMIVector_ = nullptr, *lblDispResetVector_ = nullptr,
-           *lblDispIRQVector_ = nullptr;
-    QFrame *cntInsertOptions_ = nullptr;
-    QRadioButton *optExtractGraphics_ = nullptr, *optInsertGraphics_ = nullptr;
-    QLabel *lblBmpColors_ = nullptr;
-    QComboBox *cboClr_[4] = {};
-    QPushButton *cmdDefaultColors_ = nullptr, *cmdPalRGB_ = nullptr;
+    AnalysisPage *analysisPage_ = nullptr;
+    GraphicsPanel *cntInsertOptions_ = nullptr;
     TriStateBox *chkSpecialAddress_ = nullptr, *chkDontAdd_ = nullptr;
     QPushButton *cmdGo_ = nullptr;
-    QLabel *lblStatusTitle_ = nullptr;
-    QFrame *cntStatus_ = nullptr;
-    QLabel *lblStatus_[8] = {};
-    QPushButton *cmdStatusHeight_ = nullptr;
+    std::unique_ptr<StatusPanel> status_;
 };
 
 } // namespace orvane::ui

@@ -1,36 +1,10 @@
 #include "ui/OptionsPreview.h"
 
+#include "core/GreyRules.h"
 #include "core/Hex.h"
+#include "engine/ListingLayout.h"
 
 namespace orvane::ui {
-
-bool ruleApplies(GreyRule rule, const Options &o) {
-    switch (rule) {
-    case GreyRule::BeforeLabel:
-    case GreyRule::RepJMPtoSelf:
-    case GreyRule::SeperateLines:
-    case GreyRule::BranchToLabels:
-    case GreyRule::VectorsAsLabels:
-        return o.UseLabels != 0;
-    case GreyRule::ExceptBranchLabels:
-        return o.UseLabels != 0 && o.BranchToLabels != 0 && o.BlankWithLabel != 0;
-    case GreyRule::CommentHeader:
-    case GreyRule::HeaderAsDB:
-        return o.valIncludeHeader != 0;
-    case GreyRule::DataWithOp:
-        return o.IncludeOpVal != 0;
-    case GreyRule::TabNonLabels:
-        return o.valIncludeAddress != 1 && (o.valSeperateLines != 0 || o.UseLabels != 1);
-    case GreyRule::NoIrqVector:
-        return o.UseLabels != 0 || o.RunTrace != 0;
-    }
-    return true;
-}
-
-int shownState(std::int16_t flag, bool applies) {
-    if (flag == 0) return 0;
-    return applies ? 1 : 2;
-}
 
 namespace {
 
@@ -63,11 +37,7 @@ std::vector<std::string> composePreview(const Options &o) {
     const bool tabIn = shownState(o.valTabNonLabels, ruleApplies(GreyRule::TabNonLabels, o)) == 1;
     const std::string leadTab = tabIn ? "\t" : "";
 
-    std::string addrSample;
-    if (o.valIncludeAddress == 1) addrSample = sameLineLabels ? "8000: " : "8000:\t";
-    std::string labelSample;
-    if (sameLineLabels) labelSample = o.labelAsterix + "LBL_XXXX" + o.labelColon + "\t";
-    const int w = retTrueSize(leadTab + addrSample + labelSample, o.TabSize);
+    const int w = labelColumnWidth(o, tabIn);
     const bool alignMode = sameLineLabels || tabIn;
 
     const std::string label = o.labelAsterix + o.labelPrefix + "C000" + o.labelColon + "\t";

@@ -1,5 +1,5 @@
-// The options window's live preview and its applicability rules, as plain functions of the
-// settings record so they can be checked without widgets.
+// The options window's live preview, as plain functions of the settings record so it can be
+// checked without widgets.
 #pragma once
 
 #include "core/Options.h"
@@ -9,26 +9,6 @@
 #include <vector>
 
 namespace orvane::ui {
-
-/// The boxes of the options window that are greyed when their setting does not apply.
-enum class GreyRule {
-    BeforeLabel,
-    ExceptBranchLabels,
-    RepJMPtoSelf,
-    SeperateLines,
-    CommentHeader,
-    HeaderAsDB,
-    DataWithOp,
-    TabNonLabels,
-    BranchToLabels,
-    VectorsAsLabels,
-    NoIrqVector,
-};
-
-/// True when the setting behind the box matters under the other settings.
-bool ruleApplies(GreyRule rule, const Options &o);
-/// The state a box shows for a stored flag: 0 off, 1 on and applicable, 2 on but greyed.
-int shownState(std::int16_t flag, bool applies);
 
 inline constexpr int kPreviewBufferLines = 20;
 inline constexpr int kPreviewLines = 8;

@@ -1,5 +1,6 @@
 #include "ui/OptionsWindow.h"
 
+#include "core/GreyRules.h"
 #include "graphics/Palette.h"
 #include "ui/OptionsPreview.h"
 
@@ -20,47 +21,7 @@
 
 namespace orvane::ui {
 
-// ---------------------------------------------------------------------------------------
-// TextList
-
-TextList::TextList(const QString &name, const QStringList &entries, QWidget *parent)
-    : QComboBox(parent) {
-    setObjectName(name);
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
-    setCompleter(nullptr);
-    addItems(entries);
-    setCurrentIndex(-1);
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { typed_ = true; });
-    connect(this, qOverload<int>(&QComboBox::activated), this, [this] { typed_ = false; });
-}
-
-void TextList::select(int index) {
-    setCurrentIndex(index);
-    if (index >= 0) setEditText(itemText(index));
-    typed_ = index < 0;
-}
-
-void TextList::showText(const QString &text) {
-    const int index = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0) setCurrentIndex(index);
-    setEditText(text);
-    typed_ = index < 0;
-}
-
-void TextList::focusOutEvent(QFocusEvent *e) {
-    QComboBox::focusOutEvent(e);
-    // A popup of the list, or another window, takes the focus without the user leaving the list.
-    if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
-        emit focusLost();
-}
-
-// ---------------------------------------------------------------------------------------
-// OptionsWindow
-
 namespace {
-
-enum Then : unsigned { kGrey = 1, kPreview = 2, kMain = 4 };
 
 const QStringList kAddressEntries{"4 digit", "6 digit", "8 digit"};
 
@@ -89,33 +50,77 @@ OptionsWindow::OptionsWindow(Workspace &ws, QWidget *parent)
     fillControls();
 }
 
-TriStateBox *OptionsWindow::box(const char *name, const char *caption,
-                                std::int16_t Options::*field) {
+TriStateBox *OptionsWindow::box(const char *name, const char *caption, std::int16_t Options::*field,
+                                unsigned then, Store store) {
     auto *b = new TriStateBox(QString::fromLatin1(name), QString::fromLatin1(caption), nullptr);
-    if (field) bindings_.push_back({b, field});
+    if (!store)
+        store = [this, field](int s) {
+            std::int16_t v = static_cast<std::int16_t>(s);
+            o_.*field = max1(v);
+        };
+    bindings_.push_back({b, field, then, std::move(store)});
     return b;
 }
 
 void OptionsWindow::createWidgets() {
-    // Label and comment options, always visible.
-    chkUseLabels_ = box("chkUseLabels", "Use Labels", &Options::UseLabels);
-    cboLabelPrefix_ = new TextList("cboLabelPrefix", {"LBL_", "LBL.", "LABEL_", "LABEL."});
-    auto *chkIncludeAddress =
-        box("chkIncludeAddress", "Include Address", &Options::valIncludeAddress);
-    cboAddress_ = new TextList("cboAddress", kAddressEntries);
-    chkBranchToLabels_ = box("chkBranchToLabels", "Branch to Labels", &Options::BranchToLabels);
-    auto *chkIncludeHeader =
-        box("chkIncludeHeader", "Include Header Data", &Options::valIncludeHeader);
-    chkHeaderAsDB_ = box("chkHeaderAsDB", "as .db", &Options::HeaderAsDB);
-    auto *chkCommentCode = box("chkCommentCode", "Code", &Options::valCommentCode);
-    chkCommentHeader_ = box("chkCommentHeader", "Header", &Options::valCommentHeader);
-    cboCommentCoreSymbol_ = new TextList("cboCommentCoreSymbol", {";", "~", "'", "//"});
-    chkAsterixBeforeLabels_ =
-        box("chkAsterixBeforeLabels", "Asterix Before Labels", &Options::AsterixBeforeLabels);
+    SSTab1_ = new QTabBar;
+    SSTab1_->setObjectName("SSTab1");
+    SSTab1_->addTab("Disassembly");
+    SSTab1_->addTab("Preview Style");
+    // SSTab1 chooses the page; tabOptions follows it and holds the contents.
+    tabOptions_ = new QStackedWidget;
+    tabOptions_->setObjectName("tabOptions");
+    tabOptions_->addWidget(createDisassemblyPage());
+    tabOptions_->addWidget(createPreviewPage());
+    auto *right = new QVBoxLayout;
+    right->setSpacing(0);
+    right->addWidget(SSTab1_);
+    right->addWidget(tabOptions_);
+
+    tabMoreOptions_ = new QTabWidget;
+    tabMoreOptions_->setObjectName("tabMoreOptions");
+    tabMoreOptions_->addTab(createValuesPage(), "Values && Vectors");
+    tabMoreOptions_->addTab(createSpacingPage(), "Spacing");
+    tabMoreOptions_->addTab(createOtherPage(), "Other");
+    tabMoreOptions_->addTab(createGraphicsPage(), "Graphics");
+
     cmdHelp_ = new QPushButton("Help");
     cmdHelp_->setObjectName("cmdHelp");
     cmdReturn_ = new QPushButton("Return");
     cmdReturn_->setObjectName("cmdReturn");
+
+    auto *top = new QHBoxLayout;
+    top->addLayout(createLabelColumn());
+    top->addLayout(right, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdHelp_);
+    buttons->addWidget(cmdReturn_);
+    auto *main = new QVBoxLayout(this);
+    main->addLayout(top);
+    main->addWidget(tabMoreOptions_);
+    main->addLayout(buttons);
+}
+
+QGridLayout *OptionsWindow::createLabelColumn() {
+    // Label and comment options, always visible.
+    chkUseLabels_ = box("chkUseLabels", "Use Labels", &Options::UseLabels, kMain | kGrey | kPreview,
+                        [this](int s) { o_.UseLabels = s != 0 ? 1 : 0; });
+    cboLabelPrefix_ = new TextList("cboLabelPrefix", {"LBL_", "LBL.", "LABEL_", "LABEL."});
+    auto *chkIncludeAddress = box("chkIncludeAddress", "Include Address",
+                                  &Options::valIncludeAddress, kMain | kGrey | kPreview);
+    cboAddress_ = new TextList("cboAddress", kAddressEntries);
+    chkBranchToLabels_ =
+        box("chkBranchToLabels", "Branch to Labels", &Options::BranchToLabels, kMain | kGrey);
+    auto *chkIncludeHeader =
+        box("chkIncludeHeader", "Include Header Data", &Options::valIncludeHeader, kMain | kGrey);
+    chkHeaderAsDB_ = box("chkHeaderAsDB", "as .db", &Options::HeaderAsDB, kGrey);
+    auto *chkCommentCode = box("chkCommentCode", "Code", &Options::valCommentCode, kMain);
+    chkCommentHeader_ = box("chkCommentHeader", "Header", &Options::valCommentHeader, kGrey);
+    cboCommentCoreSymbol_ = new TextList("cboCommentCoreSymbol", {";", "~", "'", "//"});
+    chkAsterixBeforeLabels_ =
+        box("chkAsterixBeforeLabels", "Asterix Before Labels", &Options::AsterixBeforeLabels,
+            kPreview, [this](int s) { o_.setAsterixBeforeLabels(s); });
 
     auto *left = new QGridLayout;
     int r = 0;
@@ -138,18 +143,13 @@ void OptionsWindow::createWidgets() {
     left->addWidget(cboCommentCoreSymbol_, r++, 1);
     left->addWidget(chkAsterixBeforeLabels_, r++, 0, 1, 2);
     left->setRowStretch(r, 1);
+    return left;
+}
 
-    // SSTab1 chooses the page; tabOptions follows it and holds the contents.
-    SSTab1_ = new QTabBar;
-    SSTab1_->setObjectName("SSTab1");
-    SSTab1_->addTab("Disassembly");
-    SSTab1_->addTab("Preview Style");
-    tabOptions_ = new QStackedWidget;
-    tabOptions_->setObjectName("tabOptions");
-
+QWidget *OptionsWindow::createDisassemblyPage() {
     auto *disasm = new QWidget;
     auto *dv = new QVBoxLayout(disasm);
-    dv->addWidget(box("chkRunTrace", "Trace Disassemble", &Options::RunTrace));
+    dv->addWidget(box("chkRunTrace", "Trace Disassemble", &Options::RunTrace, kMain | kGrey));
     dv->addWidget(label("Abandon Trace If:"));
     dv->addWidget(box("chkStopTraceOnEnd", "End of Game Reached", &Options::StopTraceOnEnd));
     dv->addWidget(
@@ -178,8 +178,10 @@ void OptionsWindow::createWidgets() {
     scanRow->addStretch();
     dv->addLayout(scanRow);
     dv->addStretch();
-    tabOptions_->addWidget(disasm);
+    return disasm;
+}
 
+QWidget *OptionsWindow::createPreviewPage() {
     auto *preview = new QWidget;
     auto *pv = new QVBoxLayout(preview);
     pv->setSpacing(0);
@@ -197,35 +199,38 @@ void OptionsWindow::createWidgets() {
     cmdPrevUp_->setObjectName("cmdPrevUp");
     cmdPrevDown_ = new QPushButton("v");
     cmdPrevDown_->setObjectName("cmdPrevDown");
+    cmdPrevUp_->setToolTip("Scroll the preview up one line");
+    cmdPrevDown_->setToolTip("Scroll the preview down one line");
     scrollRow->addStretch();
     scrollRow->addWidget(cmdPrevUp_);
     scrollRow->addWidget(cmdPrevDown_);
     pv->addLayout(scrollRow);
     pv->addStretch();
-    tabOptions_->addWidget(preview);
+    return preview;
+}
 
-    auto *right = new QVBoxLayout;
-    right->setSpacing(0);
-    right->addWidget(SSTab1_);
-    right->addWidget(tabOptions_);
-
-    // tabMoreOptions: four pages.
-    tabMoreOptions_ = new QTabWidget;
-    tabMoreOptions_->setObjectName("tabMoreOptions");
-
+QWidget *OptionsWindow::createValuesPage() {
     auto *values = new QWidget;
     auto *vg = new QGridLayout(values);
-    chkIncludeOpVal_ = box("chkIncludeOpVal", "Include Op Hex Value", &Options::IncludeOpVal);
-    chkDataWithOp_ = box("chkDataWithOp", "with data", &Options::DataWithOp);
+    chkIncludeOpVal_ =
+        box("chkIncludeOpVal", "Include Op Hex Value", &Options::IncludeOpVal, kGrey | kPreview);
+    chkDataWithOp_ =
+        box("chkDataWithOp", "with data", &Options::DataWithOp, kGrey | kPreview, [this](int s) {
+            std::int16_t v = static_cast<std::int16_t>(s);
+            o_.DataWithOp = max1(v);
+            if (busy_ == 0) o_.dataWithOpCoreSet = o_.DataWithOp;
+        });
     cboDB_ = new TextList("cboDB", {"DB", ".db", ".byte"});
-    chkNoIrqVector_ = box("chkNoIrqVector", "IRQ Vector Not Used", &Options::NoIrqVector);
-    chkVectorsAsLabels_ =
-        box("chkVectorsAsLabels", "Vectors as Labels", &Options::valVectorsAsLabels);
+    // Shows 2 at once when the flag is set while greyed.
+    chkNoIrqVector_ =
+        box("chkNoIrqVector", "IRQ Vector Not Used", &Options::NoIrqVector, kMain | kGrey);
+    chkVectorsAsLabels_ = box("chkVectorsAsLabels", "Vectors as Labels",
+                              &Options::valVectorsAsLabels, kGrey | kPreview);
     auto *opRow = new QHBoxLayout;
     opRow->addWidget(chkIncludeOpVal_);
     opRow->addWidget(chkDataWithOp_);
     opRow->addStretch();
-    r = 0;
+    int r = 0;
     vg->addLayout(opRow, r++, 0);
     vg->addWidget(label("Text to Define Data Byte or Invalid Opcode:"), r++, 0);
     vg->addWidget(cboDB_, r++, 0);
@@ -257,32 +262,38 @@ void OptionsWindow::createWidgets() {
     cboNoEffect->setEditable(true);
     vg->addWidget(cboNoEffect, r++, 1);
     vg->setRowStretch(8, 1);
-    tabMoreOptions_->addTab(values, "Values && Vectors");
+    return values;
+}
 
+QWidget *OptionsWindow::createSpacingPage() {
     auto *spacing = new QWidget;
     auto *sg = new QGridLayout(spacing);
-    chkBlankWithLabel_ = box("chkBlankWithLabel", "Before Label", &Options::BlankWithLabel);
+    chkBlankWithLabel_ =
+        box("chkBlankWithLabel", "Before Label", &Options::BlankWithLabel, kGrey | kPreview);
     chkNoBlankWithBranchLabel_ = box("chkNoBlankWithBranchLabel", "Except Labels Created by Branch",
-                                     &Options::NoBlankWithBranchLabel);
+                                     &Options::NoBlankWithBranchLabel, kGrey | kPreview);
     chkTabNonLabels_ =
         box("chkTabNonLabels", "Tab-In Non-Labels When at Left Edge and No Address on Line",
-            &Options::valTabNonLabels);
-    chkSeperateLines_ =
-        box("chkSeperateLines", "Labels and Code on Seperate Lines", &Options::valSeperateLines);
+            &Options::valTabNonLabels, kGrey | kPreview);
+    chkSeperateLines_ = box("chkSeperateLines", "Labels and Code on Seperate Lines",
+                            &Options::valSeperateLines, kMain | kGrey | kPreview);
     cboTabSize_ = new TextList("cboTabSize", {"2", "3", "4", "5", "6", "7", "8"});
     // Two columns, the long captions across both.
     sg->addWidget(label("Insert a blank line:"), 0, 0);
     sg->addWidget(chkBlankWithLabel_, 1, 0);
-    sg->addWidget(box("chkTabSpaceCode", "Tab-space code", &Options::valTabSpaceCode), 1, 1);
+    sg->addWidget(box("chkTabSpaceCode", "Tab-space code", &Options::valTabSpaceCode, kPreview), 1,
+                  1);
     sg->addWidget(chkNoBlankWithBranchLabel_, 2, 0);
-    sg->addWidget(box("chkTabComments", "Tab-space comments", &Options::valTabComments), 2, 1);
-    sg->addWidget(box("chkBlankWithRTS", "After RTS / RTI", &Options::valBlankWithRTS), 3, 0);
+    sg->addWidget(box("chkTabComments", "Tab-space comments", &Options::valTabComments, kPreview),
+                  2, 1);
+    sg->addWidget(box("chkBlankWithRTS", "After RTS / RTI", &Options::valBlankWithRTS, kPreview), 3,
+                  0);
     sg->addWidget(chkSeperateLines_, 3, 1);
     sg->addWidget(box("chkNoBlankIfBeforeBranch",
                       "Unless Followed by Branch Label Called Previously",
                       &Options::valNoBlankIfBeforeBranch),
                   4, 0, 1, 2);
-    sg->addWidget(box("chkBlankWithJMP", "After JMP", &Options::BlankWithJMP), 5, 0);
+    sg->addWidget(box("chkBlankWithJMP", "After JMP", &Options::BlankWithJMP, kPreview), 5, 0);
     auto *tabRow = new QHBoxLayout;
     tabRow->addWidget(label("Assume Tab Size:"));
     tabRow->addWidget(cboTabSize_);
@@ -293,28 +304,33 @@ void OptionsWindow::createWidgets() {
                   6, 0, 1, 2);
     sg->addWidget(chkTabNonLabels_, 7, 0, 1, 2);
     sg->setRowStretch(8, 1);
-    tabMoreOptions_->addTab(spacing, "Spacing");
+    return spacing;
+}
 
+QWidget *OptionsWindow::createOtherPage() {
     auto *other = new QWidget;
     auto *og = new QVBoxLayout(other);
-    chkRepJMPtoSelf_ =
-        box("chkRepJMPtoSelf", "Replace JMP-to-Self with JMP HERE", &Options::valRepJMPtoSelf);
+    chkRepJMPtoSelf_ = box("chkRepJMPtoSelf", "Replace JMP-to-Self with JMP HERE",
+                           &Options::valRepJMPtoSelf, kGrey);
     auto *jmpRow = new QHBoxLayout;
     jmpRow->addWidget(chkRepJMPtoSelf_);
     jmpRow->addWidget(label("(Indicates Wait for Interrupt)"));
     jmpRow->addStretch();
     og->addLayout(jmpRow);
-    chkColonAfterLabels_ = box("chkColonAfterLabels", "Colon After Labels  (Not Label References)",
-                               &Options::ColonAfterLabels);
+    chkColonAfterLabels_ =
+        box("chkColonAfterLabels", "Colon After Labels  (Not Label References)",
+            &Options::ColonAfterLabels, kPreview, [this](int s) { o_.setColonAfterLabels(s); });
     og->addWidget(chkColonAfterLabels_);
-    og->addWidget(
-        box("chkDontAdd", "Don't add _00 to filename if first or only file", &Options::valDontAdd));
+    og->addWidget(box("chkDontAdd", "Don't add _00 to filename if first or only file",
+                      &Options::valDontAdd, kMain));
     og->addWidget(
         box("chkAllowAttempt", "Allow Attempt if Mapper Unsupported", &Options::AllowAttempt));
     og->addWidget(box("chkHighCode", "Create High-Level Code", &Options::valHighCode));
     og->addStretch();
-    tabMoreOptions_->addTab(other, "Other");
+    return other;
+}
 
+QWidget *OptionsWindow::createGraphicsPage() {
     auto *graphics = new QWidget;
     auto *gg = new QGridLayout(graphics);
     const QStringList colours = colourEntries();
@@ -327,7 +343,9 @@ void OptionsWindow::createWidgets() {
     cboClrDivider_ = new TextList("cboClrDivider", colours);
     gg->addWidget(label("Divider Color:"), 0, 2);
     gg->addWidget(cboClrDivider_, 0, 3);
-    chkAddDivider_ = box("chkAddDivider", "Add Dividing Lines", &Options::valAddDivider);
+    // Stored as clicked: the box never greys, so it never shows 2.
+    chkAddDivider_ = box("chkAddDivider", "Add Dividing Lines", &Options::valAddDivider, 0,
+                         [this](int s) { o_.valAddDivider = static_cast<std::int16_t>(s); });
     gg->addWidget(chkAddDivider_, 1, 3);
     cmdDefaultColors_ = new QPushButton("Default");
     cmdDefaultColors_->setObjectName("cmdDefaultColors");
@@ -336,89 +354,20 @@ void OptionsWindow::createWidgets() {
     gg->addWidget(cmdDefaultColors_, 3, 3);
     gg->addWidget(cmdPalRGB_, 4, 3);
     gg->setRowStretch(5, 1);
-    tabMoreOptions_->addTab(graphics, "Graphics");
-
-    auto *top = new QHBoxLayout;
-    top->addLayout(left);
-    top->addLayout(right, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdHelp_);
-    buttons->addWidget(cmdReturn_);
-    auto *main = new QVBoxLayout(this);
-    main->addLayout(top);
-    main->addWidget(tabMoreOptions_);
-    main->addLayout(buttons);
-}
-
-void OptionsWindow::onBox(TriStateBox *b, const std::function<void(int)> &store, unsigned then) {
-    connect(b, &QCheckBox::clicked, this, [this, b, store, then] {
-        store(b->state());
-        if (then & kGrey) grayOutBoxes();
-        if (then & kPreview) refreshPreview();
-        if (then & kMain) emit mainBoxesChanged();
-    });
+    return graphics;
 }
 
 void OptionsWindow::connectWidgets() {
-    // Boxes that only store their setting, or store it and run rules: by their flag.
-    const std::pair<const char *, unsigned> follow[] = {
-        {"chkRunTrace", kMain | kGrey},
-        {"chkBranchToLabels", kMain | kGrey},
-        {"chkNoIrqVector", kMain | kGrey}, // shows 2 at once when the flag is set while greyed
-        {"chkIncludeAddress", kMain | kGrey | kPreview},
-        {"chkIncludeHeader", kMain | kGrey},
-        {"chkCommentCode", kMain},
-        {"chkDontAdd", kMain},
-        {"chkSeperateLines", kMain | kGrey | kPreview},
-        {"chkIncludeOpVal", kGrey | kPreview},
-        {"chkCommentHeader", kGrey},
-        {"chkHeaderAsDB", kGrey},
-        {"chkRepJMPtoSelf", kGrey},
-        {"chkVectorsAsLabels", kGrey | kPreview},
-        {"chkBlankWithLabel", kGrey | kPreview},
-        {"chkNoBlankWithBranchLabel", kGrey | kPreview},
-        {"chkTabNonLabels", kGrey | kPreview},
-        {"chkBlankWithRTS", kPreview},
-        {"chkBlankWithJMP", kPreview},
-        {"chkTabSpaceCode", kPreview},
-        {"chkTabComments", kPreview},
-    };
-    auto thenFor = [&follow](const QString &name) -> unsigned {
-        for (const auto &f : follow)
-            if (name == QLatin1String(f.first)) return f.second;
-        return 0;
-    };
+    // Every box stores its setting, then runs the rules its binding names.
     for (const Binding &bd : bindings_) {
         TriStateBox *b = bd.box;
-        if (b == chkUseLabels_ || b == chkDataWithOp_ || b == chkAsterixBeforeLabels_ ||
-            b == chkColonAfterLabels_ || b == chkAddDivider_)
-            continue;
-        auto field = bd.field;
-        onBox(
-            b,
-            [this, field](int s) {
-                std::int16_t v = static_cast<std::int16_t>(s);
-                o_.*field = max1(v);
-            },
-            thenFor(b->objectName()));
+        connect(b, &QCheckBox::clicked, this, [this, b, store = bd.store, then = bd.then] {
+            store(b->state());
+            if (then & kGrey) grayOutBoxes();
+            if (then & kPreview) refreshPreview();
+            if (then & kMain) emit mainBoxesChanged();
+        });
     }
-    onBox(
-        chkUseLabels_, [this](int s) { o_.UseLabels = s != 0 ? 1 : 0; }, kMain | kGrey | kPreview);
-    onBox(
-        chkDataWithOp_,
-        [this](int s) {
-            std::int16_t v = static_cast<std::int16_t>(s);
-            o_.DataWithOp = max1(v);
-            if (busy_ == 0) o_.dataWithOpCoreSet = o_.DataWithOp;
-        },
-        kGrey | kPreview);
-    onBox(
-        chkAsterixBeforeLabels_, [this](int s) { o_.setAsterixBeforeLabels(s); }, kPreview);
-    onBox(
-        chkColonAfterLabels_, [this](int s) { o_.setColonAfterLabels(s); }, kPreview);
-    onBox(
-        chkAddDivider_, [this](int s) { o_.valAddDivider = static_cast<std::int16_t>(s); }, 0);
 
     connect(optAddrStart16k_, &QButtonGroup::idClicked, this,
             [this](int id) { o_.valAddrStart16k = static_cast<std::int16_t>(id); });
@@ -538,8 +487,10 @@ void OptionsWindow::grayOutBoxes() {
 void OptionsWindow::refreshPreview() {
     if (busy_ != 0) return;
     const auto lines = previewLines(o_, previewOffset_);
-    for (int k = 0; k < kPreviewLines; ++k)
+    for (int k = 0; k < kPreviewLines; ++k) {
         txtPrev_[k]->setText(QString::fromStdString(lines[k]));
+        txtPrev_[k]->setCursorPosition(0); // a long line shows from its first character
+    }
 }
 
 void OptionsWindow::takeLabelPrefix() {

@@ -3,15 +3,16 @@
 #pragma once
 
 #include "core/Workspace.h"
+#include "ui/TextList.h"
 #include "ui/TriStateBox.h"
 
-#include <QComboBox>
 #include <QDialog>
 
 #include <functional>
 #include <vector>
 
 class QButtonGroup;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -19,28 +20,6 @@ class QTabBar;
 class QTabWidget;
 
 namespace orvane::ui {
-
-/// An editable drop-down list that tells a selection (activated), typed text (textEdited)
-/// and leaving it (focusLost) apart, and knows whether an entry is selected.
-class TextList : public QComboBox {
-    Q_OBJECT
-  public:
-    TextList(const QString &name, const QStringList &entries, QWidget *parent = nullptr);
-    /// The selected entry, or -1 once text has been typed.
-    int selectedIndex() const { return typed_ ? -1 : currentIndex(); }
-    void select(int index);
-    /// Shows a text; an entry with exactly that text becomes the selection.
-    void showText(const QString &text);
-
-  signals:
-    void focusLost();
-
-  protected:
-    void focusOutEvent(QFocusEvent *e) override;
-
-  private:
-    bool typed_ = false;
-};
 
 class OptionsWindow : public QDialog {
     Q_OBJECT
@@ -63,16 +42,29 @@ class OptionsWindow : public QDialog {
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    /// What a box runs after storing its setting.
+    enum Then : unsigned { kGrey = 1, kPreview = 2, kMain = 4 };
+    using Store = std::function<void(int)>;
     struct Binding {
         TriStateBox *box;
         std::int16_t Options::*field;
+        unsigned then;
+        Store store; // stores the clicked state into the settings
     };
 
     void createWidgets();
+    QGridLayout *createLabelColumn();
+    QWidget *createDisassemblyPage();
+    QWidget *createPreviewPage();
+    QWidget *createValuesPage();
+    QWidget *createSpacingPage();
+    QWidget *createOtherPage();
+    QWidget *createGraphicsPage();
     void connectWidgets();
     void fillControls();
-    TriStateBox *box(const char *name, const char *caption, std::int16_t Options::*field);
-    void onBox(TriStateBox *b, const std::function<void(int)> &store, unsigned then);
+    /// A box bound to its flag: by default a click stores max1 of its state.
+    TriStateBox *box(const char *name, const char *caption, std::int16_t Options::*field,
+                     unsigned then = 0, Store store = {});
     void applyRule(TriStateBox *b, std::int16_t flag, bool applies);
 
     void takeLabelPrefix();
@@ -110,7 +102,6 @@ class OptionsWindow : public QDialog {
     QPushButton *cmdPrevUp_ = nullptr, *cmdPrevDown_ = nullptr;
     QPushButton *cmdDefaultColors_ = nullptr, *cmdPalRGB_ = nullptr;
     QPushButton *cmdHelp_ = nullptr, *cmdReturn_ = nullptr;
-    std::vector<TriStateBox *> noEffectBoxes_;
 };
 
 } // namespace orvane::ui

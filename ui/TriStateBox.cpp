@@ -23,11 +23,14 @@ void TriStateBox::setState(int v) {
 }
 
 void TriStateBox::setGreyText(bool grey) {
+    // Unset, the box takes the theme's own text colour again, dark themes included.
+    setPalette(QPalette());
+    if (!grey) return;
     QPalette p = palette();
-    const QColor c = grey ? QColor(119, 120, 121) : QColor(Qt::black);
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::ButtonText, c);
-    p.setColor(QPalette::Text, c);
+    const QColor c = p.color(QPalette::Disabled, QPalette::WindowText);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+            p.setColor(g, role, c);
     setPalette(p);
 }
 

@@ -15,7 +15,7 @@ class TriStateBox : public QCheckBox {
     int state() const;
     /// Sets 0, 1 or 2; a real change raises stateChanged as a click would.
     void setState(int v);
-    /// Grey caption (red 119, green 120, blue 121) or black.
+    /// Grey caption (the theme's disabled text colour) or the theme's own text colour.
     void setGreyText(bool grey);
 
   protected:

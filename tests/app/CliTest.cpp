@@ -32,7 +32,7 @@ TEST(Cli, EmptyCommentSymbolIsAccepted) {
     // Accepted: the run goes on to the job, which refuses the missing game (exit 1, not 2).
     const CliRun r = runCli({"disassemble", tmp.path("g.nes"), "--set", "commCoreSymb="});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err.find("Error: "), std::string::npos);
 }
 
 TEST(Cli, HelpAndVersionExitZero) {

@@ -33,14 +33,37 @@ TEST(Paths, ProperPathAndFlnBothStyles) {
         {P, "//games/smb.nes", 4, "x"},
         {P, "/games//smb.nes", 4, "x"},
         {P, "/games/ smb.nes", 4, "x"},
-        {P, "/games/a?.nes", 4, "x"},
+        // Any character a Linux file name holds, but control characters.
+        {P, "/games/a?.nes", 4, "/games/a?.nes"},
+        {P, "/games/Pokémon.nes", 4, "/games/Pokémon.nes"},
+        {P, "/a:b/c|d*e\"f<g>.nes", 4, "/a:b/c|d*e\"f<g>.nes"},
+        {P, "/games/a\tb.nes", 4, "x"},
+        {P, "/games/a\x7f.nes", 4, "x"},
+        {P, "/games/a\nb.nes", 4, "x"},
         {P, "games/smb.nes", 4, "x"},
-        {P, "/games\\smb.nes", 4, "x"},
+        {P, "/games\\smb.nes", 4, "/games\\smb.nes"}, // a Linux name may hold "\\"
         {P, "/roms/", 3, "/roms/"},
         {P, "", 3, "x"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(retProperPathAndFln(c.text, c.min, c.style), c.expected) << c.text;
+}
+
+TEST(Paths, FieldPathTrimsAndExpandsTheHomeDirectory) {
+    EXPECT_EQ(fieldPath("  /out/  ", P, "/home/me"), "/out/");
+    EXPECT_EQ(fieldPath("~/roms/a.nes", P, "/home/me"), "/home/me/roms/a.nes");
+    EXPECT_EQ(fieldPath(" ~/", P, "/home/me/"), "/home/me/");
+    EXPECT_EQ(fieldPath("/x/~/a.nes", P, "/home/me"), "/x/~/a.nes"); // only a leading one
+    EXPECT_EQ(fieldPath("~other/a.nes", P, "/home/me"), "~other/a.nes");
+    EXPECT_EQ(fieldPath("~/a.nes", W, "/home/me"), "~/a.nes"); // no home shorthand there
+}
+
+TEST(Paths, PosixBaseNamesTakeWhatTheFileSystemTakes) {
+    EXPECT_EQ(retProperFln(" Pokémon ", 1, P), "Pokémon");
+    EXPECT_EQ(retProperFln("a:b?", 1, P), "a:b?");
+    EXPECT_EQ(retProperFln("a/b", 1, P), "x");
+    EXPECT_EQ(retProperFln("a\tb", 1, P), "x");
+    EXPECT_EQ(retProperFln("a:b", 1, W), "x");
 }
 
 TEST(Paths, AlphaNumericClasses) {

@@ -194,7 +194,7 @@ TEST(Faults, GameVanishesBeforeTheByteEditorSaves) {
     ed.txt1stByte_LostFocus(0);
     fs::remove(s.game);
     EXPECT_EQ(ed.cmdWriteNes_Click(), 1);
-    EXPECT_EQ(ws.status.line(0), ".Nes file too small. No actions taken.");
+    EXPECT_EQ(ws.status.line(0), "Attempt failed: NES game not found.");
     EXPECT_FALSE(fs::exists(s.game));
 }
 
@@ -228,11 +228,11 @@ TEST(Faults, GameCutShortBetweenAnalysisAndCleaning) {
     EXPECT_EQ(test::readAll(s.game).size(), 10u);
 }
 
-TEST(Faults, PathWithOddCharactersIsAUsageError) {
+// Linux file names may hold any character but control characters (and "/").
+TEST(Faults, PathWithControlCharactersIsAUsageError) {
     Scene s;
     std::vector<std::string> games;
-    for (const char *name :
-         {"odd?.nes", "star*.nes", "caf\xC3\xA9.nes", "tab\t.nes", "quote\".nes"}) {
+    for (const char *name : {"tab\t.nes", "bell\x07.nes", "del\x7f.nes"}) {
         games.push_back(s.tmp.path(name));
         sampleGame().write(games.back());
     }
@@ -249,6 +249,20 @@ TEST(Faults, PathWithOddCharactersIsAUsageError) {
             EXPECT_EQ(r.err.rfind("Error: ", 0), 0u) << args[0];
             EXPECT_EQ(snapshot(s.tmp.dir()), before);
         }
+    }
+}
+
+TEST(Faults, LinuxFileNamesAreUsable) {
+    Scene s;
+    for (const char *name :
+         {"odd?.nes", "star*.nes", "caf\xC3\xA9.nes", "a:b.nes", "quote\".nes", "pipe|.nes"}) {
+        SCOPED_TRACE(name);
+        const std::string g = sampleGame().write(s.tmp.path(name));
+        const std::string base = std::string(name).substr(0, std::string(name).size() - 4);
+        EXPECT_EQ(runCli({"disassemble", g, "--out-dir", s.out}).rc, 0);
+        EXPECT_FALSE(test::readAll(s.out + base + ".txt").empty());
+        EXPECT_EQ(runCli({"poke", g, "8000", "EA"}).rc, 0);
+        EXPECT_EQ(test::readAll(g)[16], 0xEA);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -203,6 +205,38 @@ TEST_F(ByteEditorWindowTest, ByteBoxTakesHexOnLeavingAndSaveWritesIt) {
     std::vector<std::uint8_t> expected = before;
     expected[16 + 3] = 0xEA;
     EXPECT_EQ(test::readAll(path), expected);
+}
+
+TEST_F(ByteEditorWindowTest, EnterTakesTheByteAndMovesOnWithoutListing) {
+    open(game32());
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        EXPECT_FALSE(b->autoDefault() || b->isDefault()) << b->objectName().toStdString();
+    QLineEdit *b5 = byteBox(5);
+    b5->setFocus();
+    retype(b5, "ea");
+    QTest::keyClick(b5, Qt::Key_Return);
+    EXPECT_EQ(b5->text(), "EA");
+    EXPECT_TRUE(byteBox(6)->hasFocus());
+    retype(byteBox(6), "60");
+    QTest::keyClick(byteBox(6), Qt::Key_Enter);
+    cmd("cmdWriteNes")->click();
+    const std::vector<std::uint8_t> bytes = test::readAll(path);
+    EXPECT_EQ(bytes[16 + 5], 0xEA);
+    EXPECT_EQ(bytes[16 + 6], 0x60);
+}
+
+TEST_F(ByteEditorWindowTest, SaveReportsAVanishedGameAndIsSilentOtherwise) {
+    open(game32());
+    ws.updateStatus("before");
+    cmd("cmdWriteNes")->click();
+    EXPECT_EQ(ws.status.line(0), "before");
+    std::remove(path.c_str());
+    cmd("cmdWriteNes")->click();
+    EXPECT_EQ(ws.status.line(0), "Attempt failed: NES game not found.");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path))); // not created again
 }
 
 // However the window is closed, the edited bytes and validity marks are thrown away.

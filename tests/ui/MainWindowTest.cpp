@@ -1,11 +1,13 @@
 // The main window driven through its controls, found by objectName.
 #include "ui/MainWindow.h"
 #include "app/Cli.h"
+#include "export/Verify.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/FindControl.h"
 #include "ui/TriStateBox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -131,12 +133,12 @@ TEST_F(Fixture, GoFollowsTheInputPathsOnBothPagesAndModes) {
         {0, false, "", "", false},
         {0, false, "games/smb.nes", "", false},   // no root
         {0, false, "/games//smb.nes", "", false}, // empty directory name
-        {0, false, "/games/a?.nes", "", false},   // not a file-name character
+        {0, false, "/games/a?.nes", "", true},    // Linux file names may hold "?"
         {1, false, "/games/smb.nes", "", true},   // extract needs no bitmap
         {1, false, "/games/ smb.nes", "", false},
         {1, true, "/games/smb.nes", "", false}, // insert needs one
         {1, true, "/games/smb.nes", "/pics/a.bmp", true},
-        {1, true, "/games/a|b.nes", "/pics/a.bmp", false},
+        {1, true, "/games/a|b.nes", "/pics/a\tb.bmp", false},
     };
     for (const Case &c : cases) {
         sections->setCurrentIndex(c.page);
@@ -378,7 +380,7 @@ TEST_F(Fixture, CopyBoxesGreyTheAutoBoxAndSwitchTheButton) {
     EXPECT_EQ(o.valCopyName, 0);
     EXPECT_EQ(o.valCopyPath, 0);
     EXPECT_EQ(autoCopy->state(), 2);
-    EXPECT_EQ(autoCopy->palette().color(QPalette::WindowText), QColor(119, 120, 121));
+    EXPECT_EQ(autoCopy->palette().color(QPalette::WindowText), test::greyText());
     EXPECT_EQ(o.valAutoCopy, 1);
     EXPECT_FALSE(copy->isEnabled());
     autoCopy->click(); // a click on the greyed box turns it off
@@ -388,7 +390,7 @@ TEST_F(Fixture, CopyBoxesGreyTheAutoBoxAndSwitchTheButton) {
     EXPECT_EQ(autoCopy->state(), 2); // on again, but still greyed
     path->click();
     EXPECT_EQ(autoCopy->state(), 1);
-    EXPECT_EQ(autoCopy->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(autoCopy->palette().color(QPalette::WindowText), test::plainText());
     EXPECT_TRUE(copy->isEnabled());
 }
 
@@ -404,7 +406,7 @@ TEST_F(Fixture, LeavingFieldsAppliesTheirRules) {
     EXPECT_EQ(outPath->palette().color(QPalette::Text), QColor(204, 0, 0));
     QFocusEvent in_(QEvent::FocusIn, Qt::MouseFocusReason);
     QApplication::sendEvent(outPath, &in_);
-    EXPECT_EQ(outPath->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(outPath->palette().color(QPalette::Text), test::plainText(QPalette::Text));
 
     // Switching to another application is no leaving.
     outPath->setText("/tmp/x");
@@ -474,7 +476,7 @@ TEST_F(Fixture, UseLabelsGreysBranchToLabelsWithoutChangingIt) {
     useLabels->click();
     EXPECT_EQ(o.UseLabels, 0);
     EXPECT_EQ(branch->state(), 2);
-    EXPECT_EQ(branch->palette().color(QPalette::WindowText), QColor(119, 120, 121));
+    EXPECT_EQ(branch->palette().color(QPalette::WindowText), test::greyText());
     EXPECT_EQ(o.BranchToLabels, 1);
     // IRQ box still applies while the trace is on; with both off it greys.
     irq->click();
@@ -486,7 +488,7 @@ TEST_F(Fixture, UseLabelsGreysBranchToLabelsWithoutChangingIt) {
     useLabels->click();
     EXPECT_EQ(branch->state(), 1);
     EXPECT_EQ(irq->state(), 1);
-    EXPECT_EQ(branch->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(branch->palette().color(QPalette::WindowText), test::plainText());
 }
 
 TEST_F(Fixture, OpAndDataBoxFollowsTheUsersDataChoice) {
@@ -639,4 +641,19 @@ TEST_F(Fixture, OutputPathGetsItsSeparatorBeforeGoRuns) {
     EXPECT_EQ(outPath->text().toStdString(), t.dir());
     EXPECT_FALSE(orvane::test::readText(t.path("order.txt")).empty())
         << statusLine(w, 0).toStdString();
+}
+
+TEST_F(Fixture, ExportMenuWritesTheSourceFolderAndVerifiesIt) {
+    const std::string game = writeGame(t, "built.nes");
+    w.openGame(QString::fromStdString(game));
+    auto *exportAction = w.findChild<QAction *>("mnuExportSource");
+    ASSERT_NE(exportAction, nullptr);
+    exportAction->trigger();
+    EXPECT_FALSE(orvane::test::readAll(t.path("built_src/built.s")).empty());
+    EXPECT_FALSE(orvane::test::readAll(t.path("built_src/built.cfg")).empty());
+    // 16 header bytes, two PRG pages and one CHR page.
+    if (!findTool("ca65").empty() && !findTool("ld65").empty()) {
+        EXPECT_EQ(statusLine(w, 0), "Verified: 40976 bytes identical.");
+    }
+    EXPECT_TRUE(go->isEnabled());
 }

@@ -1,6 +1,7 @@
 #include "ui/OptionsWindow.h"
 
 #include "ui/MainWindow.h"
+#include "tests/ui/FindControl.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -31,8 +32,6 @@ using namespace orvane;
 using namespace orvane::ui;
 
 namespace {
-
-const QColor kGrey(119, 120, 121);
 
 class OptionsWindowTest : public testing::Test {
   protected:
@@ -65,7 +64,9 @@ class OptionsWindowTest : public testing::Test {
         l->lineEdit()->selectAll();
         QTest::keyClick(l->lineEdit(), Qt::Key_Backspace);
     }
-    static bool greyed(QCheckBox *b) { return b->palette().color(QPalette::WindowText) == kGrey; }
+    static bool greyed(QCheckBox *b) {
+        return b->palette().color(QPalette::WindowText) == test::greyText();
+    }
 
     Workspace ws;
     QWidget owner;
@@ -585,7 +586,7 @@ TEST(OptionsWindowFromMain, TwinBoxesReachTheMainWindowAtOnce) {
         if (!opt) return;
         opt->findChild<TriStateBox *>("chkUseLabels")->click();
         branchSeen = mainBranch->checkState();
-        branchGrey = mainBranch->palette().color(QPalette::WindowText) == kGrey;
+        branchGrey = mainBranch->palette().color(QPalette::WindowText) == test::greyText();
         opt->findChild<TriStateBox *>("chkIncludeOpVal")->click();
         opWithData = mainOp->checkState();
         opt->findChild<TriStateBox *>("chkDataWithOp")->click();

@@ -1,4 +1,5 @@
-// Writes a PNG of every window and page, with the demo game loaded, for people to look at.
+// Writes a PNG of every window and page, with the demo game loaded, in a light and a dark
+// theme (files light_*.png and dark_*.png), for people to look at.
 // Usage: orvane_screenshots OUTDIR [GAME]
 #include "ui/CleanDialog.h"
 #include "ui/HelpWindow.h"
@@ -16,6 +17,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -26,7 +29,7 @@ int failures = 0;
 
 void save(QWidget *w, const QString &dir, const QString &name) {
     QApplication::processEvents();
-    const QString path = dir + "/" + name + ".png";
+    const QString path = dir + name + ".png";
     if (!w->grab().save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         ++failures;
@@ -34,14 +37,27 @@ void save(QWidget *w, const QString &dir, const QString &name) {
     }
     std::printf("%s\n", qPrintable(path));
 }
-} // namespace
 
-int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString(argv[1]) : QString(".");
-    const QString game = argc > 2 ? QString(argv[2]) : QString(ORVANE_SOURCE_DIR "/demo/demo.nes");
-    QDir().mkpath(out);
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(45, 45, 48), base(30, 30, 32), text(230, 230, 230), off(120, 120, 124);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, off);
+    return p;
+}
 
+void shootAll(const QString &out, const QString &game) {
     orvane::ui::MainWindow w;
     w.show();
     w.openGame(QFileInfo(game).absoluteFilePath());
@@ -122,5 +138,20 @@ int main(int argc, char **argv) {
         save(&editor, out, "byte_editor");
         editor.close();
     }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString(argv[1]) : QString(".");
+    const QString game = argc > 2 ? QString(argv[2]) : QString(ORVANE_SOURCE_DIR "/demo/demo.nes");
+    QDir().mkpath(out);
+    // One style for both, so the palette alone makes the difference.
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    shootAll(out + "/light_", game);
+    QApplication::setPalette(darkPalette());
+    shootAll(out + "/dark_", game);
     return failures == 0 ? 0 : 1;
 }

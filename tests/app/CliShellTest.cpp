@@ -1,0 +1,170 @@
+// The command line as shell users expect it: standard output keeps exactly the status lines;
+// standard error repeats errors with their path and names every file written.
+#include "tests/support/CliRun.h"
+#include "tests/support/RomBuilder.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using orvane::test::CliRun;
+using orvane::test::RomBuilder;
+using orvane::test::runCli;
+using orvane::test::TempDir;
+
+namespace {
+
+RomBuilder game() {
+    return RomBuilder(2, 2)
+        .at(0x8000, {0xA9, 0x00, 0x8D, 0x00, 0x20, 0x4C, 0x05, 0x80})
+        .vectors(0x8000, 0x8000, 0x8000);
+}
+
+bool has(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST(CliShell, ErrorsRepeatOnStandardErrorWithTheirPath) {
+    TempDir t;
+    const std::string missing = t.path("gone.nes");
+    CliRun r = runCli({"disassemble", missing});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(has(r.out, "Attempt failed: NES game not found.\n")) << r.out;
+    EXPECT_EQ(r.err, "Attempt failed: NES game not found: " + missing + "\n");
+
+    const std::string g = game().write(t.path("g.nes"));
+    r = runCli({"disassemble", g, "--out-dir", t.path("nowhere/")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(has(r.out, "Attempt failed: Output directory not found.\n")) << r.out;
+    EXPECT_EQ(r.err, "Attempt failed: Output directory not found: " + t.path("nowhere/") + "\n");
+
+    r = runCli({"insert", g, t.path("none.bmp")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, "Attempt failed: Bitmap not found: " + t.path("none.bmp") + "\n");
+}
+
+TEST(CliShell, EveryFileWrittenIsNamedAtTheEnd) {
+    TempDir t;
+    const std::string g = game().write(t.path("g.nes"));
+    std::string plain;
+    CliRun r = runCli({"disassemble", g});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.err, "Wrote " + t.path("g.txt") + "\n");
+    plain = r.out;
+
+    r = runCli({"extract", g});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.err, "Wrote " + t.path("g_00.bmp") + "\nWrote " + t.path("g_01.bmp") + "\n");
+
+    r = runCli({"poke", g, "8000", "EA"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.err, "Wrote " + g + "\n");
+
+    // Quiet: nothing on standard output and no written paths; the listing is the same.
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"-q", "disassemble", g},
+          std::vector<std::string>{"disassemble", g, "--quiet"}}) {
+        r = runCli(args);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+    }
+    r = runCli({"disassemble", t.path("gone.nes"), "-q"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Attempt failed: NES game not found: " + t.path("gone.nes") + "\n");
+    EXPECT_FALSE(plain.empty());
+}
+
+TEST(CliShell, MissingSignatureWarnsOnceOnStandardErrorOnly) {
+    TempDir t;
+    const std::string good = game().write(t.path("good.nes"));
+    const std::string bad = game().headerByte(0, 'X').write(t.path("bad.nes"));
+    const CliRun a = runCli({"analyse", good});
+    const CliRun b = runCli({"analyse", bad});
+    EXPECT_EQ(a.err, "");
+    EXPECT_EQ(b.err, "Warning: no iNES signature; treating the first 16 bytes as a header.\n");
+    EXPECT_EQ(a.out, b.out); // the status and analysis lines are those of the header alone
+    EXPECT_EQ(a.rc, b.rc);
+}
+
+TEST(CliShell, MistypedCommandGetsTheNearestName) {
+    const struct {
+        const char *typed, *message;
+    } cases[] = {
+        {"disasm", "Error: unknown command 'disasm'; did you mean 'disassemble'?\n"},
+        {"analyze", "Error: unknown command 'analyze'; did you mean 'analyse'?\n"},
+        {"extarct", "Error: unknown command 'extarct'; did you mean 'extract'?\n"},
+        {"frobnicate", "Error: unknown command 'frobnicate'; the commands are disassemble, "
+                       "extract, insert, analyse, clean, peek, poke, settings\n"},
+    };
+    for (const auto &c : cases) {
+        for (const std::vector<std::string> &args :
+             {std::vector<std::string>{c.typed, "/tmp/g.nes"},
+              std::vector<std::string>{"-q", c.typed, "/tmp/g.nes"}}) {
+            const CliRun r = runCli(args);
+            EXPECT_EQ(r.rc, 2) << c.typed;
+            EXPECT_EQ(r.err, c.message);
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+TEST(CliShell, EachCommandsHelpNamesOutputsExitStatusAndAnExample) {
+    for (const char *cmd :
+         {"disassemble", "extract", "insert", "analyse", "clean", "peek", "poke", "settings"}) {
+        const CliRun r = runCli({cmd, "--help"});
+        EXPECT_EQ(r.rc, 0) << cmd;
+        EXPECT_TRUE(has(r.out, "Writes: ")) << cmd;
+        EXPECT_TRUE(has(r.out, "Exit status: 0 done, 1 refused or stopped")) << cmd;
+        EXPECT_TRUE(has(r.out, std::string("Example: nes-orvane-cli ") + cmd)) << cmd;
+    }
+}
+
+TEST(CliShell, SettingsListsEveryFieldWithDefaultChoicesAndControl) {
+    const CliRun r = runCli({"settings"});
+    EXPECT_EQ(r.rc, 0);
+    auto row = [&](const std::string &name) {
+        const std::size_t at = r.out.find("\n" + name + " ");
+        if (at == std::string::npos) return std::string();
+        return r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+    };
+    struct Row {
+        const char *name, *defaultValue, *allowed, *control;
+    } rows[] = {
+        {"UseLabels", "1", "0 or 1", "chkUseLabels (both windows)"},
+        {"addrLen", "4", "4, 6 or 8", "options cboAddress"},
+        {"TabSize", "8", "a whole number from 2 to 8", "options cboTabSize"},
+        {"labelPrefix", "\"LBL_\"", "any non-empty text", "options cboLabelPrefix"},
+        {"valClr2", "11", "a whole number from 0 to 15", "cboClr2 (both windows)"},
+        {"asmFileExt", "\"txt\"", "letters only", "main txtAsmExt"},
+    };
+    for (const Row &x : rows) {
+        const std::string line = row(x.name);
+        ASSERT_FALSE(line.empty()) << x.name;
+        EXPECT_TRUE(has(line, std::string(" ") + x.defaultValue + " ")) << line;
+        EXPECT_TRUE(has(line, x.allowed)) << line;
+        EXPECT_TRUE(has(line, x.control)) << line;
+    }
+    // One line per field that --set takes, and a heading.
+    std::size_t lines = 0;
+    for (char c : r.out)
+        lines += c == '\n';
+    EXPECT_EQ(lines, 62u);
+}
+
+TEST(CliShell, HomeShorthandInAnOutputDirectory) {
+    TempDir t;
+    const std::string g = game().write(t.path("g.nes"));
+    const char *old = std::getenv("HOME");
+    const std::string saved = old ? old : "";
+    setenv("HOME", t.dir().c_str(), 1);
+    const CliRun r = runCli({"disassemble", g, "--out-dir=~/"});
+    setenv("HOME", saved.c_str(), 1);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.err, "Wrote " + t.path("g.txt") + "\n");
+}
