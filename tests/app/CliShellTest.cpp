@@ -100,7 +100,7 @@ TEST(CliShell, MistypedCommandGetsTheNearestName) {
         {"analyze", "Error: unknown command 'analyze'; did you mean 'analyse'?\n"},
         {"extarct", "Error: unknown command 'extarct'; did you mean 'extract'?\n"},
         {"frobnicate", "Error: unknown command 'frobnicate'; the commands are disassemble, "
-                       "extract, insert, analyse, clean, peek, poke, settings\n"},
+                       "export, extract, insert, analyse, clean, peek, poke, settings\n"},
     };
     for (const auto &c : cases) {
         for (const std::vector<std::string> &args :
