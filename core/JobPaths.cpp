@@ -1,12 +1,16 @@
 // The path checks every Go job on the game starts with, and their refusal texts.
+#include "core/JobPaths.h"
 #include "core/FileIo.h"
-#include "core/Workspace.h"
 
 namespace orvane {
 
 int checkJobPaths(Workspace &ws) {
+    return checkJobPaths(ws, dirExists(ws.txtOutPath));
+}
+
+int checkJobPaths(Workspace &ws, bool outDirFound) {
     const bool inMissing = !dirExists(retPath(ws.txtInPathAndFln, ws.pathStyle));
-    const bool outMissing = !dirExists(ws.txtOutPath);
+    const bool outMissing = !outDirFound;
     if (inMissing || outMissing) {
         ws.updateStatus("Attempt failed:");
         if (inMissing) ws.updateStatus(" Input directory not found.", 1);

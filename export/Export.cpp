@@ -2,6 +2,7 @@
 
 #include "core/FileIo.h"
 #include "core/Hex.h"
+#include "core/JobPaths.h"
 #include "core/Paths.h"
 #include "engine/Steps.h"
 #include "export/SourceModel.h"
@@ -93,24 +94,12 @@ int GoClickExport(Workspace &ws, Engine &eng, const ExportRequest &req, ExportRe
     res = ExportResult{};
     Options &opt = ws.options;
     opt.setSymbols();
-    eng.OpSizeTable[0x00] = opt.valBRKas1byte == 1 ? 1 : 2;
-    eng.OpSizeTable[0xF8] = opt.SEDasInvalid == 1 ? 0 : 1;
+    setOpSizesFromSettings(eng, opt);
     ws.updateStatus("Process Started: Checking directories and files");
-
-    const bool inMissing = !dirExists(retPath(ws.txtInPathAndFln, ws.pathStyle));
     // The source folder itself is made when missing; the folder it goes into must exist.
-    const bool outMissing =
-        !dirExists(req.outDir) && !dirExists(parentDir(req.outDir, ws.pathStyle));
-    if (inMissing || outMissing) {
-        ws.updateStatus("Attempt failed:");
-        if (inMissing) ws.updateStatus(" Input directory not found.", 1);
-        if (outMissing) ws.updateStatus(" Output directory not found.", 1);
+    if (checkJobPaths(ws,
+                      dirExists(req.outDir) || dirExists(parentDir(req.outDir, ws.pathStyle))) == 1)
         return 1;
-    }
-    if (fileLength(ws.txtInPathAndFln) <= 0) {
-        ws.updateStatus("Attempt failed: NES game not found.");
-        return 1;
-    }
     std::string ca65, ld65;
     if (req.verify) {
         const std::string missing = missingTools(ca65, ld65);

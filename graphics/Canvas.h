@@ -2,8 +2,9 @@
 // outside it are dropped, so no index can leave the table.
 #pragma once
 
+#include "core/CheckedTable.h"
+
 #include <cstdint>
-#include <vector>
 
 namespace orvane {
 
@@ -12,19 +13,20 @@ template <int W, int H> class Canvas {
     static constexpr int kWidth = W;
     static constexpr int kHeight = H;
 
-    Canvas() : px_(static_cast<std::size_t>(W) * H, 0) {}
+    Canvas() : px_(0, static_cast<std::int64_t>(W) * H - 1) {}
 
+    // A column outside the width would land in the next row, so both coordinates are checked.
     std::uint8_t get(int x, int y) const { return inside(x, y) ? px_[index(x, y)] : 0; }
     void set(int x, int y, std::uint8_t v) {
-        if (inside(x, y)) px_[index(x, y)] = v;
+        if (inside(x, y)) px_.set(index(x, y), v);
     }
-    void clear() { px_.assign(px_.size(), 0); }
+    void clear() { px_.clear(); }
 
     static bool inside(int x, int y) { return x >= 0 && x < W && y >= 0 && y < H; }
 
   private:
-    static std::size_t index(int x, int y) { return static_cast<std::size_t>(y) * W + x; }
-    std::vector<std::uint8_t> px_;
+    static std::int64_t index(int x, int y) { return static_cast<std::int64_t>(y) * W + x; }
+    CheckedTable<std::uint8_t> px_;
 };
 
 /// The page grid: 256 x 128 pixels in use (x 0-255, y 0-127); the rest is spare.
