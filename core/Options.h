@@ -32,6 +32,9 @@ struct Options {
     Flag NoCodeBelow8000 = 0;
     Flag ByteAfterStackTrickJSRInv = 0;
     Flag AllowAttempt = 1;
+    // Beyond the one-window listing; both off unless asked for.
+    Flag AllBanks = 0;          // list and export every PRG bank at its mapper's window
+    Flag ReachabilityFirst = 0; // keep what the trace reaches; the validity scan guards the rest
 
     // Main-window numeric settings.
     std::int16_t valLinearOnTraceFail = 1;

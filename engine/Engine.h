@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane {
 
@@ -41,6 +42,10 @@ class Engine {
     std::int32_t firstLabelPosition = -1;
     std::int16_t scanPass = 0;
     std::int32_t scanBottom = 0x8000;
+    /// CPU addresses the trace starts from after the vectors: entry points known from outside
+    /// the trace (calls from other banks, a code/data log). Empty in a plain run; the caller
+    /// that fills it also empties it.
+    std::vector<std::int32_t> entryPoints;
 
     /// Byte count of each opcode, 0 for values that are not instructions.
     std::uint8_t OpSizeTable[256] = {};

@@ -101,6 +101,8 @@ int procTrace(Workspace &ws, Engine &eng) {
     addVector(g.resetVector);
     addVector(g.nmiVector);
     if (opt.NoIrqVector == 0) addVector(g.irqVector);
+    for (std::int32_t t : eng.entryPoints)
+        if (foldCpu(g, t) <= g.gameEnd) addVector(t);
     ws.updateStatus("Tracing from Vectors...");
 
     auto abandon = [&] {

@@ -149,6 +149,23 @@ TEST(Trace, VectorsIntoRamStartNoThread) {
         EXPECT_EQ(r.eng.codeAt(a), 1) << a;
 }
 
+TEST(Trace, EntryPointsFromOutsideAreTracedLikeVectors) {
+    EngineRig r;
+    // Reset: JMP to itself. $C010 is reached by nothing the vectors lead to; $0300 is RAM and
+    // $FFF0 lies past the program end.
+    r.load(RomBuilder(2, 0)
+               .at(0xC000, {0x4C, 0x00, 0xC0})
+               .at(0xC010, {0xA9, 0x01, 0x60})
+               .vectors(0xC000, 0xC000, 0x0000));
+    validityPasses(r);
+    r.eng.entryPoints = {0xC010, 0x0300};
+    EXPECT_EQ(procTrace(r.ws, r.eng), 0);
+    EXPECT_EQ(codeMap(r, 0xC010, 4), (std::vector<int>{4, 5, 4, 1}));
+    r.eng.entryPoints.clear();
+    EXPECT_EQ(procTrace(r.ws, r.eng), 0);
+    EXPECT_EQ(codeMap(r, 0xC010, 4), (std::vector<int>{1, 1, 1, 1}));
+}
+
 TEST(LinearScan, DataBeforeTheFirstLabel) {
     EngineRig r;
     // $8000-$80FF: a table that would decode; JMP $8104; RTS; NOP; NOP; BNE $8105; RTS.
