@@ -58,7 +58,8 @@ TEST(CliExport, RefusalsLeaveNothingBehind) {
     TempDir tmp;
     TempDir noTools;
     const std::string good = waitLoop().write(tmp.path("wait.nes"));
-    const std::string big = RomBuilder(9, 0).write(tmp.path("big.nes"));
+    // Nine pages go the whole-ROM way; a header that claims more than the file holds is refused.
+    const std::string big = RomBuilder(9, 0).truncateTo(16 + 5 * 16384).write(tmp.path("big.nes"));
     struct Refusal {
         const char *why;
         std::vector<std::string> args;
@@ -69,7 +70,7 @@ TEST(CliExport, RefusalsLeaveNothingBehind) {
          {"export", good, "--verify"},
          noTools.dir(),
          "Attempt failed: ca65 and ld65 not found, cannot verify."},
-        {"game refused", {"export", big}, "", "Gamesize too large: 9pages. No actions taken."},
+        {"game refused", {"export", big}, "", ".Nes file too small. No actions taken."},
         {"parent folder missing",
          {"export", good, "--out-dir", tmp.path("none/src")},
          "",
