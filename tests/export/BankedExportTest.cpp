@@ -9,9 +9,13 @@
 #include "engine/WholeRom.h"
 #include "export/SourceWriter.h"
 #include "tests/support/BankedGame.h"
+#include "tests/support/CliRun.h"
+#include "tests/support/Unwritable.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
+#include <sys/stat.h>
 
 using namespace orvane;
 using namespace orvane::test;
@@ -238,4 +242,164 @@ TEST(BankedExport, GeneratedGamesRebuildWithEveryInstructionOfTheirTruth) {
                     truthCodeBytes(truth), r.res.exportedInstructionBytes, cross);
     }
     std::fflush(stdout);
+}
+
+namespace {
+
+RomBuilder waitLoop(int pages, int mapper) {
+    return RomBuilder(pages, 1)
+        .mapper(mapper)
+        .at(0xC000, {0x4C, 0x00, 0xC0})
+        .vectors(0xC000, 0xC000, 0xC000);
+}
+
+// Sets PATH for one scope, as a machine without cc65 would have it.
+struct PathOverride {
+    std::string saved;
+    explicit PathOverride(const std::string &p) : saved(std::getenv("PATH")) {
+        ::setenv("PATH", p.c_str(), 1);
+    }
+    ~PathOverride() { ::setenv("PATH", saved.c_str(), 1); }
+};
+
+int countOf(const std::string &text, const std::string &what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(BankedExport, TheCommandTakesEveryBankWhenAskedOrWhenTheListingWouldRefuse) {
+    const bool verify = haveBuildTools();
+    struct Case {
+        const char *why;
+        RomBuilder game;
+        std::vector<std::string> args;
+        int banks;          // bank sources written; 0: the one-window export
+        std::string status; // a status line the run prints
+    } cases[] = {
+        {"--all-banks", waitLoop(2, 0), {"--all-banks"}, 2, "Bank layout: mapper 0 (NROM)"},
+        {"the setting", waitLoop(2, 0), {"--set", "AllBanks=1"}, 2, "Bank layout: mapper 0"},
+        {"nine pages",
+         waitLoop(9, 0),
+         {},
+         9,
+         "Whole ROM: the one-window listing refuses mapper 0 with 9 pages; exporting every bank."},
+        {"MMC3 without Allow attempt",
+         waitLoop(2, 4),
+         {"--set", "AllowAttempt=0"},
+         4,
+         "Whole ROM: the one-window listing refuses mapper 4 with 2 pages; exporting every bank."},
+        {"MMC3 with Allow attempt (the default)",
+         waitLoop(2, 4),
+         {},
+         0,
+         "Warning: Unsupported mapper (4)"},
+        {"a game the listing takes", waitLoop(2, 0), {}, 0, "Tracing from Vectors..."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        TempDir tmp;
+        const std::string game = c.game.write(tmp.path("g.nes"));
+        std::vector<std::string> args{"export", game};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        if (verify) args.push_back("--verify");
+        const CliRun r = runCli(args);
+        ASSERT_EQ(r.rc, 0) << r.out;
+        EXPECT_NE(r.out.find(c.status), std::string::npos) << r.out;
+        EXPECT_EQ(countOf(r.out, "Whole ROM: "), c.status.rfind("Whole ROM: ", 0) == 0 ? 1 : 0);
+        std::set<std::string> files{"g.s", "g.cfg", "g.chr", "Makefile"};
+        for (int b = 0; b < c.banks; ++b) {
+            char name[32];
+            std::snprintf(name, sizeof name, "g_bank%02X.s", b);
+            files.insert(name);
+            EXPECT_NE(r.err.find("Wrote " + tmp.path("g_src/") + name + "\n"), std::string::npos)
+                << r.err;
+        }
+        EXPECT_EQ(filesIn(tmp.path("g_src")), files);
+        if (verify) {
+            EXPECT_NE(r.out.find("Verified: " + std::to_string(c.game.bytes().size()) +
+                                 " bytes identical.\n"),
+                      std::string::npos)
+                << r.out;
+        }
+    }
+}
+
+TEST(BankedExport, RefusalsLeaveNothingBehind) {
+    TempDir tmp;
+    TempDir noTools;
+    const std::string big = waitLoop(9, 0).write(tmp.path("big.nes"));
+    const std::string cut = waitLoop(2, 4).truncateTo(16 + 20000).write(tmp.path("cut.nes"));
+    struct Refusal {
+        const char *why;
+        std::vector<std::string> args;
+        std::string path; // PATH during the run, "" = unchanged
+        std::string lastLine;
+    } refusals[] = {
+        {"no cc65",
+         {"export", big, "--verify"},
+         noTools.dir(),
+         "Attempt failed: ca65 and ld65 not found, cannot verify."},
+        {"PRG beyond the file",
+         {"export", cut, "--all-banks"},
+         "",
+         ".Nes file too small. No actions taken."},
+        {"parent folder missing",
+         {"export", big, "--out-dir", tmp.path("none/src")},
+         "",
+         "Attempt failed: Output directory not found."},
+    };
+    for (const Refusal &f : refusals) {
+        SCOPED_TRACE(f.why);
+        std::unique_ptr<PathOverride> path;
+        if (!f.path.empty()) path = std::make_unique<PathOverride>(f.path);
+        const CliRun r = runCli(f.args);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_NE(r.out.find(f.lastLine + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(filesIn(tmp.dir()), (std::set<std::string>{"big.nes", "cut.nes"}));
+    }
+}
+
+TEST(BankedExport, ABankSourceNamedLikeTheGameIsRefused) {
+    TempDir tmp;
+    const std::string game = waitLoop(9, 0).write(tmp.path("g_bank01.s"));
+    const CliRun r =
+        runCli({"export", game, "--out-dir", tmp.dir(), "--set", "asmFileName=g"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.out.find("Attempt failed: The source would replace the game file.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(filesIn(tmp.dir()), (std::set<std::string>{"g_bank01.s"}));
+}
+
+TEST(BankedExport, UnwritableFolderGetsNoHalfWrittenFile) {
+    TempDir tmp;
+    const std::string game = waitLoop(9, 0).write(tmp.path("big.nes"));
+    ASSERT_EQ(::mkdir(tmp.path("src").c_str(), 0755), 0);
+    Unwritable guard(tmp.path("src"));
+    if (guard.writable()) GTEST_SKIP() << "cannot make a folder unwritable here";
+    const CliRun r = runCli({"export", game, "--out-dir", tmp.path("src")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.out.find("Attempt failed: Cannot write big.s.\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(filesIn(tmp.path("src")).empty());
+}
+
+TEST(BankedExport, GuiActionTakesEveryBankOfAGameTheListingRefuses) {
+    ExportRig r;
+    r.ws.txtOutPath = r.tmp.dir();
+    const RomBuilder game = waitLoop(9, 2);
+    r.ws.txtInPathAndFln = game.write(r.tmp.path("uxrom.nes"));
+    ASSERT_EQ(GoClickExportSource(r.ws, *r.eng), 0);
+    const std::string dir = r.tmp.path("uxrom_src/");
+    std::set<std::string> files{"uxrom.s", "uxrom.cfg", "uxrom.chr", "Makefile"};
+    for (int b = 0; b < 9; ++b)
+        files.insert("uxrom_bank0" + std::to_string(b) + ".s");
+    EXPECT_EQ(filesIn(dir), files);
+    if (!haveBuildTools()) GTEST_SKIP() << "cc65 not installed";
+    EXPECT_EQ(r.ws.status.line(0),
+              "Verified: " + std::to_string(game.bytes().size()) + " bytes identical.");
+    EXPECT_EQ(makeBuild(dir, "uxrom"), game.bytes());
 }
