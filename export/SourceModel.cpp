@@ -126,6 +126,7 @@ void takeBank(const Engine &eng, const WholeRomAnalysis &a, const BankAnalysis &
         return static_cast<std::size_t>(k) < b.code.size() ? b.code[static_cast<std::size_t>(k)]
                                                            : 1;
     };
+    listed += std::count_if(b.code.begin(), b.code.end(), [](std::uint8_t c) { return c >= 4; });
     for (std::int32_t k = 0; k < count; ++k) {
         if (codeAt(k) != 4) continue;
         const int n = eng.OpSizeTable[b.bytes[static_cast<std::size_t>(k)]];
@@ -136,7 +137,6 @@ void takeBank(const Engine &eng, const WholeRomAnalysis &a, const BankAnalysis &
             whole = codeAt(k + j) == 5;
         if (!whole) continue;
         markInstruction(s, cpu, n);
-        listed += n;
         k += n - 1;
     }
 }

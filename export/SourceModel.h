@@ -64,7 +64,8 @@ struct SourceModel : CodeSpan {
 struct BankedModel {
     std::vector<FilePart> parts; // in file order, covering the file without gaps
     std::vector<CodeSpan> banks; // per PRG bank, in file order
-    long long listedInstructionBytes = 0; // bytes the analysis marked as instructions
+    /// Bytes the analysis marked as instructions, whether or not the export can take them.
+    long long listedInstructionBytes = 0;
 };
 
 /// Builds the model from the engine's maps after procProcess, the game file and the facts.
