@@ -176,14 +176,20 @@ int exportBanks(Workspace &ws, Engine &eng, const WholeRomAnalysis &a, const Exp
     return writeAndVerify(ws, eng, req, texts, a.file, tools, res);
 }
 
-} // namespace
-
-int GoClickExport(Workspace &ws, Engine &eng, const ExportRequest &req, ExportResult *result) {
+// Runs the checks, then the body with the tools found and the result to fill.
+template <typename Body>
+int exportJob(Workspace &ws, Engine &eng, const ExportRequest &req, ExportResult *result,
+              Body body) {
     ExportResult local;
     ExportResult &res = result ? *result : local;
     res = ExportResult{};
     Tools tools;
     if (startJob(ws, eng, req, tools) == 1) return 1;
+    return body(tools, res);
+}
+
+int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools &tools,
+               ExportResult &res) {
     ws.updateStatus("Reading input file");
     const bool beyond = ws.options.AllBanks != 1 && beyondOneWindow(ws);
     if (ws.options.AllBanks == 1 || beyond) {
@@ -213,14 +219,19 @@ int GoClickExport(Workspace &ws, Engine &eng, const ExportRequest &req, ExportRe
     return writeAndVerify(ws, eng, req, texts, model->file, tools, res);
 }
 
+} // namespace
+
+int GoClickExport(Workspace &ws, Engine &eng, const ExportRequest &req, ExportResult *result) {
+    return exportJob(ws, eng, req, result, [&](const Tools &tools, ExportResult &res) {
+        return exportGame(ws, eng, req, tools, res);
+    });
+}
+
 int GoClickExportBanks(Workspace &ws, Engine &eng, const WholeRomAnalysis &a,
                        const ExportRequest &req, ExportResult *result) {
-    ExportResult local;
-    ExportResult &res = result ? *result : local;
-    res = ExportResult{};
-    Tools tools;
-    if (startJob(ws, eng, req, tools) == 1) return 1;
-    return exportBanks(ws, eng, a, req, tools, res);
+    return exportJob(ws, eng, req, result, [&](const Tools &tools, ExportResult &res) {
+        return exportBanks(ws, eng, a, req, tools, res);
+    });
 }
 
 std::vector<std::string> bankSourceNames(const std::string &gamePath, const std::string &name) {

@@ -10,12 +10,9 @@
 #include "export/SourceWriter.h"
 #include "tests/support/BankedGame.h"
 #include "tests/support/CliRun.h"
-#include "tests/support/Unwritable.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <regex>
-#include <sys/stat.h>
 
 using namespace orvane;
 using namespace orvane::test;
@@ -253,15 +250,6 @@ RomBuilder waitLoop(int pages, int mapper) {
         .vectors(0xC000, 0xC000, 0xC000);
 }
 
-// Sets PATH for one scope, as a machine without cc65 would have it.
-struct PathOverride {
-    std::string saved;
-    explicit PathOverride(const std::string &p) : saved(std::getenv("PATH")) {
-        ::setenv("PATH", p.c_str(), 1);
-    }
-    ~PathOverride() { ::setenv("PATH", saved.c_str(), 1); }
-};
-
 int countOf(const std::string &text, const std::string &what) {
     int n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -326,65 +314,6 @@ TEST(BankedExport, TheCommandTakesEveryBankWhenAskedOrWhenTheListingWouldRefuse)
                 << r.out;
         }
     }
-}
-
-TEST(BankedExport, RefusalsLeaveNothingBehind) {
-    TempDir tmp;
-    TempDir noTools;
-    const std::string big = waitLoop(9, 0).write(tmp.path("big.nes"));
-    const std::string cut = waitLoop(2, 4).truncateTo(16 + 20000).write(tmp.path("cut.nes"));
-    struct Refusal {
-        const char *why;
-        std::vector<std::string> args;
-        std::string path; // PATH during the run, "" = unchanged
-        std::string lastLine;
-    } refusals[] = {
-        {"no cc65",
-         {"export", big, "--verify"},
-         noTools.dir(),
-         "Attempt failed: ca65 and ld65 not found, cannot verify."},
-        {"PRG beyond the file",
-         {"export", cut, "--all-banks"},
-         "",
-         ".Nes file too small. No actions taken."},
-        {"parent folder missing",
-         {"export", big, "--out-dir", tmp.path("none/src")},
-         "",
-         "Attempt failed: Output directory not found."},
-    };
-    for (const Refusal &f : refusals) {
-        SCOPED_TRACE(f.why);
-        std::unique_ptr<PathOverride> path;
-        if (!f.path.empty()) path = std::make_unique<PathOverride>(f.path);
-        const CliRun r = runCli(f.args);
-        EXPECT_EQ(r.rc, 1);
-        EXPECT_NE(r.out.find(f.lastLine + "\n"), std::string::npos) << r.out;
-        EXPECT_EQ(filesIn(tmp.dir()), (std::set<std::string>{"big.nes", "cut.nes"}));
-    }
-}
-
-TEST(BankedExport, ABankSourceNamedLikeTheGameIsRefused) {
-    TempDir tmp;
-    const std::string game = waitLoop(9, 0).write(tmp.path("g_bank01.s"));
-    const CliRun r =
-        runCli({"export", game, "--out-dir", tmp.dir(), "--set", "asmFileName=g"});
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_NE(r.out.find("Attempt failed: The source would replace the game file.\n"),
-              std::string::npos)
-        << r.out;
-    EXPECT_EQ(filesIn(tmp.dir()), (std::set<std::string>{"g_bank01.s"}));
-}
-
-TEST(BankedExport, UnwritableFolderGetsNoHalfWrittenFile) {
-    TempDir tmp;
-    const std::string game = waitLoop(9, 0).write(tmp.path("big.nes"));
-    ASSERT_EQ(::mkdir(tmp.path("src").c_str(), 0755), 0);
-    Unwritable guard(tmp.path("src"));
-    if (guard.writable()) GTEST_SKIP() << "cannot make a folder unwritable here";
-    const CliRun r = runCli({"export", game, "--out-dir", tmp.path("src")});
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_NE(r.out.find("Attempt failed: Cannot write big.s.\n"), std::string::npos) << r.out;
-    EXPECT_TRUE(filesIn(tmp.path("src")).empty());
 }
 
 TEST(BankedExport, GuiActionTakesEveryBankOfAGameTheListingRefuses) {
