@@ -5,10 +5,10 @@
 #include "core/JobPaths.h"
 #include "core/Paths.h"
 #include "engine/Steps.h"
+#include "engine/WholeRom.h"
 #include "export/SourceModel.h"
 #include "export/SourceWriter.h"
 #include "export/Verify.h"
-#include "engine/WholeRom.h"
 
 #include <memory>
 #include <sys/stat.h>
@@ -191,9 +191,10 @@ int exportJob(Workspace &ws, Engine &eng, const ExportRequest &req, ExportResult
 int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools &tools,
                ExportResult &res) {
     ws.updateStatus("Reading input file");
-    const bool beyond = ws.options.AllBanks != 1 && beyondOneWindow(ws);
+    // Read either way: the header gives the vectors' "(Not Used)" mark to both.
+    const bool beyond = beyondOneWindow(ws);
     if (ws.options.AllBanks == 1 || beyond) {
-        if (beyond)
+        if (ws.options.AllBanks != 1)
             ws.updateStatus("Whole ROM: the one-window listing refuses mapper " +
                             dec(ws.game.mapper) + " with " + dec(ws.game.prgPages) +
                             " pages; exporting every bank.");
