@@ -78,8 +78,7 @@ struct Recent {
 std::int32_t storeTarget(const Game &g, std::int32_t s) {
     const std::uint8_t o = g.rom(g.retRomIndex(s));
     if (o == 0x85) return g.rom(g.retRomIndex(s + 1));
-    if (o == 0x8D)
-        return g.rom(g.retRomIndex(s + 1)) | (g.rom(g.retRomIndex(s + 2)) << 8);
+    if (o == 0x8D) return g.rom(g.retRomIndex(s + 1)) | (g.rom(g.retRomIndex(s + 2)) << 8);
     return -1;
 }
 
@@ -108,7 +107,9 @@ std::vector<std::int32_t> jumpTableEntries(const Workspace &ws, const Engine &en
 
     std::vector<std::int32_t> entries;
     auto byteAt = [&](std::int32_t a) { return g.rom(g.retRomIndex(a)); };
-    auto plainCode = [&](std::int32_t t) { return t >= 0x8000 && inRangeAndValid(ws, eng, t) == 1; };
+    auto plainCode = [&](std::int32_t t) {
+        return t >= 0x8000 && inRangeAndValid(ws, eng, t) == 1;
+    };
     if (hi == lo + 1) {
         std::int32_t end = g.gameEnd + 1; // the table stops short of the code it points to
         for (std::int32_t k = 0; k < kTableMax && lo + 2 * k + 1 < end; ++k) {
@@ -192,6 +193,7 @@ int procTrace(Workspace &ws, Engine &eng) {
     };
 
     const bool reach = opt.ReachabilityFirst == 1;
+    eng.tableEntries.clear();
     Recent path;
     for (std::size_t k = 0; k < L.queue.size(); ++k) {
         std::int32_t p = L.queue[k];
@@ -216,6 +218,10 @@ int procTrace(Workspace &ws, Engine &eng) {
                 break;
             }
             const std::uint8_t o = g.rom(i);
+            // Reachability first: BRK leaves through the IRQ/BRK vector and where, if at all,
+            // it comes back is the handler's choice; met on a path it is more often a data
+            // byte, so the path ends before it.
+            if (reach && o == 0x00) break;
             const int n = eng.OpSizeTable[o];
             eng.setCodeAt(i, 4);
             for (int m = 1; m < n; ++m)
@@ -255,6 +261,7 @@ int procTrace(Workspace &ws, Engine &eng) {
                 for (std::int32_t t : jumpTableEntries(ws, eng, path, retAddr16(g, p))) {
                     eng.setLabelAt(t, 2);
                     if (L.seen(t) == 0) L.push(t);
+                    eng.tableEntries.push_back(t);
                 }
                 p += 2;
                 ends = true;

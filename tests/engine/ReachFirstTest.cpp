@@ -73,8 +73,8 @@ std::vector<Shape> shapes() {
     // $8020: .db $30,$38,$40 | $8023: .db $80,$80,$80 | $8030, $8038: LDA #n; RTS | $8040: $02
     s.push_back({"split jump table",
                  RomBuilder(2, 0)
-                     .at(0x8000, {0xA6, 0x76, 0xBD, 0x20, 0x80, 0x85, 0x1B, 0xBD, 0x23, 0x80,
-                                  0x85, 0x1C, 0x6C, 0x1B, 0x00})
+                     .at(0x8000, {0xA6, 0x76, 0xBD, 0x20, 0x80, 0x85, 0x1B, 0xBD, 0x23, 0x80, 0x85,
+                                  0x1C, 0x6C, 0x1B, 0x00})
                      .at(0x8020, {0x30, 0x38, 0x40, 0x80, 0x80, 0x80})
                      .at(0x8030, {0xA9, 0x01, 0x60})
                      .at(0x8038, {0xA9, 0x02, 0x60})
@@ -88,10 +88,10 @@ std::vector<Shape> shapes() {
     //        JMP ($0000) | $8013: .addr $8019, $801C, $801F | LDA #n; RTS three times
     s.push_back({"word jump table",
                  RomBuilder(2, 0)
-                     .at(0x8000, {0xA5, 0xFD, 0x0A, 0xAA, 0xBD, 0x13, 0x80, 0x85, 0x00, 0xBD,
-                                  0x14, 0x80, 0x85, 0x01, 0xA5, 0xFF, 0x6C, 0x00, 0x00})
-                     .at(0x8013, {0x19, 0x80, 0x1C, 0x80, 0x1F, 0x80, 0xA9, 0x01, 0x60, 0xA9,
-                                  0x02, 0x60, 0xA9, 0x03, 0x60})
+                     .at(0x8000, {0xA5, 0xFD, 0x0A, 0xAA, 0xBD, 0x13, 0x80, 0x85, 0x00, 0xBD, 0x14,
+                                  0x80, 0x85, 0x01, 0xA5, 0xFF, 0x6C, 0x00, 0x00})
+                     .at(0x8013, {0x19, 0x80, 0x1C, 0x80, 0x1F, 0x80, 0xA9, 0x01, 0x60, 0xA9, 0x02,
+                                  0x60, 0xA9, 0x03, 0x60})
                      .vectors(0x8000, 0x8000, 0x8000),
                  {0x8000, 0x8010, 0x8019, 0x801C, 0x801F, 0x8021},
                  {0x8013, 0x8014, 0x8015, 0x8016, 0x8017, 0x8018}});
@@ -117,4 +117,33 @@ TEST(ReachabilityFirst, KeepsReachableCodeTheDefaultAnalysisDrops) {
         for (std::int32_t a : s.data)
             EXPECT_EQ(listedAt(on, a), "data") << std::hex << a;
     }
+}
+
+TEST(ReachabilityFirst, PathsEndWhereNoRouteGoesOn) {
+    // Reset: LDA $8020; STA $1B; LDA $8021; STA $1C; JMP ($001B), then bytes that decode:
+    // the loads are not indexed, so no table is taken, and nothing falls through the jump.
+    // NMI $8030: LDX #$00; BRK; INX; RTI. The target of the pointer, $8040, is never listed.
+    const RomBuilder game = RomBuilder(2, 0)
+                                .at(0x8000, {0xAD, 0x20, 0x80, 0x85, 0x1B, 0xAD, 0x21, 0x80, 0x85,
+                                             0x1C, 0x6C, 0x1B, 0x00, 0xA9, 0x02, 0x60})
+                                .at(0x8020, {0x40, 0x80})
+                                .at(0x8030, {0xA2, 0x00, 0x00, 0xE8, 0x40})
+                                .at(0x8040, {0xA9, 0x01, 0x60})
+                                .vectors(0x8030, 0x8000, 0x0000);
+    const std::pair<std::int32_t, std::pair<const char *, const char *>> rows[] = {
+        // address, listed off, listed on
+        {0x800A, {"code", "code"}}, // JMP ($001B)
+        {0x800D, {"code", "data"}}, // after the jump
+        {0x8032, {"code", "data"}}, // BRK
+        {0x8033, {"code", "data"}}, // after it
+        {0x8040, {"data", "data"}}, // no table, no entry
+    };
+    EngineRig off, on;
+    ASSERT_EQ(analyse(off, game, false), 0);
+    ASSERT_EQ(analyse(on, game, true), 0);
+    for (const auto &[a, want] : rows) {
+        EXPECT_EQ(listedAt(off, a), want.first) << std::hex << a;
+        EXPECT_EQ(listedAt(on, a), want.second) << std::hex << a;
+    }
+    EXPECT_TRUE(on.eng.tableEntries.empty());
 }
