@@ -147,3 +147,16 @@ TEST(ReachabilityFirst, PathsEndWhereNoRouteGoesOn) {
     }
     EXPECT_TRUE(on.eng.tableEntries.empty());
 }
+
+TEST(ReachabilityFirst, NoCodeBelow8000StillRefusesCallsIntoRam) {
+    // Reset: SEI; JSR $0000; JMP $8004 - the user has said no code lives below $8000.
+    const RomBuilder game = RomBuilder(2, 0)
+                                .at(0x8000, {0x78, 0x20, 0x00, 0x00, 0x4C, 0x04, 0x80})
+                                .vectors(0x8000, 0x8000, 0x8000);
+    for (Flag below : {0, 1}) {
+        EngineRig r;
+        r.ws.options.NoCodeBelow8000 = below;
+        ASSERT_EQ(analyse(r, game, true), 0);
+        EXPECT_EQ(listedAt(r, 0x8001), below ? "data" : "code");
+    }
+}
