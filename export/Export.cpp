@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane {
 
@@ -61,7 +62,11 @@ int finish(Workspace &ws, Engine &eng, int rc) {
     return rc;
 }
 
-int writeFolder(Workspace &ws, const ExportRequest &req, const SourceTexts &t, ExportResult &res) {
+// All the files or none. The folder is made only when it was missing at the checks: one that
+// vanished since (an unmounted drive) is not made again, and one made here goes if the
+// files cannot be written.
+int writeFolder(Workspace &ws, const ExportRequest &req, const SourceTexts &t, bool dirWasThere,
+                ExportResult &res) {
     const std::string &dir = req.outDir;
     std::vector<std::pair<std::string, const std::string *>> files = {
         {req.name + ".s", &t.source}, {req.name + ".cfg", &t.config}, {"Makefile", &t.makefile}};
@@ -71,17 +76,20 @@ int writeFolder(Workspace &ws, const ExportRequest &req, const SourceTexts &t, E
             ws.updateStatus("Attempt failed: The source would replace the game file.");
             return 1;
         }
-    if (!dirExists(dir) && ::mkdir(dir.c_str(), 0777) != 0) {
+    if (!dirWasThere && ::mkdir(dir.c_str(), 0777) != 0) {
         ws.updateStatus("Attempt failed: Cannot create the source folder.");
         return 1;
     }
-    for (const auto &f : files) {
-        if (!writeNewFile(dir + f.first, *f.second)) {
-            ws.updateStatus("Attempt failed: Cannot write " + f.first + ".");
-            return 1;
-        }
-        ++res.filesWritten;
+    std::vector<std::pair<std::string, const std::string *>> paths;
+    for (const auto &f : files)
+        paths.push_back({dir + f.first, f.second});
+    if (const int failed = writeNewFiles(paths); failed >= 0) {
+        if (!dirWasThere) ::rmdir(dir.c_str());
+        ws.updateStatus("Attempt failed: Cannot write " +
+                        files[static_cast<std::size_t>(failed)].first + ".");
+        return 1;
     }
+    res.filesWritten = static_cast<int>(files.size());
     ws.updateStatus("Source written: " + dec(res.filesWritten) + " files in " + dir);
     return 0;
 }
@@ -96,9 +104,9 @@ int GoClickExport(Workspace &ws, Engine &eng, const ExportRequest &req, ExportRe
     opt.setSymbols();
     setOpSizesFromSettings(eng, opt);
     ws.updateStatus("Process Started: Checking directories and files");
+    const bool dirWasThere = dirExists(req.outDir);
     // The source folder itself is made when missing; the folder it goes into must exist.
-    if (checkJobPaths(ws,
-                      dirExists(req.outDir) || dirExists(parentDir(req.outDir, ws.pathStyle))) == 1)
+    if (checkJobPaths(ws, dirWasThere || dirExists(parentDir(req.outDir, ws.pathStyle))) == 1)
         return 1;
     std::string ca65, ld65;
     if (req.verify) {
@@ -125,7 +133,7 @@ int GoClickExport(Workspace &ws, Engine &eng, const ExportRequest &req, ExportRe
     }
     res.listedInstructionBytes = model->listedInstructionBytes;
     res.exportedInstructionBytes = texts.instructionBytes;
-    if (writeFolder(ws, req, texts, res) == 1) return finish(ws, eng, 1);
+    if (writeFolder(ws, req, texts, dirWasThere, res) == 1) return finish(ws, eng, 1);
     if (!req.verify) return finish(ws, eng, 0);
 
     ws.updateStatus("Verifying with ca65 and ld65...");
