@@ -332,6 +332,9 @@ TEST(ExportFaults, AssemblerMissingOrFailing) {
          "echo junk > \"${out%/*}/stray.lst\"\necho junk > \"$out\"\n"
          "echo 'Error: out of memory' >&2\nexit 1\n",
          "exit 0\n", "Verification failed: ca65: Error: out of memory", true},
+        {"ld65 fails without a word after ca65 warned",
+         "echo 'g.s:3: Warning: something minor' >&2\nexit 0\n", "exit 1\n",
+         "Verification failed: ld65: exit status 1", true},
         {"ld65 writes garbage", "exit 0\n", "echo garbage > \"$out\"\nexit 0\n",
          "Verification failed: first difference at file offset $000000.", true},
         {"ld65 writes the game and more", "exit 0\n",
