@@ -15,11 +15,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -88,21 +88,31 @@ class Dice {
     std::mt19937_64 rng_;
 };
 
+// The numbers of a list such as "4, 6 or 8"; empty when the text is no such list.
+std::vector<std::string> numberList(const std::string &text) {
+    std::vector<std::string> numbers;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) {
+        if (word == "or") continue;
+        if (word.back() == ',') word.pop_back();
+        if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos) return {};
+        numbers.push_back(word);
+    }
+    return numbers.size() >= 2 ? numbers : std::vector<std::string>{};
+}
+
 // A value the settings table allows, read from the text the `settings` command shows.
 // Returns false for a kind of value this soak does not know yet.
 bool drawValue(Dice &dice, const SettingInfo &info, std::string &value) {
     const std::string &a = info.allowed;
-    std::smatch m;
+    const std::string rangeText = "a whole number from ";
+    int lo = 0, hi = 0;
     if (a == "0 or 1") {
         value = std::to_string(dice.below(2));
-    } else if (std::regex_match(a, m, std::regex("a whole number from (-?\\d+) to (-?\\d+)"))) {
-        value = std::to_string(dice.between(std::stoi(m[1]), std::stoi(m[2])));
-    } else if (std::regex_match(a, std::regex("\\d+(, \\d+)* or \\d+"))) {
-        std::vector<std::string> choices;
-        const std::regex number("\\d+");
-        for (auto it = std::sregex_iterator(a.begin(), a.end(), number);
-             it != std::sregex_iterator(); ++it)
-            choices.push_back(it->str());
+    } else if (a.rfind(rangeText, 0) == 0 &&
+               std::sscanf(a.c_str() + rangeText.size(), "%d to %d", &lo, &hi) == 2) {
+        value = std::to_string(dice.between(lo, hi));
+    } else if (std::vector<std::string> choices = numberList(a); !choices.empty()) {
         value = dice.pick(choices);
     } else if (a == "any text") {
         value = dice.pick<std::string>({"", ";", "//", "#", "; ", "--", "\xC3\xA9", "a b"});
