@@ -5,6 +5,7 @@
 //
 // Reproducible: the seed is printed, and a failure names the game, the combination and the
 // command line. ORVANE_SOAK_SEED and ORVANE_SOAK_COMBOS choose another seed and count.
+#include "app/Cli.h"
 #include "core/SettingsTable.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/RomBuilder.h"
@@ -161,7 +162,39 @@ struct Step {
     std::vector<std::string> args;
     bool mayBeUsageError = false; // an address the game has no room for
     bool imagesToInsert = false;  // the extraction whose first image is inserted back
+    // analyse, clean, peek and poke take no --set: run in-process on a workspace with these
+    // settings, as the window's analysis page and byte editor have them ("NAME=VALUE" each).
+    std::vector<std::string> modelSettings = {};
 };
+
+// Runs analyse, clean, peek or poke through the command line's own job functions, on a
+// workspace that has the given settings.
+CliRun runModel(const std::vector<std::string> &args, const std::vector<std::string> &settings) {
+    cli::Job job;
+    job.game = job.ws.txtInPathAndFln = args[1];
+    for (const std::string &nv : settings) {
+        std::string error;
+        const std::size_t eq = nv.find('=');
+        EXPECT_TRUE(setOptionByName(job.ws.options, nv.substr(0, eq), nv.substr(eq + 1), error))
+            << error;
+    }
+    job.addressGiven = args.size() > 2;
+    if (job.addressGiven) job.address = args[2];
+    job.bytes.assign(args.begin() + std::min<std::size_t>(args.size(), 3), args.end());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int rc = 2;
+    {
+        cli::StatusPrinter printer(job.ws, stdout);
+        if (args[0] == "analyse") rc = cli::cmdAnalyse(job);
+        if (args[0] == "clean") rc = cli::cmdClean(job);
+        if (args[0] == "peek") rc = cli::cmdPeek(job);
+        if (args[0] == "poke") rc = cli::cmdPoke(job);
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    return {rc, std::move(out), std::move(err)};
+}
 
 // Every file and folder under `dir`: the game file with its bytes (it is written in place,
 // and a timestamp may not move within a clock tick), any other file with its size, inode
@@ -193,14 +226,20 @@ Snapshot fingerprints(const std::string &dir, const std::string &game) {
 void runStep(const std::string &root, const std::string &game, const std::string &where,
              const Step &step, CliRun &run) {
     const Snapshot before = fingerprints(root, game);
-    run = runCli(step.args);
+    run = step.modelSettings.empty() ? runCli(step.args) : runModel(step.args, step.modelSettings);
     const Snapshot after = fingerprints(root, game);
-    const std::string context = where + ": " + quoted(step.args) + "\n" + run.out + run.err;
+    std::string context = where + ": " + quoted(step.args);
+    for (const std::string &nv : step.modelSettings)
+        context += " [in-process, " + nv + "]";
+    context += "\n" + run.out + run.err;
     ASSERT_TRUE(run.rc == 0 || run.rc == 1 || (run.rc == 2 && step.mayBeUsageError)) << context;
     if (run.rc != 0) {
         ASSERT_EQ(differences(before, after), "") << "a refusal changed files\n" << context;
     }
-    const std::set<std::string> wrote = written(run.err, root);
+    std::set<std::string> wrote = written(run.err, root);
+    // In-process, nothing reports what it wrote; clean and poke may write the game.
+    if (!step.modelSettings.empty() && (step.args[0] == "clean" || step.args[0] == "poke"))
+        wrote.insert(fs::relative(game, root).string());
     for (const std::string &p : changedPaths(before, after)) {
         // The export's source folder is the one folder a command makes.
         const bool madeFolder = after.count(p) && after.at(p) == "<folder>";
@@ -243,7 +282,8 @@ TEST_P(CorpusSoak, EveryCommandUnderRandomSettings) {
         fs::create_directory(out);
 
         std::vector<std::string> sets;
-        int colours[4] = {}; // valClr0-3 as this combination has them
+        std::vector<std::string> settingsNamed; // the same as NAME=VALUE
+        int colours[4] = {};                    // valClr0-3 as this combination has them
         bool dontAdd = false;
         for (const SettingInfo &info : settings) {
             for (int c = 0; c < 4; ++c)
@@ -254,6 +294,7 @@ TEST_P(CorpusSoak, EveryCommandUnderRandomSettings) {
             ASSERT_TRUE(drawValue(dice, info, value))
                 << info.name << " allows \"" << info.allowed << "\", which this soak cannot draw";
             sets.insert(sets.end(), {"--set", info.name + "=" + value});
+            settingsNamed.push_back(info.name + "=" + value);
             for (int c = 0; c < 4; ++c)
                 if (info.name == "valClr" + std::to_string(c)) colours[c] = std::stoi(value);
             if (info.name == "valDontAdd") dontAdd = value == "1";
@@ -281,7 +322,9 @@ TEST_P(CorpusSoak, EveryCommandUnderRandomSettings) {
 
         const std::vector<Step> steps = {
             {{"analyse", game}},
+            {{"analyse", game}, false, false, settingsNamed},
             {peek, true},
+            {peek, true, false, settingsNamed},
             {withSets({"disassemble", game, "--out-dir", outDir})},
             {withSets({"export", game, "--out-dir", out + "src"})},
             {withSets(extract), false, !insertPng},
@@ -309,6 +352,8 @@ TEST_P(CorpusSoak, EveryCommandUnderRandomSettings) {
         }
         writers.push_back({{"clean", game}});
         writers.push_back({poke, true});
+        writers.push_back({{"clean", game}, false, false, settingsNamed});
+        writers.push_back({poke, true, false, settingsNamed});
         for (const Step &step : writers) {
             const std::size_t sizeBefore = readAll(game).size();
             CliRun run;
