@@ -13,6 +13,21 @@
 
 namespace orvane {
 
+/// How a listing names its line addresses, its labels and the targets its instructions name.
+/// The one-window listing has none (plain CPU addresses); the whole-ROM listing adds the bank
+/// number wherever a CPU address alone is ambiguous.
+class ListingNames {
+  public:
+    virtual ~ListingNames() = default;
+    /// Appends the address column of the line at CPU address addr (width hex digits).
+    virtual void appendAddress(std::string &out, std::int32_t addr, int width) const = 0;
+    /// Appends the label of the line at CPU address addr, after the prefix.
+    virtual void appendLabel(std::string &out, std::int32_t addr, int width) const = 0;
+    /// Appends the label a call, jump or branch to CPU address target names, after the prefix;
+    /// false (nothing appended) when no one label can name it.
+    virtual bool appendTarget(std::string &out, std::int32_t target, int width) const = 0;
+};
+
 /// All engine state of one program run: current position, the line being built, the listing
 /// lines, and the per-address maps. Tables are allocated once; every map is a CheckedTable (a
 /// read outside gives 0, or -1 for branchLabelMap; a write outside is ignored).
@@ -51,6 +66,8 @@ class Engine {
     CheckedTable<std::uint8_t> callTargets{0x8000, 0xFFFF};
     /// Reachability first: the jump-table entries the last trace followed, in the order found.
     std::vector<std::int32_t> tableEntries;
+    /// The listing's naming hook; null for the one-window listing.
+    const ListingNames *names = nullptr;
 
     /// Byte count of each opcode, 0 for values that are not instructions.
     std::uint8_t OpSizeTable[256] = {};
