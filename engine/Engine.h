@@ -118,6 +118,9 @@ class Engine {
 /// The Go action of the Disassemble page: checks, loads, analyses and writes the listing.
 /// Returns 0 when the listing was written, 1 when the run was refused or stopped (reported).
 int GoClickDisassemble(Workspace &ws, Engine &eng);
+/// The same with All Banks on: every PRG bank analysed and listed at its mapper's window, any
+/// mapper and size. Returns 0 when the listing was written, 1 when refused (reported).
+int GoClickDisassembleAllBanks(Workspace &ws, Engine &eng);
 
 /// Fills OpSizeTable with the documented NMOS 6502 sizes (BRK 1, SED 1).
 void procSetOpSize(Engine &eng);

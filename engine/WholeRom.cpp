@@ -51,6 +51,7 @@ struct Placement {
     std::vector<std::int32_t> kept;
     bool dirty = true;
     bool analysed = false;
+    bool initial = false; // analysed whether or not an entry point leads here
 };
 
 class WholeRomRun {
@@ -197,7 +198,8 @@ void WholeRomRun::run(const std::vector<EntrySource *> &sources) {
         // bank is fixed at $8000 and at $C000).
         const int vs = l_.slotAt(kVectors);
         const BankWindow home = b == vb && l_.canSit(b, vs) ? l_.slotWindow(vs) : l_.homeWindow(b);
-        if (!traced || home.fixed || b == vb) placement(b, home.start, true);
+        if (!traced || home.fixed || b == vb)
+            if (Placement *p = placement(b, home.start, true)) p->initial = true;
     }
     std::vector<EntryPoint> found;
     if (traced)
@@ -235,7 +237,8 @@ void WholeRomRun::finish() {
                 (p.kept.size() == best->kept.size() &&
                  p.result.window.start < best->result.window.start))
                 best = &p;
-        if (!best) continue; // nothing reached it: data at its first window
+        // Nothing kept anywhere: data at its first window.
+        if (!best || (best->kept.empty() && !best->initial)) continue;
         out = best->result;
         out.entries = best->kept;
         for (std::int32_t e : out.entries)

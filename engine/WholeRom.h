@@ -92,8 +92,4 @@ int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out);
 int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out,
                     const std::vector<EntrySource *> &sources);
 
-/// The Go action of the Disassemble page with All Banks on: checks, analyses every bank and
-/// writes one listing of them all. Returns 0 when written, 1 when refused (reported).
-int GoClickDisassembleAllBanks(Workspace &ws, Engine &eng);
-
 } // namespace orvane
