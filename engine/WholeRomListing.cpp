@@ -50,7 +50,8 @@ void listBank(Workspace &view, Engine &eng, const WholeRomAnalysis &rom, const B
     procCleanUp(view, eng, 1);
     Game &g = view.game;
     loadBankView(g, rom, b.bank, b.start(), 0x00);
-    if (b.holds(0xFFFF)) {
+    // The vectors name lines in the bank that holds them and in the banks fixed beside it.
+    if (b.holds(0xFFFF) || b.window.fixed) {
         auto at = [&](std::int32_t a) { return g.rom(a) | g.rom(a + 1) << 8; };
         g.nmiVector = at(0xFFFA);
         g.resetVector = at(0xFFFC);
