@@ -143,7 +143,8 @@ void MainWindow::createFileFields(QWidget *c) {
     txtAsmExt_ = place_.field(cntOutAsmFln_, "txtAsmExt", "txt", 170, 20, 44);
     place_.label(cntOutAsmFln_, "lblAsmMaxPages", "Max Pages:", 222, 22, 72);
     cboAsmMaxPages_ = place_.pageList(cntOutAsmFln_, "cboAsmMaxPages", 296, 20);
-    chkAllBanks_ = place_.box(cntOutAsmFln_, "chkAllBanks", "All Banks", 222, 0, 130);
+    chkAllBanks_ = place_.box(cntOutAsmFln_, "chkAllBanks", "All Banks", 222, 0, 96);
+    place_.place(chkAllBanks_, 222, 0, 96, 18); // clear of the status title when it expands
     chkAllBanks_->setToolTip("List every PRG bank at its mapper's window, for any mapper and size");
 
     cntOutBmpFln_ = place_.panel(c, "cntOutBmpFln", 8, 206, 358, 44);
