@@ -17,8 +17,12 @@
 //    feeds the next round, until a round brings no new entry point.
 //  - a bank no trace reaches stays data, as untraced bytes are in the one-window listing; with
 //    RunTrace off every bank gets the linear scan at its first window.
-// A bank that can sit in more than one window (MMC3's $8000 and $A000) is placed where most of
-// its entry points were kept; a tie keeps the first window.
+// A bank that can sit in more than one window (MMC3's $8000 and $A000) is tried at each window
+// an entry point names and placed where the evidence is strongest: calls and jumps of its own
+// code that land on its own instructions (in a window the bank was not built for they point out
+// of it) and kept entry points named from outside the switchable banks. Entry points from other
+// switchable banks only break ties: they come from wherever those banks were tried, right or
+// wrong. Then the most entry points kept; last, the first window.
 // Last, each code map is made what the line pass lists (an instruction that would run past the
 // end of its bank is data) and labels go where listed instructions name them: a branch in its
 // own bank, a call or jump in the bank targetBank finds; the kept entry points are labels too.
@@ -52,6 +56,18 @@ struct Placement {
     bool dirty = true;
     bool analysed = false;
     bool initial = false; // analysed whether or not an entry point leads here
+    // Calls and jumps of its code that land on its own instruction starts: in a window the
+    // bank was not built for they point out of it.
+    std::size_t selfRefs = 0;
+    // Entry points named from outside the switchable banks (a fixed bank, vectors, a log):
+    // unlike calls from switchable banks, they do not depend on where those banks were tried.
+    std::vector<std::int32_t> trusted;
+    std::size_t evidence() const {
+        std::size_t n = selfRefs;
+        for (std::int32_t t : kept)
+            n += std::find(trusted.begin(), trusted.end(), t) != trusted.end();
+        return n;
+    }
 };
 
 class WholeRomRun {
@@ -64,6 +80,9 @@ class WholeRomRun {
     void run(const std::vector<EntrySource *> &sources);
 
   private:
+    void seed(const std::vector<EntrySource *> &sources);
+    void settle(const std::vector<EntrySource *> &sources);
+    const Placement *best(std::int32_t bank) const;
     Placement *placement(std::int32_t bank, std::int32_t windowStart, bool create);
     void take(const EntryPoint &e);
     void analyse(std::int32_t bank, Placement &p);
@@ -75,6 +94,9 @@ class WholeRomRun {
     const BankLayout &l_;
     Workspace view_;
     std::vector<std::vector<Placement>> tries_; // per bank, in the order first tried
+    std::vector<EntryPoint> found_;              // entry points not yet taken
+    std::vector<std::int32_t> locked_; // per bank: the only window it may be tried at (-1: none)
+    bool traced_ = true;
 };
 
 Placement *WholeRomRun::placement(std::int32_t bank, std::int32_t windowStart, bool create) {
@@ -97,8 +119,10 @@ void WholeRomRun::take(const EntryPoint &e) {
     const int s = l_.slotAt(e.addr);
     if (s < 0) return;
     const std::int32_t start = l_.slotWindow(s).start;
+    const bool trusted = e.from < 0 || l_.homeWindow(e.from).fixed;
     auto add = [&](std::int32_t bank) {
         if (bank < 0 || bank >= l_.bankCount() || !l_.canSit(bank, s)) return;
+        if (!locked_.empty() && locked_[static_cast<std::size_t>(bank)] != start) return;
         std::int32_t addr = e.addr;
         Placement *p = placement(bank, start, false);
         // A bank fixed in two slots (16 KB NROM) is analysed at one: the other is its mirror.
@@ -112,6 +136,8 @@ void WholeRomRun::take(const EntryPoint &e) {
         if (!p) return;
         BankAnalysis &r = p->result;
         if (!r.holds(addr)) return; // past the end of a short bank
+        if (trusted && std::find(p->trusted.begin(), p->trusted.end(), addr) == p->trusted.end())
+            p->trusted.push_back(addr);
         if (std::find(r.entries.begin(), r.entries.end(), addr) != r.entries.end()) return;
         // Already an instruction start there: tracing from it again would change nothing.
         if (p->analysed && r.code[r.at(addr)] == 4) return;
@@ -181,6 +207,13 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
             s += size - 1;
         }
     }
+    p.selfRefs = 0;
+    for (std::size_t k = 0; k < r.code.size(); ++k) {
+        if (r.code[k] != 4 || (r.bytes[k] != 0x20 && r.bytes[k] != 0x4C)) continue;
+        const std::int32_t t = word(r, k);
+        if (t != r.start() + static_cast<std::int32_t>(k) && r.holds(t) && r.code[r.at(t)] == 4)
+            ++p.selfRefs;
+    }
     r.label.assign(r.bytes.size(), 0);
     p.kept.erase(std::remove_if(p.kept.begin(), p.kept.end(),
                                 [&](std::int32_t t) { return !r.holds(t) || r.code[r.at(t)] != 4; }),
@@ -189,39 +222,78 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
     p.dirty = false;
 }
 
-void WholeRomRun::run(const std::vector<EntrySource *> &sources) {
+void WholeRomRun::seed(const std::vector<EntrySource *> &sources) {
     const std::int32_t n = l_.bankCount();
-    const bool traced = ws_.options.RunTrace == 1;
     const std::int32_t vb = l_.vectorsBank();
+    const int vs = l_.slotAt(kVectors);
     for (std::int32_t b = 0; b < n; ++b) {
         // The vectors bank goes where the vectors are read from it (a 16 KB NROM game's one
         // bank is fixed at $8000 and at $C000).
-        const int vs = l_.slotAt(kVectors);
         const BankWindow home = b == vb && l_.canSit(b, vs) ? l_.slotWindow(vs) : l_.homeWindow(b);
-        if (!traced || home.fixed || b == vb)
+        if (!traced_ || home.fixed || b == vb)
             if (Placement *p = placement(b, home.start, true)) p->initial = true;
     }
-    std::vector<EntryPoint> found;
-    if (traced)
+    if (traced_)
         for (EntrySource *src : sources)
-            src->initial(rom_, found);
+            src->initial(rom_, found_);
+}
+
+void WholeRomRun::settle(const std::vector<EntrySource *> &sources) {
     for (;;) {
-        for (const EntryPoint &e : found)
+        for (const EntryPoint &e : found_)
             take(e);
-        found.clear();
+        found_.clear();
         bool any = false;
-        for (std::int32_t b = 0; b < n; ++b) {
-            for (std::size_t k = 0; k < tries_[static_cast<std::size_t>(b)].size(); ++k) {
-                Placement &p = tries_[static_cast<std::size_t>(b)][k];
+        for (std::size_t b = 0; b < tries_.size(); ++b) {
+            for (std::size_t k = 0; k < tries_[b].size(); ++k) {
+                Placement &p = tries_[b][k];
                 if (!p.dirty) continue;
                 any = true;
-                analyse(b, p);
-                if (traced)
+                analyse(static_cast<std::int32_t>(b), p);
+                if (traced_)
                     for (EntrySource *src : sources)
-                        src->fromBank(rom_, p.result, found);
+                        src->fromBank(rom_, p.result, found_);
             }
         }
         if (!any) break;
+    }
+}
+
+const Placement *WholeRomRun::best(std::int32_t bank) const {
+    const Placement *best = nullptr;
+    for (const Placement &p : tries_[static_cast<std::size_t>(bank)]) {
+        if (best) {
+            const std::size_t e = p.evidence(), f = best->evidence();
+            if (e < f || (e == f && p.kept.size() < best->kept.size())) continue;
+            if (e == f && p.kept.size() == best->kept.size() &&
+                p.result.window.start > best->result.window.start)
+                continue;
+        }
+        best = &p;
+    }
+    // Nothing kept anywhere: data at its first window.
+    if (best && best->kept.empty() && !best->initial) return nullptr;
+    return best;
+}
+
+void WholeRomRun::run(const std::vector<EntrySource *> &sources) {
+    const std::int32_t n = l_.bankCount();
+    traced_ = ws_.options.RunTrace == 1;
+    seed(sources);
+    settle(sources);
+    bool several = false;
+    for (const std::vector<Placement> &t : tries_)
+        several = several || t.size() > 1;
+    if (traced_ && several) {
+        // Each bank at the window chosen, the entry points found again: those named by banks
+        // tried at a window they did not get are dropped with them.
+        locked_.assign(static_cast<std::size_t>(n), -1);
+        for (std::int32_t b = 0; b < n; ++b)
+            if (const Placement *p = best(b)) locked_[static_cast<std::size_t>(b)] = p->result.window.start;
+        for (std::vector<Placement> &t : tries_)
+            t.clear();
+        seed(sources);
+        settle(sources);
     }
     procCleanUp(view_, eng_, 1);
     finish();
@@ -229,18 +301,11 @@ void WholeRomRun::run(const std::vector<EntrySource *> &sources) {
 
 void WholeRomRun::finish() {
     for (std::int32_t b = 0; b < l_.bankCount(); ++b) {
-        std::vector<Placement> &t = tries_[static_cast<std::size_t>(b)];
+        const Placement *chosen = best(b);
+        if (!chosen) continue;
         BankAnalysis &out = rom_.banks[static_cast<std::size_t>(b)];
-        const Placement *best = nullptr;
-        for (const Placement &p : t)
-            if (!best || p.kept.size() > best->kept.size() ||
-                (p.kept.size() == best->kept.size() &&
-                 p.result.window.start < best->result.window.start))
-                best = &p;
-        // Nothing kept anywhere: data at its first window.
-        if (!best || (best->kept.empty() && !best->initial)) continue;
-        out = best->result;
-        out.entries = best->kept;
+        out = chosen->result;
+        out.entries = chosen->kept;
         for (std::int32_t e : out.entries)
             out.label[out.at(e)] = 2;
     }
@@ -343,7 +408,7 @@ void CrossBankCalls::fromBank(const WholeRomAnalysis &rom, const BankAnalysis &b
         else
             continue;
         if (t < 0x8000 || t > 0xFFFF || b.holds(t)) continue;
-        out.push_back({t, fixedBankAt(rom.layout, t, b.bank)});
+        out.push_back({t, fixedBankAt(rom.layout, t, b.bank), b.bank});
     }
 }
 

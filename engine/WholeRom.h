@@ -49,6 +49,7 @@ struct WholeRomAnalysis {
 struct EntryPoint {
     std::int32_t addr = 0;
     std::int32_t bank = -1; // the bank it lies in, or -1: every bank that can sit at addr
+    std::int32_t from = -1; // the bank whose code names it; -1: known from outside the banks
 };
 
 /// Where the whole-ROM analysis gets the entry points of banks the vectors do not lead to.

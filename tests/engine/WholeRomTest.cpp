@@ -174,7 +174,9 @@ TEST(WholeRomFixtures, GeneratedGamesListTheirCodeAndNotTheirData) {
     if (!haveCc65()) GTEST_SKIP() << "ca65/ld65 not installed";
     const BankedGamePlan plans[] = {
         {4, 16, 11, "mmc3_128k"},
+        {4, 32, 12, "mmc3_256k"},
         {1, 8, 13, "mmc1_128k"},
+        {1, 16, 14, "mmc1_256k"},
         {2, 8, 15, "uxrom_128k"},
     };
     bool inert = false;
