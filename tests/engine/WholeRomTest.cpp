@@ -168,8 +168,7 @@ double pct(long long part, long long whole) {
 // The generated games use SED as code (a setting), and reach much of their code only through
 // routines that follow data tables and through jump tables: the analysis that keeps what the
 // trace reaches (ReachabilityFirst) is what lists them. The figures of both are printed; the
-// thresholds hold for that one. An engine where the setting changes nothing cannot meet them,
-// and the test says so instead of passing.
+// thresholds hold for that one.
 TEST(WholeRomFixtures, GeneratedGamesListTheirCodeAndNotTheirData) {
     if (!haveCc65()) GTEST_SKIP() << "ca65/ld65 not installed";
     const BankedGamePlan plans[] = {
@@ -179,7 +178,6 @@ TEST(WholeRomFixtures, GeneratedGamesListTheirCodeAndNotTheirData) {
         {1, 16, 14, "mmc1_256k"},
         {2, 8, 15, "uxrom_128k"},
     };
-    bool inert = false;
     for (const BankedGamePlan &plan : plans) {
         SCOPED_TRACE(plan.name);
         TempDir dir;
@@ -203,15 +201,10 @@ TEST(WholeRomFixtures, GeneratedGamesListTheirCodeAndNotTheirData) {
                         f[reach].code, pct(f[reach].dataListed, f[reach].data), f[reach].data,
                         misplaced[reach], truth.banks);
         }
-        if (f[1].codeListed == f[0].codeListed && f[1].dataListed == f[0].dataListed) {
-            inert = true;
-            continue;
-        }
         EXPECT_GE(pct(f[1].codeListed, f[1].code), 95.0);
         EXPECT_LE(pct(f[1].dataListed, f[1].data), 1.0);
         EXPECT_EQ(misplaced[1], 0);
     }
-    if (inert) GTEST_SKIP() << "ReachabilityFirst changes nothing in this engine yet";
 }
 
 } // namespace
