@@ -11,9 +11,10 @@
 //  - the power-on vectors bank and the banks fixed beside it are traced from the vectors;
 //  - every other start is an entry point from an EntrySource: a CPU address, in one bank or in
 //    every bank that can sit there. A bank is tried at each window an entry names, and an entry
-//    is kept only where the validity scan lets an instruction start (entries are guesses; a bad
-//    one must not spoil a bank). The first source is the traces themselves (CrossBankCalls):
-//    each call or jump a bank's code makes out of its own window. Whatever a new trace reaches
+//    is kept only where the validity scan lets an instruction start and not on a BRK byte, where
+//    no call lands (entries are guesses; a bad one must not spoil a bank). The first source is
+//    the traces themselves (CrossBankCalls): each call or jump a bank's code makes out of its
+//    own window. Whatever a new trace reaches
 //    feeds the next round, until a round brings no new entry point.
 //  - a bank no trace reaches stays data, as untraced bytes are in the one-window listing; with
 //    RunTrace off every bank gets the linear scan at its first window.
@@ -174,7 +175,10 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
         g.irqVector = at(0xFFFE);
         if (g.irqVector == 0) view_.options.NoIrqVector = 1;
     }
-    eng_.entryPoints = r.entries;
+    // No call lands on BRK: a guess there would walk the zero fill of an empty bank.
+    eng_.entryPoints.clear();
+    for (std::int32_t t : r.entries)
+        if (g.rom(t) != 0x00) eng_.entryPoints.push_back(t);
     eng_.linearFallback = 0;
     const bool stopped = procAnalyse(view_, eng_, true) == 1;
     p.kept = stopped ? std::vector<std::int32_t>{} : eng_.entryPoints;
