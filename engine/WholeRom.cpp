@@ -14,8 +14,8 @@
 //    is kept only where the validity scan lets an instruction start and not on a BRK byte, where
 //    no call lands (entries are guesses; a bad one must not spoil a bank). The first source is
 //    the traces themselves (CrossBankCalls): each call or jump a bank's code makes out of its
-//    own window. Whatever a new trace reaches
-//    feeds the next round, until a round brings no new entry point.
+//    own window. Whatever a new trace reaches feeds the next round, until a round brings no new
+//    entry point.
 //  - a bank no trace reaches stays data, as untraced bytes are in the one-window listing; with
 //    RunTrace off every bank gets the linear scan at its first window.
 // A bank that can sit in more than one window (MMC3's $8000 and $A000) is tried at each window
