@@ -1,5 +1,6 @@
 #include "app/Cli.h"
 #include "engine/Engine.h"
+#include "engine/WholeRom.h"
 
 #include <memory>
 
@@ -8,6 +9,7 @@ namespace orvane::cli {
 int cmdDisassemble(Job &job) {
     // The engine's tables are large; keep them off the stack.
     auto eng = std::make_unique<Engine>();
+    if (job.ws.options.AllBanks == 1) return GoClickDisassembleAllBanks(job.ws, *eng) == 1 ? 1 : 0;
     return GoClickDisassemble(job.ws, *eng) == 1 ? 1 : 0;
 }
 

@@ -20,6 +20,24 @@ void markCode(const Workspace &ws, Engine &eng, std::int32_t s) {
         eng.setCodeAt(g.retRomIndex(s + k), 5);
 }
 
+// A call or jump target: its label, or with labels off (or no one label naming it in a banked
+// listing) the plain address.
+void appendTargetName(std::string &buf, const Engine &eng, const Options &opt,
+                      const DecodeStyle &style, std::int32_t t) {
+    if (opt.UseLabels == 1) {
+        const std::size_t mark = buf.size();
+        buf += opt.labelPrefix;
+        if (!eng.names) {
+            appendHex(buf, style.shown(t), 4);
+            return;
+        }
+        if (eng.names->appendTarget(buf, t, 4)) return;
+        buf.resize(mark);
+    }
+    buf += opt.addr16symb;
+    appendHex(buf, style.shown(t), 4);
+}
+
 } // namespace
 
 void procScanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, int withComments) {
@@ -52,11 +70,20 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
         if (listing) {
             buf += info.mnemonic;
             buf += sep;
+            bool named = false;
             if (opt.BranchToLabels == 1 && opt.UseLabels == 1) {
-                eng.setBranchLabelAt(t);
+                const std::size_t mark = buf.size();
                 buf += opt.labelPrefix;
-                appendHex(buf, style.shown(t), 4);
-            } else {
+                if (!eng.names) {
+                    appendHex(buf, style.shown(t), 4);
+                    named = true;
+                } else {
+                    named = eng.names->appendTarget(buf, t, 4);
+                    if (!named) buf.resize(mark);
+                }
+                if (named) eng.setBranchLabelAt(t);
+            }
+            if (!named) {
                 buf += opt.hSymb;
                 appendHexByte(buf, off);
             }
@@ -72,8 +99,7 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
         if (listing) {
             buf += "JSR";
             buf += sep;
-            buf += opt.UseLabels == 1 ? opt.labelPrefix : opt.addr16symb;
-            appendHex(buf, style.shown(t), 4);
+            appendTargetName(buf, eng, opt, style, t);
             // The routine pulls its own return address: the byte after the call is data.
             if (opt.ByteAfterStackTrickJSRInv == 1 && t > 0x8000 &&
                 checkForStackTrick(ws, eng, t) == 1)
@@ -91,12 +117,10 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
             buf += "JMP";
             buf += sep;
             if (opt.UseLabels == 1) {
-                if (here) {
+                if (here)
                     buf += opt.toSelfString;
-                } else {
-                    buf += opt.labelPrefix;
-                    appendHex(buf, style.shown(t), 4);
-                }
+                else
+                    appendTargetName(buf, eng, opt, style, t);
                 if (toSelf && withComments) {
                     buf += opt.commSymb;
                     buf += " Wait for interrupt";
