@@ -4,14 +4,16 @@
 #include "core/Paths.h"
 #include "engine/ListingLayout.h"
 #include "engine/Steps.h"
+#include "engine/TextAppend.h"
 
 namespace orvane {
 
 namespace {
 
 void putLine(std::string &out, std::string_view text) {
-    out += text;
-    out.append("\r\n", 2);
+    out.append(text.data(), text.size());
+    out.push_back('\r');
+    out.push_back('\n');
 }
 
 const char *vectorLabel(std::int32_t r) {
@@ -84,11 +86,11 @@ int procWrite(Workspace &ws, Engine &eng) {
                     (eng.labelAt(r) == 2 || opt.NoBlankWithBranchLabel == 0))
                     putLine(out, "");
                 std::string &name = labelField;
-                name = opt.labelAsterix;
-                name += opt.labelPrefix;
+                put(name, opt.labelAsterix);
+                put(name, opt.labelPrefix);
                 appendHex(name, d, opt.inOpAddrLen);
-                name += opt.labelColon;
-                name += opt.cLSep;
+                put(name, opt.labelColon);
+                put(name, opt.cLSep);
                 if (sameLine) {
                     labelHere = true;
                 } else {
@@ -100,24 +102,23 @@ int procWrite(Workspace &ws, Engine &eng) {
         blank = false;
         if (opt.valIncludeAddress == 1) {
             appendHex(addrField, d, opt.addrLen);
-            if (sameLine) {
-                addrField += ": ";
-            } else {
-                addrField += ':';
-                addrField += opt.cTab;
-            }
+            addrField.push_back(':');
+            if (sameLine)
+                addrField.push_back(' ');
+            else
+                put(addrField, opt.cTab);
         }
 
         if (labelHere) {
-            out += leadTab;
-            out += addrField;
-            out += labelField;
+            put(out, leadTab);
+            put(out, addrField);
+            put(out, labelField);
         } else if (mode == 1) {
-            out += extendTo(addrField, W, opt.TabSize);
+            put(out, extendTo(addrField, W, opt.TabSize));
         } else if (mode == 2) {
-            out += extendOnce(addrField, W);
+            put(out, extendOnce(addrField, W));
         } else {
-            out += addrField;
+            put(out, addrField);
         }
         putLine(out, eng.lineTextAt(i));
 
