@@ -70,29 +70,51 @@ bool writeInPlace(const std::string &path, long long offset, const std::uint8_t 
 }
 
 bool writeNewFile(const std::string &path, const std::string &bytes) {
-    if (path.empty() || dirExists(path)) return false;
-    std::string tmpl = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
+    NewFileWriter w(path);
+    w.write(bytes.data(), bytes.size());
+    return w.commit();
+}
+
+NewFileWriter::NewFileWriter(const std::string &path) : path_(path) {
+    if (path.empty() || dirExists(path)) return;
+    tmp_ = path + ".XXXXXX";
+    fd_ = ::mkstemp(tmp_.data());
+    ok_ = fd_ >= 0;
+}
+
+NewFileWriter::~NewFileWriter() {
+    if (done_) return;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(tmp_.c_str());
     }
+}
+
+void NewFileWriter::write(const char *data, std::size_t size) {
+    std::size_t written = 0;
+    while (ok_ && written < size) {
+        const ssize_t n = ::write(fd_, data + written, size - written);
+        if (n <= 0)
+            ok_ = false;
+        else
+            written += static_cast<std::size_t>(n);
+    }
+}
+
+bool NewFileWriter::commit() {
+    if (fd_ < 0 || done_) return false;
+    bool ok = ok_;
     // mkstemp makes the file 0600; give it the permissions a plain create would.
     if (ok) {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        ok = ::fchmod(fd, 0666 & ~mask) == 0;
+        ok = ::fchmod(fd_, 0666 & ~mask) == 0;
     }
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = std::rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmpl.c_str());
+    if (::close(fd_) != 0) ok = false;
+    if (ok) ok = std::rename(tmp_.c_str(), path_.c_str()) == 0;
+    if (!ok) ::unlink(tmp_.c_str());
+    done_ = true;
+    ok_ = ok;
     return ok;
 }
 

@@ -22,6 +22,30 @@ bool writeInPlace(const std::string &path, long long offset, const std::uint8_t 
                   std::size_t count);
 /// Writes a whole new file: a temporary file beside the target, renamed over it when complete.
 bool writeNewFile(const std::string &path, const std::string &bytes);
+
+/// The same, in pieces, for a file too large to hold whole in memory first: the pieces go to a
+/// temporary file beside the target, commit() renames it over the target, and a writer
+/// destroyed without a successful commit() removes it again.
+class NewFileWriter {
+  public:
+    explicit NewFileWriter(const std::string &path);
+    ~NewFileWriter();
+    NewFileWriter(const NewFileWriter &) = delete;
+    NewFileWriter &operator=(const NewFileWriter &) = delete;
+
+    /// False once the temporary file could not be made or a piece could not be written.
+    bool ok() const { return ok_; }
+    void write(const char *data, std::size_t size);
+    /// True when every piece was written and the file now stands under its name.
+    bool commit();
+
+  private:
+    std::string path_;
+    std::string tmp_;
+    int fd_ = -1;
+    bool ok_ = false;
+    bool done_ = false;
+};
 /// True when both paths name the same directory entry of an existing file (a final symbolic
 /// link is not followed: replacing a link leaves what it points to alone).
 bool sameFile(const std::string &a, const std::string &b);

@@ -56,14 +56,36 @@ int procWrite(Workspace &ws, Engine &eng) {
     int mode = (sameLine || !leadTab.empty()) ? 1 : 0;
     if (mode == 1 && opt.valAssumeSimpleEditor == 0) mode = 2;
 
+    const std::string path = opt.outPathText + opt.asmFileName + addExt(opt.asmFileExt);
+    // A game kept under its listing's name (game.txt) would be replaced by its own listing.
+    if (sameFile(path, ws.txtInPathAndFln)) {
+        ws.updateStatus("Attempt failed: The listing would replace the game file.");
+        ws.enableGo(true);
+        procCleanUp(ws, eng, 1);
+        return 1;
+    }
+    auto cannotWrite = [&] {
+        ws.updateStatus("Attempt failed: Cannot write the listing file.");
+        ws.enableGo(true);
+        procCleanUp(ws, eng, 1);
+        return 1;
+    };
+    // The listing goes to the file in pieces, so it is never held whole in memory.
+    NewFileWriter file(path);
+    if (!file.ok()) return cannotWrite();
+    constexpr std::size_t kPiece = 1 << 16;
     std::string out;
-    out.reserve(eng.lineTextBytes() + static_cast<std::size_t>(eng.lineCount) * 24 + 4096);
+    out.reserve(kPiece + 4096);
     if (opt.valIncludeHeader == 1) procWriteHeader(ws, out);
 
     std::string labelField;
     std::string addrField;
     bool blank = true; // the first line never gets a blank line before it
     for (std::int32_t i = 0; i < eng.lineCount; ++i) {
+        if (out.size() >= kPiece) {
+            file.write(out.data(), out.size());
+            out.clear();
+        }
         const std::int32_t a = eng.lineAddrAt(i);
         const std::int32_t d = a + offset;
         labelField.clear();
@@ -143,20 +165,8 @@ int procWrite(Workspace &ws, Engine &eng) {
         }
     }
 
-    const std::string path = opt.outPathText + opt.asmFileName + addExt(opt.asmFileExt);
-    // A game kept under its listing's name (game.txt) would be replaced by its own listing.
-    if (sameFile(path, ws.txtInPathAndFln)) {
-        ws.updateStatus("Attempt failed: The listing would replace the game file.");
-        ws.enableGo(true);
-        procCleanUp(ws, eng, 1);
-        return 1;
-    }
-    if (!writeNewFile(path, out)) {
-        ws.updateStatus("Attempt failed: Cannot write the listing file.");
-        ws.enableGo(true);
-        procCleanUp(ws, eng, 1);
-        return 1;
-    }
+    file.write(out.data(), out.size());
+    if (!file.commit()) return cannotWrite();
     ws.updateStatus("Complete. ");
     ws.updateStatus(dec(eng.labelsReferenced) + " labels referenced. ", 1);
     if (eng.linearFallback == 1) ws.updateStatus("At least 1 error encountered.", 1);

@@ -44,3 +44,39 @@ TEST(FileIo, NewFileReplacesAndLeavesNoTemporary) {
         entries += e.is_regular_file();
     EXPECT_EQ(entries, 1);
 }
+
+TEST(FileIo, PiecewiseFileAppearsOnlyWhenCommitted) {
+    test::TempDir tmp;
+    const std::string p = tmp.path("out.txt");
+    ASSERT_TRUE(writeNewFile(p, "old"));
+    auto regularFiles = [&] {
+        int n = 0;
+        for (auto &e : std::filesystem::directory_iterator(tmp.dir()))
+            n += e.is_regular_file();
+        return n;
+    };
+    {
+        NewFileWriter w(p);
+        ASSERT_TRUE(w.ok());
+        w.write("abc", 3);
+        EXPECT_EQ(test::readText(p), "old") << "the target is untouched until the commit";
+    } // dropped without a commit
+    EXPECT_EQ(test::readText(p), "old");
+    EXPECT_EQ(regularFiles(), 1) << "the temporary file is removed";
+    {
+        NewFileWriter w(p);
+        w.write("first,", 6);
+        w.write("", 0);
+        w.write("second\r\n", 8);
+        ASSERT_TRUE(w.commit());
+        EXPECT_FALSE(w.commit()) << "a second commit has nothing left to rename";
+    }
+    EXPECT_EQ(test::readText(p), "first,second\r\n");
+    EXPECT_EQ(regularFiles(), 1);
+    NewFileWriter intoDir(tmp.dir());
+    EXPECT_FALSE(intoDir.ok());
+    EXPECT_FALSE(intoDir.commit());
+    NewFileWriter intoMissing(tmp.path("none/out.txt"));
+    EXPECT_FALSE(intoMissing.commit());
+    EXPECT_EQ(regularFiles(), 1);
+}
