@@ -221,7 +221,12 @@ int run(int argc, char **argv) {
         app.add_subcommand("export", "write the game as ca65 source that rebuilds it exactly");
     addCommon(exp, true);
     exp->add_flag("--verify", job.verify, "build the source with ca65 and ld65 and compare");
+    bool exportAllBanks = false;
+    exp->add_flag("--all-banks", exportAllBanks,
+                  "one source per PRG bank, each at its mapper's window (automatic for a game "
+                  "the one-window listing refuses)");
     exp->footer(footer("DIR/NAME.s, DIR/NAME.cfg, DIR/NAME.chr (with CHR ROM) and DIR/Makefile; "
+                       "a whole-ROM export adds DIR/NAME_bankNN.s for each PRG bank. "
                        "DIR defaults to the game's folder/NAME_src/.",
                        "nes-orvane-cli export ~/roms/game.nes --verify"));
     CLI::App *ext = app.add_subcommand("extract", "write the CHR pages as 16-colour bitmaps");
@@ -308,6 +313,11 @@ int run(int argc, char **argv) {
         for (const char *ext : {".s", ".cfg", ".chr"})
             outputs.push_back(job.exportDir + job.ws.options.asmFileName + ext);
     if (exp->parsed()) outputs.push_back(job.exportDir + "Makefile");
+    if (exp->parsed()) {
+        if (exportAllBanks) job.ws.options.AllBanks = 1;
+        for (const std::string &f : bankSourceNames(job.game, job.ws.options.asmFileName))
+            outputs.push_back(job.exportDir + f);
+    }
     if (ins->parsed() || cln->parsed() || poke->parsed()) outputs.push_back(job.game);
     std::sort(outputs.begin(), outputs.end());
     outputs.erase(std::unique(outputs.begin(), outputs.end()), outputs.end());

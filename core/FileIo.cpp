@@ -69,10 +69,61 @@ bool writeInPlace(const std::string &path, long long offset, const std::uint8_t 
     return ok && closed;
 }
 
+namespace {
+// Writes the bytes to a new temporary file beside `path`; its name goes to `tmp`.
+bool writeTemporary(const std::string &path, const std::string &bytes, std::string &tmp) {
+    if (path.empty() || dirExists(path)) return false;
+    tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // mkstemp makes the file 0600; give it the permissions a plain create would.
+    if (ok) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ok = ::fchmod(fd, 0666 & ~mask) == 0;
+    }
+    if (::close(fd) != 0) ok = false;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+} // namespace
+
 bool writeNewFile(const std::string &path, const std::string &bytes) {
-    NewFileWriter w(path);
-    w.write(bytes.data(), bytes.size());
-    return w.commit();
+    std::string tmp;
+    if (!writeTemporary(path, bytes, tmp)) return false;
+    if (std::rename(tmp.c_str(), path.c_str()) == 0) return true;
+    ::unlink(tmp.c_str());
+    return false;
+}
+
+int writeNewFiles(const std::vector<std::pair<std::string, const std::string *>> &files) {
+    std::vector<std::string> tmps;
+    for (const auto &[path, bytes] : files) {
+        std::string tmp;
+        if (!writeTemporary(path, *bytes, tmp)) {
+            for (const std::string &t : tmps)
+                ::unlink(t.c_str());
+            return static_cast<int>(tmps.size());
+        }
+        tmps.push_back(tmp);
+    }
+    int failed = -1;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (std::rename(tmps[i].c_str(), files[i].first.c_str()) != 0) {
+            ::unlink(tmps[i].c_str());
+            if (failed < 0) failed = static_cast<int>(i);
+        }
+    return failed;
 }
 
 NewFileWriter::NewFileWriter(const std::string &path) : path_(path) {

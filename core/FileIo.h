@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -23,7 +24,7 @@ bool writeInPlace(const std::string &path, long long offset, const std::uint8_t 
 /// Writes a whole new file: a temporary file beside the target, renamed over it when complete.
 bool writeNewFile(const std::string &path, const std::string &bytes);
 
-/// The same, in pieces, for a file too large to hold whole in memory first: the pieces go to a
+/// A whole new file written in pieces, for a file too large to hold whole in memory first: the pieces go to a
 /// temporary file beside the target, commit() renames it over the target, and a writer
 /// destroyed without a successful commit() removes it again.
 class NewFileWriter {
@@ -46,6 +47,12 @@ class NewFileWriter {
     bool ok_ = false;
     bool done_ = false;
 };
+
+/// Writes several new files, all or none: each goes to a temporary file beside its target,
+/// and only when all are complete are they renamed over their targets (a rename failing after
+/// others succeeded cannot be undone). Returns the index of the first file that could not be
+/// written, or -1.
+int writeNewFiles(const std::vector<std::pair<std::string, const std::string *>> &files);
 /// True when both paths name the same directory entry of an existing file (a final symbolic
 /// link is not followed: replacing a link leaves what it points to alone).
 bool sameFile(const std::string &a, const std::string &b);

@@ -142,6 +142,8 @@ TEST(CliShell, SettingsListsEveryFieldWithDefaultChoicesAndControl) {
         {"labelPrefix", "\"LBL_\"", "any non-empty text", "options cboLabelPrefix"},
         {"valClr2", "11", "a whole number from 0 to 15", "cboClr2 (both windows)"},
         {"asmFileExt", "\"txt\"", "letters only", "main txtAsmExt"},
+        {"AllBanks", "0", "0 or 1", "main chkAllBanks"},
+        {"ReachabilityFirst", "0", "0 or 1", "options chkReachabilityFirst"},
     };
     for (const Row &x : rows) {
         const std::string line = row(x.name);
@@ -154,7 +156,7 @@ TEST(CliShell, SettingsListsEveryFieldWithDefaultChoicesAndControl) {
     std::size_t lines = 0;
     for (char c : r.out)
         lines += c == '\n';
-    EXPECT_EQ(lines, 62u);
+    EXPECT_EQ(lines, 64u);
 }
 
 TEST(CliShell, HomeShorthandInAnOutputDirectory) {
