@@ -44,7 +44,8 @@ template <typename T> class CheckedTable {
     ~CheckedTable() { std::free(data_); }
 
     bool contains(std::int64_t i) const {
-        return i >= low_ && static_cast<std::uint64_t>(i - low_) < size_;
+        // An index below low_ wraps to a huge unsigned offset, so one comparison covers both ends.
+        return static_cast<std::uint64_t>(i - low_) < size_;
     }
     T operator[](std::int64_t i) const { return contains(i) ? data_[slot(i)] : outside_; }
     void set(std::int64_t i, T v) {

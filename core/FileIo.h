@@ -23,6 +23,7 @@ bool writeInPlace(const std::string &path, long long offset, const std::uint8_t 
                   std::size_t count);
 /// Writes a whole new file: a temporary file beside the target, renamed over it when complete.
 bool writeNewFile(const std::string &path, const std::string &bytes);
+
 /// Writes several new files, all or none: each goes to a temporary file beside its target,
 /// and only when all are complete are they renamed over their targets (a rename failing after
 /// others succeeded cannot be undone). Returns the index of the first file that could not be

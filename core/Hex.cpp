@@ -6,12 +6,15 @@ namespace {
 const char kDigits[] = "0123456789ABCDEF";
 
 std::string hexOf(std::uint32_t v, int wSize) {
-    std::string s;
+    char digits[8];
+    int n = 0;
     do {
-        s.insert(s.begin(), kDigits[v & 15]);
+        digits[7 - n++] = kDigits[v & 15];
         v >>= 4;
     } while (v != 0);
-    if (static_cast<int>(s.size()) < wSize) s.insert(0, static_cast<size_t>(wSize) - s.size(), '0');
+    std::string s;
+    if (n < wSize) s.assign(static_cast<size_t>(wSize - n), '0');
+    s.append(digits + 8 - n, static_cast<size_t>(n));
     return s;
 }
 

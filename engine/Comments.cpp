@@ -1,6 +1,7 @@
 // Comments naming hardware registers and spelling out branch targets.
 #include "core/Hex.h"
 #include "engine/Steps.h"
+#include "engine/TextAppend.h"
 
 namespace orvane {
 
@@ -85,20 +86,33 @@ std::string commentRegisters(const Workspace &ws, std::int32_t wAddr, const std:
 
 void appendRegisterComment(const Workspace &ws, std::int32_t wAddr, std::string &line) {
     if (const char *name = registerName(wAddr)) {
-        line += ws.options.commSymb;
+        put(line, ws.options.commSymb);
         line += name;
     }
 }
 
 std::string retBranchComment(const Workspace &ws, const DecodeStyle &style, std::int32_t branchAddr,
                              std::int32_t addrFull) {
+    std::string out;
+    appendBranchComment(ws, style, branchAddr, addrFull, out);
+    return out;
+}
+
+void appendBranchComment(const Workspace &ws, const DecodeStyle &style, std::int32_t branchAddr,
+                         std::int32_t addrFull, std::string &out) {
     const Options &o = ws.options;
     const Game &g = ws.game;
     // The distance counts from the branch's own address: its offset plus its two bytes.
     const std::int16_t d =
         static_cast<std::int16_t>(retTrueVal(g.rom(g.retRomIndex(branchAddr + 1))) + 2);
-    return o.commSymb + " " + o.addr16symb + retHexLong(style.shown(addrFull), o.inOpAddrLen) +
-           style.sep + retHexIntPosOrNeg(d, 2);
+    put(out, o.commSymb);
+    out.push_back(' ');
+    put(out, o.addr16symb);
+    appendHex(out, style.shown(addrFull), o.inOpAddrLen);
+    put(out, style.sep);
+    // retHexIntPosOrNeg: the sign, then the 16-bit magnitude.
+    out.push_back(d < 0 ? '-' : '+');
+    appendHex(out, d < 0 ? -static_cast<std::int32_t>(d) : d, 2);
 }
 
 } // namespace orvane

@@ -2,10 +2,17 @@
 #include "core/Hex.h"
 #include "engine/OpcodeTable.h"
 #include "engine/Steps.h"
+#include "engine/TextAppend.h"
 
 namespace orvane {
 
 namespace {
+
+// Mnemonics are three letters, or empty for a value that is not an instruction.
+void putMnemonic(std::string &out, const char *m) {
+    for (; *m; ++m)
+        out.push_back(*m);
+}
 
 void markCode(const Workspace &ws, Engine &eng, std::int32_t s) {
     const Game &g = ws.game;
@@ -26,7 +33,7 @@ void appendTargetName(std::string &buf, const Engine &eng, const Options &opt,
                       const DecodeStyle &style, std::int32_t t) {
     if (opt.UseLabels == 1) {
         const std::size_t mark = buf.size();
-        buf += opt.labelPrefix;
+        put(buf, opt.labelPrefix);
         if (!eng.names) {
             appendHex(buf, style.shown(t), 4);
             return;
@@ -34,7 +41,7 @@ void appendTargetName(std::string &buf, const Engine &eng, const Options &opt,
         if (eng.names->appendTarget(buf, t, 4)) return;
         buf.resize(mark);
     }
-    buf += opt.addr16symb;
+    put(buf, opt.addr16symb);
     appendHex(buf, style.shown(t), 4);
 }
 
@@ -68,12 +75,12 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
         last = s + 1;
         if (eng.labelAt(t) == 0) eng.setLabelAt(t, 1);
         if (listing) {
-            buf += info.mnemonic;
-            buf += sep;
+            putMnemonic(buf, info.mnemonic);
+            put(buf, sep);
             bool named = false;
             if (opt.BranchToLabels == 1 && opt.UseLabels == 1) {
                 const std::size_t mark = buf.size();
-                buf += opt.labelPrefix;
+                put(buf, opt.labelPrefix);
                 if (!eng.names) {
                     appendHex(buf, style.shown(t), 4);
                     named = true;
@@ -84,11 +91,11 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
                 if (named) eng.setBranchLabelAt(t);
             }
             if (!named) {
-                buf += opt.hSymb;
-                appendHexByte(buf, off);
+                put(buf, opt.hSymb);
+                putHexByte(buf, off);
             }
             if (withComments) {
-                buf += retBranchComment(ws, style, s, t);
+                appendBranchComment(ws, style, s, t, buf);
                 if (g.rom(g.retRomIndex(t)) == 0x60) buf += " (Return)";
             }
         }
@@ -97,8 +104,8 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
         last = s + 2;
         eng.setLabelAt(t, 2);
         if (listing) {
-            buf += "JSR";
-            buf += sep;
+            putMnemonic(buf, "JSR");
+            put(buf, sep);
             appendTargetName(buf, eng, opt, style, t);
             // The routine pulls its own return address: the byte after the call is data.
             if (opt.ByteAfterStackTrickJSRInv == 1 && t > 0x8000 &&
@@ -106,7 +113,7 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
                 eng.setInvalidAt(g.retRomIndex(s + 3), 1);
         }
     } else if (o == 0x40 || o == 0x60) {
-        if (listing) buf += info.mnemonic;
+        if (listing) putMnemonic(buf, info.mnemonic);
     } else if (o == 0x4C) { // JMP absolute
         const std::int32_t t = retAddr16(g, s);
         last = s + 2;
@@ -114,19 +121,19 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
         if (listing) {
             const bool here = toSelf && opt.valRepJMPtoSelf == 1;
             if (!here) eng.setLabelAt(t, 2);
-            buf += "JMP";
-            buf += sep;
+            putMnemonic(buf, "JMP");
+            put(buf, sep);
             if (opt.UseLabels == 1) {
                 if (here)
-                    buf += opt.toSelfString;
+                    put(buf, opt.toSelfString);
                 else
                     appendTargetName(buf, eng, opt, style, t);
                 if (toSelf && withComments) {
-                    buf += opt.commSymb;
+                    put(buf, opt.commSymb);
                     buf += " Wait for interrupt";
                 }
             } else {
-                buf += opt.addr16symb;
+                put(buf, opt.addr16symb);
                 appendHex(buf, style.shown(t), 4);
             }
         }
@@ -134,10 +141,10 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
         const std::int32_t p = retAddr16(g, s);
         last = s + 2;
         if (listing) {
-            buf += "JMP";
-            buf += sep;
+            putMnemonic(buf, "JMP");
+            put(buf, sep);
             buf += '(';
-            buf += opt.addr16symb;
+            put(buf, opt.addr16symb);
             appendHex(buf, p, opt.inOpAddrLen);
             buf += ')';
         }
@@ -149,46 +156,46 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
             // Text depends on the opcode value only; an undefined one appends nothing.
             const std::int32_t operand = s + 1;
             if (n == 2) last = operand;
-            buf += info.mnemonic;
+            putMnemonic(buf, info.mnemonic);
             switch (info.mode) {
             case Mode::None:
                 break;
             case Mode::Imp:
-                if (o == 0x00 && n == 2) buf += formatZPD(ws, sep, operand);
+                if (o == 0x00 && n == 2) appendZPD(ws, sep, operand, buf);
                 break;
             case Mode::Acc:
                 if (o == 0x6A)
                     buf += " A"; // ROR A keeps its space whatever cSep is
                 else {
-                    buf += sep;
+                    put(buf, sep);
                     buf += 'A';
                 }
                 break;
             case Mode::Imm:
-                buf += formatImmediateData8(ws, sep, operand);
+                appendImmediateData8(ws, sep, operand, buf);
                 break;
             case Mode::Zp:
-                buf += formatZPD(ws, sep, operand);
+                appendZPD(ws, sep, operand, buf);
                 break;
             case Mode::Zpx:
-                buf += formatZPindexedWithX(ws, sep, operand);
+                appendZPindexed(ws, sep, operand, 'X', buf);
                 break;
             case Mode::Zpy:
-                buf += formatZPindexedWithY(ws, sep, operand);
+                appendZPindexed(ws, sep, operand, 'Y', buf);
                 break;
             case Mode::Izx:
-                buf += formatIndirectPreX(ws, sep, operand);
+                appendIndirectPreX(ws, sep, operand, buf);
                 break;
             case Mode::Izy:
-                buf += formatIndirectPostY(ws, sep, operand);
+                appendIndirectPostY(ws, sep, operand, buf);
                 break;
             case Mode::Abs:
             case Mode::Abx:
             case Mode::Aby:
                 last = s + 2;
-                buf += formatAbs(ws, sep, retAddr16(g, s));
+                appendAbs(ws, sep, retAddr16(g, s), buf);
                 if (info.mode != Mode::Abs) {
-                    buf += opt.withxySep;
+                    put(buf, opt.withxySep);
                     buf += info.mode == Mode::Abx ? 'X' : 'Y';
                 }
                 break;

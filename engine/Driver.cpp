@@ -1,6 +1,7 @@
 // The disassembly driver: checks, loading, analysis and the line pass.
 #include "core/Hex.h"
 #include "engine/Steps.h"
+#include "engine/TextAppend.h"
 
 #include <algorithm>
 
@@ -50,38 +51,38 @@ void procLinePass(Workspace &ws, Engine &eng, std::int32_t first, std::int32_t l
         if (dbCount > 1 && opt.GroupDB == 1 && inDbRun == 1) {
             // Joins the data line before it; the opcode prefix is not repeated.
             eng.lineIdx -= 1;
-            buf = ",";
-            buf += opt.hSymb;
-            appendHexByte(buf, b);
+            buf.push_back(',');
+            put(buf, opt.hSymb);
+            putHexByte(buf, b);
             eng.appendLineText(eng.lineIdx, buf);
         } else {
             if (opt.IncludeOpVal == 1) {
-                appendHexByte(buf, b);
+                putHexByte(buf, b);
                 if (opt.DataWithOp == 1 && eng.codeAt(i) != 1) {
                     buf += ' ';
                     if (size >= 2)
-                        appendHexByte(buf, g.rom(g.retRomIndex(s + 1)));
+                        putHexByte(buf, g.rom(g.retRomIndex(s + 1)));
                     else
                         buf += "  ";
                     buf += ' ';
                     if (size == 3)
-                        appendHexByte(buf, g.rom(g.retRomIndex(s + 2)));
+                        putHexByte(buf, g.rom(g.retRomIndex(s + 2)));
                     else
                         buf += "  ";
                 }
                 buf += ": ";
             }
             if (!isData) {
-                const std::int32_t w = retAddr16(g, s);
+                const std::int32_t w = size == 3 ? retAddr16(g, s) : 0;
                 // The decoder steps past the instruction's operand bytes.
                 s = decodeAt(ws, eng, style, s, true, true, buf);
                 if (size == 3 && eng.codeAt(i) == 4 && w > 0 && opt.valCommentCode == 1)
                     appendRegisterComment(ws, w, buf);
             } else {
-                buf += opt.textDB;
-                buf += opt.cSep;
-                buf += opt.hSymb;
-                appendHexByte(buf, b);
+                put(buf, opt.textDB);
+                put(buf, opt.cSep);
+                put(buf, opt.hSymb);
+                putHexByte(buf, b);
                 if (vectorLine) {
                     if (k == 1)
                         buf +=

@@ -12,24 +12,18 @@ Engine::Engine()
     procSetOpSize(*this);
 }
 
-std::string_view Engine::lineTextAt(std::int32_t i) const {
-    if (i < 0 || i >= linesStored_) return {};
-    const std::size_t b = lineStart_[i];
-    const std::size_t e = lineStart_[i + 1];
-    return std::string_view(lineChars_).substr(b, e - b);
-}
-
 void Engine::setLineText(std::int32_t i, std::string_view text) {
     if (i < 0 || i > kLineMax || i > linesStored_) return;
-    lineChars_.resize(lineStart_[i]);
-    lineChars_ += text;
+    const std::size_t start = lineStart_[i];
+    if (lineChars_.size() != start) lineChars_.resize(start);
+    lineChars_.append(text.data(), text.size());
     linesStored_ = i + 1;
     lineStart_.set(i + 1, static_cast<std::uint32_t>(lineChars_.size()));
 }
 
 void Engine::appendLineText(std::int32_t i, std::string_view text) {
     if (i < 0 || i != linesStored_ - 1) return;
-    lineChars_ += text;
+    lineChars_.append(text.data(), text.size());
     lineStart_.set(i + 1, static_cast<std::uint32_t>(lineChars_.size()));
 }
 

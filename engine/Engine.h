@@ -87,7 +87,11 @@ class Engine {
     void setBranchLabelAt(std::int32_t addr) { branchLabelMap.set(addr, 1); }
 
     // Listing lines: the text built by the line pass and the CPU address of its first byte.
-    std::string_view lineTextAt(std::int32_t i) const;
+    std::string_view lineTextAt(std::int32_t i) const {
+        if (i < 0 || i >= linesStored_) return {};
+        const std::size_t b = lineStart_[i];
+        return std::string_view(lineChars_.data() + b, lineStart_[i + 1] - b);
+    }
     std::int32_t lineAddrAt(std::int32_t i) const { return lineAddr[i]; }
     void setLineAddrAt(std::int32_t i, std::int32_t addr) { lineAddr.set(i, addr); }
     /// Stores the text of line i; lines are filled in order, so i is at most one past the last.

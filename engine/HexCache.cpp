@@ -1,37 +1,32 @@
-// Hex text of the listing's hot paths: retHexByte's answers for every byte, worked out once.
+// Hex text for hot paths: the same text as retHexByte(b, 2) and retHexLong(v, width), appended
+// in one piece.
 #include "core/Hex.h"
 #include "engine/Steps.h"
-
-#include <array>
+#include "engine/TextAppend.h"
 
 namespace orvane {
 
-namespace {
-struct ByteHex {
-    std::array<char, 512> digits{};
-    ByteHex() {
-        for (int b = 0; b < 256; ++b) {
-            const std::string s = retHexByte(static_cast<std::uint8_t>(b), 2);
-            digits[static_cast<std::size_t>(b) * 2] = s[0];
-            digits[static_cast<std::size_t>(b) * 2 + 1] = s[1];
-        }
-    }
-};
-const ByteHex kByteHex;
-} // namespace
-
 void appendHexByte(std::string &out, std::uint8_t b) {
-    out.append(&kByteHex.digits[b * 2u], 2);
+    putHexByte(out, b);
 }
 
 void appendHex(std::string &out, std::int32_t v, int width) {
-    if (v < 0 || v > 0xFFFF || width < 4) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    constexpr int kMax = 24;
+    if (width > kMax - 8) {
         out += retHexLong(v, width);
         return;
     }
-    out.append(static_cast<std::size_t>(width - 4), '0');
-    appendHexByte(out, static_cast<std::uint8_t>(v >> 8));
-    appendHexByte(out, static_cast<std::uint8_t>(v & 0xFF));
+    char text[kMax];
+    std::uint32_t u = static_cast<std::uint32_t>(v);
+    int n = 0;
+    do {
+        text[kMax - 1 - n++] = kDigits[u & 15];
+        u >>= 4;
+    } while (u != 0);
+    while (n < width)
+        text[kMax - 1 - n++] = '0';
+    out.append(text + kMax - n, static_cast<std::size_t>(n));
 }
 
 } // namespace orvane

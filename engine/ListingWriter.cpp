@@ -4,6 +4,7 @@
 #include "core/Paths.h"
 #include "engine/ListingLayout.h"
 #include "engine/Steps.h"
+#include "engine/TextAppend.h"
 
 #include <algorithm>
 
@@ -12,8 +13,9 @@ namespace orvane {
 namespace {
 
 void putLine(std::string &out, std::string_view text) {
-    out += text;
-    out.append("\r\n", 2);
+    out.append(text.data(), text.size());
+    out.push_back('\r');
+    out.push_back('\n');
 }
 
 const char *vectorLabel(std::int32_t r) {
@@ -85,14 +87,14 @@ void procWriteLines(Workspace &ws, Engine &eng, std::string &out) {
                     (eng.labelAt(r) == 2 || opt.NoBlankWithBranchLabel == 0))
                     putLine(out, "");
                 std::string &name = labelField;
-                name = opt.labelAsterix;
-                name += opt.labelPrefix;
+                put(name, opt.labelAsterix);
+                put(name, opt.labelPrefix);
                 if (names)
                     names->appendLabel(name, a, opt.inOpAddrLen);
                 else
                     appendHex(name, d, opt.inOpAddrLen);
-                name += opt.labelColon;
-                name += opt.cLSep;
+                put(name, opt.labelColon);
+                put(name, opt.cLSep);
                 if (sameLine) {
                     labelHere = true;
                 } else {
@@ -107,24 +109,23 @@ void procWriteLines(Workspace &ws, Engine &eng, std::string &out) {
                 names->appendAddress(addrField, a, opt.addrLen);
             else
                 appendHex(addrField, d, opt.addrLen);
-            if (sameLine) {
-                addrField += ": ";
-            } else {
-                addrField += ':';
-                addrField += opt.cTab;
-            }
+            addrField.push_back(':');
+            if (sameLine)
+                addrField.push_back(' ');
+            else
+                put(addrField, opt.cTab);
         }
 
         if (labelHere) {
-            out += leadTab;
-            out += addrField;
-            out += labelField;
+            put(out, leadTab);
+            put(out, addrField);
+            put(out, labelField);
         } else if (mode == 1) {
-            out += extendTo(addrField, W, opt.TabSize);
+            put(out, extendTo(addrField, W, opt.TabSize));
         } else if (mode == 2) {
-            out += extendOnce(addrField, W);
+            put(out, extendOnce(addrField, W));
         } else {
-            out += addrField;
+            put(out, addrField);
         }
         putLine(out, eng.lineTextAt(i));
 

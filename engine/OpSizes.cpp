@@ -18,16 +18,4 @@ bool setOpSizesFromSettings(Engine &eng, const Options &opt) {
     return changed;
 }
 
-std::int32_t foldCpu(const Game &g, std::int32_t addr) {
-    return (g.prgPages == 1 && addr >= 0xC000) ? addr - 0x4000 : addr;
-}
-
-std::int32_t retAddr16(const Game &g, std::int32_t opcodeAddr) {
-    // Each operand byte is translated on its own, so a word across $BFFF/$C000 of a
-    // mapper-2 game reads its high byte from the fixed bank.
-    const std::int32_t low = g.rom(g.retRomIndex(opcodeAddr + 1));
-    const std::int32_t high = g.rom(g.retRomIndex(opcodeAddr + 2));
-    return foldCpu(g, high * 256 + low);
-}
-
 } // namespace orvane

@@ -1,54 +1,98 @@
 // Operand texts. Every one starts with the separator (cSep) so the decoder only joins mnemonic and
 // operand.
-#include "core/Hex.h"
 #include "engine/Steps.h"
+#include "engine/TextAppend.h"
 
 namespace orvane {
 
 namespace {
-std::string byteHex(const Workspace &ws, std::int32_t wAddr) {
+std::uint8_t byteAt(const Workspace &ws, std::int32_t wAddr) {
+    return ws.game.rom(ws.game.retRomIndex(wAddr));
+}
+
+template <typename Append> std::string asText(Append append) {
     std::string s;
-    appendHexByte(s, ws.game.rom(ws.game.retRomIndex(wAddr)));
+    append(s);
     return s;
 }
 } // namespace
 
+void appendImmediateData8(const Workspace &ws, const std::string &sep, std::int32_t wAddr,
+                          std::string &out) {
+    put(out, sep);
+    put(out, ws.options.dataSymb);
+    putHexByte(out, byteAt(ws, wAddr));
+}
+
+void appendZPD(const Workspace &ws, const std::string &sep, std::int32_t wAddr,
+               std::string &out) {
+    put(out, sep);
+    put(out, ws.options.zpPrefix);
+    putHexByte(out, byteAt(ws, wAddr));
+}
+
+void appendZPindexed(const Workspace &ws, const std::string &sep, std::int32_t wAddr, char xy,
+                     std::string &out) {
+    appendZPD(ws, sep, wAddr, out);
+    put(out, ws.options.withxySep);
+    out.push_back(xy);
+}
+
+void appendIndirectPreX(const Workspace &ws, const std::string &sep, std::int32_t wAddr,
+                        std::string &out) {
+    put(out, sep);
+    out.push_back('(');
+    put(out, ws.options.hSymb);
+    putHexByte(out, byteAt(ws, wAddr));
+    put(out, ws.options.withxySep);
+    out.push_back('X');
+    out.push_back(')');
+}
+
+void appendIndirectPostY(const Workspace &ws, const std::string &sep, std::int32_t wAddr,
+                         std::string &out) {
+    put(out, sep);
+    out.push_back('(');
+    put(out, ws.options.hSymb);
+    putHexByte(out, byteAt(ws, wAddr));
+    out.push_back(')');
+    put(out, ws.options.withxySep);
+    out.push_back('Y');
+}
+
+void appendAbs(const Workspace &ws, const std::string &sep, std::int32_t wAddr16,
+               std::string &out) {
+    put(out, sep);
+    put(out, ws.options.addr16symb);
+    appendHex(out, wAddr16, ws.options.inOpAddrLen);
+}
+
 std::string formatImmediateData8(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    const Options &o = ws.options;
-    return sep + o.dataSymb + byteHex(ws, wAddr);
+    return asText([&](std::string &s) { appendImmediateData8(ws, sep, wAddr, s); });
 }
 
 std::string formatZPD(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    const Options &o = ws.options;
-    return sep + o.zpPrefix + byteHex(ws, wAddr);
+    return asText([&](std::string &s) { appendZPD(ws, sep, wAddr, s); });
 }
 
 std::string formatZPindexedWithX(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    const Options &o = ws.options;
-    return sep + o.zpPrefix + byteHex(ws, wAddr) + o.withxySep + "X";
+    return asText([&](std::string &s) { appendZPindexed(ws, sep, wAddr, 'X', s); });
 }
 
 std::string formatZPindexedWithY(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    const Options &o = ws.options;
-    return sep + o.zpPrefix + byteHex(ws, wAddr) + o.withxySep + "Y";
+    return asText([&](std::string &s) { appendZPindexed(ws, sep, wAddr, 'Y', s); });
 }
 
 std::string formatIndirectPreX(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    const Options &o = ws.options;
-    return sep + "(" + o.hSymb + byteHex(ws, wAddr) + o.withxySep + "X)";
+    return asText([&](std::string &s) { appendIndirectPreX(ws, sep, wAddr, s); });
 }
 
 std::string formatIndirectPostY(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    const Options &o = ws.options;
-    return sep + "(" + o.hSymb + byteHex(ws, wAddr) + ")" + o.withxySep + "Y";
+    return asText([&](std::string &s) { appendIndirectPostY(ws, sep, wAddr, s); });
 }
 
 std::string formatAbs(const Workspace &ws, const std::string &sep, std::int32_t wAddr16) {
-    const Options &o = ws.options;
-    std::string s = sep;
-    s += o.addr16symb;
-    appendHex(s, wAddr16, o.inOpAddrLen);
-    return s;
+    return asText([&](std::string &s) { appendAbs(ws, sep, wAddr16, s); });
 }
 
 } // namespace orvane

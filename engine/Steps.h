@@ -24,9 +24,17 @@ struct DecodeStyle {
 
 // Opcode sizes and address stepping.
 /// A one-page game is held at $8000-$BFFF: fold $C000-$FFFF onto it; other games unchanged.
-std::int32_t foldCpu(const Game &g, std::int32_t addr);
+inline std::int32_t foldCpu(const Game &g, std::int32_t addr) {
+    return (g.prgPages == 1 && addr >= 0xC000) ? addr - 0x4000 : addr;
+}
 /// The operand word of the instruction whose opcode is at CPU address opcodeAddr, folded.
-std::int32_t retAddr16(const Game &g, std::int32_t opcodeAddr);
+/// Each operand byte is translated on its own, so a word across $BFFF/$C000 of a mapper-2 game
+/// reads its high byte from the fixed bank.
+inline std::int32_t retAddr16(const Game &g, std::int32_t opcodeAddr) {
+    const std::int32_t low = g.rom(g.retRomIndex(opcodeAddr + 1));
+    const std::int32_t high = g.rom(g.retRomIndex(opcodeAddr + 2));
+    return foldCpu(g, high * 256 + low);
+}
 /// Sets the two sizes that follow settings: BRK 1 or 2 bytes, SED 1 byte or not an instruction.
 /// Tells whether either size changed.
 bool setOpSizesFromSettings(Engine &eng, const Options &opt);
@@ -61,6 +69,18 @@ std::string formatZPindexedWithY(const Workspace &ws, const std::string &sep, st
 std::string formatIndirectPreX(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
 std::string formatIndirectPostY(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
 std::string formatAbs(const Workspace &ws, const std::string &sep, std::int32_t wAddr16);
+/// The same texts appended to out, for the line pass.
+void appendImmediateData8(const Workspace &ws, const std::string &sep, std::int32_t wAddr,
+                          std::string &out);
+void appendZPD(const Workspace &ws, const std::string &sep, std::int32_t wAddr, std::string &out);
+/// Zero page indexed with xy ('X' or 'Y').
+void appendZPindexed(const Workspace &ws, const std::string &sep, std::int32_t wAddr, char xy,
+                     std::string &out);
+void appendIndirectPreX(const Workspace &ws, const std::string &sep, std::int32_t wAddr,
+                        std::string &out);
+void appendIndirectPostY(const Workspace &ws, const std::string &sep, std::int32_t wAddr,
+                         std::string &out);
+void appendAbs(const Workspace &ws, const std::string &sep, std::int32_t wAddr16, std::string &out);
 
 // Comments.
 /// toRet with the name of the hardware register at wAddr appended, or unchanged.
@@ -70,6 +90,9 @@ void appendRegisterComment(const Workspace &ws, std::int32_t wAddr, std::string 
 /// Comment of the branch at branchAddr to addrFull.
 std::string retBranchComment(const Workspace &ws, const DecodeStyle &style,
                              std::int32_t branchAddr, std::int32_t addrFull);
+/// The same comment appended to out.
+void appendBranchComment(const Workspace &ws, const DecodeStyle &style, std::int32_t branchAddr,
+                         std::int32_t addrFull, std::string &out);
 
 // Trace and linear scan.
 /// 1 when the byte at CPU address wAddr ends or diverts a route (branch, JSR, JMP, RTS).

@@ -1,7 +1,9 @@
 // The validity scan: marks in InvalidMap every position where no instruction can start.
 #include "engine/Steps.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <vector>
 
 namespace orvane {
@@ -153,31 +155,50 @@ bool scanPosValid(const Workspace &ws, Engine &eng, std::int32_t s) {
 void runValidityPasses(Workspace &ws, Engine &eng) {
     const Game &g = ws.game;
     markCallTargets(ws, eng);
+    // The step at which each position was marked; positions outside were never looked at.
+    CheckedTable<std::uint32_t> markedAt(0x7FF0, 0x1000F);
+    std::uint32_t step = 0;
     for (std::int32_t a = g.gameEnd; a >= eng.scanBottom; --a)
-        scanPosValid(ws, eng, a);
+        if (scanPosValid(ws, eng, a)) markedAt.set(a, g.gameEnd - a + 1);
+    step = static_cast<std::uint32_t>(std::max(0, g.gameEnd - eng.scanBottom + 1));
+    // The first pass looked at a in step gameEnd - a + 1; 0: not looked at yet.
+    auto firstLook = [&](std::int32_t a) -> std::uint32_t {
+        return a >= eng.scanBottom && a <= g.gameEnd ? static_cast<std::uint32_t>(g.gameEnd - a + 1)
+                                                     : 0;
+    };
     // The later passes look again only at positions still unmarked (a step marks nothing but
     // its own position, and a marked one has nothing left to learn), and of those only at the
     // ones where a position they read was marked since they were last looked at: any other
     // would come to the same verdict. Order stays descending, so the map ends as eight plain
     // passes leave it.
+    // Dependencies are kept as distances from the position (both lie in $8000-$FFFF, so the
+    // distance fits 16 bits); kNoDep stands for none.
+    constexpr std::int16_t kNoDep = INT16_MIN;
     struct Live {
         std::int32_t addr;
         std::uint32_t lastLook;
-        std::array<std::int32_t, 4> deps;
+        std::array<std::int16_t, 4> rel;
+        std::uint32_t marked(const CheckedTable<std::uint32_t> &m, int k) const {
+            return rel[k] == kNoDep ? 0 : m[addr + rel[k]];
+        }
     };
     std::vector<Live> live;
     live.reserve(static_cast<std::size_t>(g.gameEnd + 2 - 0x8000));
-    for (std::int32_t a = g.gameEnd + 1; a >= 0x8000; --a)
-        if (eng.invalidAt(g.retRomIndex(a)) == 0) live.push_back({a, 0, validityDeps(ws, eng, a)});
-    // The step at which each position was marked; positions outside it were never looked at.
-    CheckedTable<std::uint32_t> markedAt(0x7FF0, 0x1000F);
-    std::uint32_t step = 0;
+    for (std::int32_t a = g.gameEnd + 1; a >= 0x8000; --a) {
+        if (eng.invalidAt(g.retRomIndex(a)) != 0) continue;
+        Live p{a, firstLook(a), {kNoDep, kNoDep, kNoDep, kNoDep}};
+        const std::array<std::int32_t, 4> deps = validityDeps(ws, eng, a);
+        for (int k = 0; k < 4; ++k)
+            if (deps[k] >= 0x8000) p.rel[k] = static_cast<std::int16_t>(deps[k] - a);
+        live.push_back(p);
+    }
     for (eng.scanPass = 1; eng.scanPass <= 7; ++eng.scanPass) {
         std::size_t kept = 0;
         for (Live &p : live) {
-            const bool look = eng.scanPass == 1 || markedAt[p.deps[0]] > p.lastLook ||
-                              markedAt[p.deps[1]] > p.lastLook ||
-                              markedAt[p.deps[2]] > p.lastLook || markedAt[p.deps[3]] > p.lastLook;
+            const bool look = p.lastLook == 0 || p.marked(markedAt, 0) > p.lastLook ||
+                              p.marked(markedAt, 1) > p.lastLook ||
+                              p.marked(markedAt, 2) > p.lastLook ||
+                              p.marked(markedAt, 3) > p.lastLook;
             if (look) {
                 p.lastLook = ++step;
                 if (scanPosValid(ws, eng, p.addr)) {
