@@ -27,6 +27,9 @@ struct Job {
     std::string exportDir;          // export: the source folder, with a final separator
     bool verify = false;            // export --verify
     AnalysisFacts facts;            // what --cdl and --labels will add to the analysis
+    std::string cdl;                 // --cdl FILE (absolute)
+    std::vector<std::string> labelFiles; // --labels FILE... (absolute)
+    std::string labelFormat = "nl";  // labels --format
     std::string format = "bmp";     // extract --format
     int page = -1;                  // insert --page (-1: the first page, unchecked)
 };
@@ -64,6 +67,7 @@ int cmdClean(Job &job);
 int cmdPeek(Job &job);
 int cmdPoke(Job &job);
 int cmdExport(Job &job);
+int cmdLabels(Job &job);
 
 /// Parses argv and runs the subcommand; the whole program apart from main().
 int run(int argc, char **argv);

@@ -8,7 +8,14 @@ namespace orvane::cli {
 int cmdDisassemble(Job &job) {
     // The engine's tables are large; keep them off the stack.
     auto eng = std::make_unique<Engine>();
+    eng->factSources = {job.cdl, job.labelFiles};
     return GoClickDisassemble(job.ws, *eng) == 1 ? 1 : 0;
+}
+
+int cmdLabels(Job &job) {
+    auto eng = std::make_unique<Engine>();
+    eng->factSources = {job.cdl, job.labelFiles};
+    return GoClickLabels(job.ws, *eng, job.labelFormat) == 1 ? 1 : 0;
 }
 
 } // namespace orvane::cli

@@ -20,6 +20,25 @@ void markCode(const Workspace &ws, Engine &eng, std::int32_t s) {
         eng.setCodeAt(g.retRomIndex(s + k), 5);
 }
 
+void appendLabelName(std::string &buf, const Engine &eng, const Options &opt, std::int32_t t,
+                     std::int32_t shown) {
+    if (const std::string *name = outsideName(eng, t)) {
+        buf += *name;
+        return;
+    }
+    buf += opt.labelPrefix;
+    appendHex(buf, shown, 4);
+}
+
+// A named RAM or register operand: its number in the operand text becomes the name.
+void nameOperand(std::string &text, const Engine &eng, std::int32_t addr,
+                 const std::string &number) {
+    const std::string *name = outsideName(eng, addr);
+    if (!name || addr >= 0x8000) return;
+    const std::size_t at = text.find(number);
+    if (at != std::string::npos) text.replace(at, number.size(), *name);
+}
+
 } // namespace
 
 void procScanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, int withComments) {
@@ -54,8 +73,7 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
             buf += sep;
             if (opt.BranchToLabels == 1 && opt.UseLabels == 1) {
                 eng.setBranchLabelAt(t);
-                buf += opt.labelPrefix;
-                appendHex(buf, style.shown(t), 4);
+                appendLabelName(buf, eng, opt, t, style.shown(t));
             } else {
                 buf += opt.hSymb;
                 appendHexByte(buf, off);
@@ -72,8 +90,12 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
         if (listing) {
             buf += "JSR";
             buf += sep;
-            buf += opt.UseLabels == 1 ? opt.labelPrefix : opt.addr16symb;
-            appendHex(buf, style.shown(t), 4);
+            if (opt.UseLabels == 1) {
+                appendLabelName(buf, eng, opt, t, style.shown(t));
+            } else {
+                buf += opt.addr16symb;
+                appendHex(buf, style.shown(t), 4);
+            }
             // The routine pulls its own return address: the byte after the call is data.
             if (opt.ByteAfterStackTrickJSRInv == 1 && t > 0x8000 &&
                 checkForStackTrick(ws, eng, t) == 1)
@@ -94,8 +116,7 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
                 if (here) {
                     buf += opt.toSelfString;
                 } else {
-                    buf += opt.labelPrefix;
-                    appendHex(buf, style.shown(t), 4);
+                    appendLabelName(buf, eng, opt, t, style.shown(t));
                 }
                 if (toSelf && withComments) {
                     buf += opt.commSymb;
@@ -144,30 +165,43 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
                 buf += formatImmediateData8(ws, sep, operand);
                 break;
             case Mode::Zp:
-                buf += formatZPD(ws, sep, operand);
-                break;
             case Mode::Zpx:
-                buf += formatZPindexedWithX(ws, sep, operand);
-                break;
             case Mode::Zpy:
-                buf += formatZPindexedWithY(ws, sep, operand);
-                break;
             case Mode::Izx:
-                buf += formatIndirectPreX(ws, sep, operand);
+            case Mode::Izy: {
+                std::string text = info.mode == Mode::Zp    ? formatZPD(ws, sep, operand)
+                                   : info.mode == Mode::Zpx ? formatZPindexedWithX(ws, sep, operand)
+                                   : info.mode == Mode::Zpy ? formatZPindexedWithY(ws, sep, operand)
+                                   : info.mode == Mode::Izx ? formatIndirectPreX(ws, sep, operand)
+                                                            : formatIndirectPostY(ws, sep, operand);
+                if (opt.UseLabels == 1 && !eng.outside.names.empty()) {
+                    const std::uint8_t zp = g.rom(g.retRomIndex(operand));
+                    const bool indirect = info.mode == Mode::Izx || info.mode == Mode::Izy;
+                    std::string number = indirect ? opt.hSymb : opt.zpPrefix;
+                    appendHexByte(number, zp);
+                    nameOperand(text, eng, zp, number);
+                }
+                buf += text;
                 break;
-            case Mode::Izy:
-                buf += formatIndirectPostY(ws, sep, operand);
-                break;
+            }
             case Mode::Abs:
             case Mode::Abx:
-            case Mode::Aby:
+            case Mode::Aby: {
                 last = s + 2;
-                buf += formatAbs(ws, sep, retAddr16(g, s));
+                const std::int32_t w = retAddr16(g, s);
+                std::string text = formatAbs(ws, sep, w);
+                if (opt.UseLabels == 1 && !eng.outside.names.empty()) {
+                    std::string number = opt.addr16symb;
+                    appendHex(number, w, opt.inOpAddrLen);
+                    nameOperand(text, eng, w, number);
+                }
+                buf += text;
                 if (info.mode != Mode::Abs) {
                     buf += opt.withxySep;
                     buf += info.mode == Mode::Abx ? 'X' : 'Y';
                 }
                 break;
+            }
             case Mode::Ind:
             case Mode::Rel:
                 break; // handled above

@@ -129,6 +129,11 @@ int procProcess(Workspace &ws, Engine &eng) {
     ws.updateStatus("Preliminary scan...");
     runValidityPasses(ws, eng);
 
+    // A code/data log overrides the scans where it saw the game run; its starts are traced.
+    const std::size_t plainEntries = eng.entryPoints.size();
+    if (!eng.outside.prgMarks.empty())
+        enterLoggedBytes(ws, eng, windowMarks(ws, eng.outside.prgMarks), eng.outside.loggedRoles);
+
     if (opt.RunTrace == 1) {
         if (procTrace(ws, eng) == 1) {
             if (opt.valLinearOnTraceFail == 1) {
@@ -139,6 +144,7 @@ int procProcess(Workspace &ws, Engine &eng) {
                 procLinearScan(ws, eng);
             } else {
                 ws.updateStatus(" Disassembly stopped. No output file created.", 1);
+                eng.entryPoints.resize(plainEntries);
                 procCleanUp(ws, eng, 1);
                 return 1;
             }
@@ -148,6 +154,8 @@ int procProcess(Workspace &ws, Engine &eng) {
         eng.scanBottom = 0x8000;
         procLinearScan(ws, eng);
     }
+    if (!eng.outside.loggedRoles.empty()) settleLoggedBytes(ws, eng, eng.outside.loggedRoles);
+    eng.entryPoints.resize(plainEntries);
 
     // The six vector bytes are always data.
     if (eng.OpSizeTable[g.rom(g.retRomIndex(g.gameEnd - 1))] == 3 ||
@@ -184,6 +192,7 @@ int GoClickDisassemble(Workspace &ws, Engine &eng) {
     if (checkJobPaths(ws) == 1) return 1;
     ws.updateStatus("Reading input file");
     if (procLoadRom(ws) == 1) return 1;
+    if (readOutsideFacts(ws, eng.factSources, eng.outside) == 1) return 1;
     if (procProcess(ws, eng) == 1) return 1;
     ws.updateStatus("Writing output file");
     return procWrite(ws, eng);

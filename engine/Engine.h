@@ -5,6 +5,7 @@
 #include "core/CheckedTable.h"
 #include "core/Game.h"
 #include "core/Workspace.h"
+#include "engine/OutsideFacts.h"
 
 #include <cstdint>
 #include <string>
@@ -46,6 +47,10 @@ class Engine {
     /// the trace (calls from other banks, a code/data log). Empty in a plain run; the caller
     /// that fills it also empties it.
     std::vector<std::int32_t> entryPoints;
+    /// A code/data log and label files to take (set by the caller before Go), and what was read
+    /// from them for the current run.
+    FactSources factSources;
+    OutsideFacts outside;
 
     /// Byte count of each opcode, 0 for values that are not instructions.
     std::uint8_t OpSizeTable[256] = {};

@@ -25,6 +25,22 @@ const char *vectorLabel(std::int32_t r) {
     }
 }
 
+// Comments of label files for the bytes of line i, one line each, before the line.
+void putComments(std::string &out, const Options &opt, const Engine &eng, std::int32_t i) {
+    const std::int32_t a = eng.lineAddrAt(i);
+    const std::int32_t next = i + 1 < eng.lineCount ? eng.lineAddrAt(i + 1) : a + 1;
+    const auto &comments = eng.outside.comments;
+    for (auto c = comments.lower_bound(a); c != comments.end() && c->first < next; ++c) {
+        std::size_t pos = 0;
+        while (pos <= c->second.size()) {
+            std::size_t eol = c->second.find('\n', pos);
+            if (eol == std::string::npos) eol = c->second.size();
+            putLine(out, opt.commCoreSymb + " " + c->second.substr(pos, eol - pos));
+            pos = eol + 1;
+        }
+    }
+}
+
 } // namespace
 
 int labelColumnWidth(const Options &opt, bool leadTab) {
@@ -70,8 +86,10 @@ int procWrite(Workspace &ws, Engine &eng) {
         if (opt.UseLabels == 1) {
             const std::int32_t r = IsALabel(ws, eng, i);
             if (r <= -2) {
-                const std::string name =
-                    opt.labelAsterix + opt.labelPrefix + vectorLabel(r) + opt.labelColon;
+                const std::string *own = outsideName(eng, a);
+                const std::string name = opt.labelAsterix +
+                                         (own ? *own : opt.labelPrefix + vectorLabel(r)) +
+                                         opt.labelColon;
                 if (sameLine) {
                     labelField = name + opt.cTab;
                     labelHere = true;
@@ -85,8 +103,12 @@ int procWrite(Workspace &ws, Engine &eng) {
                     putLine(out, "");
                 std::string &name = labelField;
                 name = opt.labelAsterix;
-                name += opt.labelPrefix;
-                appendHex(name, d, opt.inOpAddrLen);
+                if (const std::string *own = outsideName(eng, a)) {
+                    name += *own;
+                } else {
+                    name += opt.labelPrefix;
+                    appendHex(name, d, opt.inOpAddrLen);
+                }
                 name += opt.labelColon;
                 name += opt.cLSep;
                 if (sameLine) {
@@ -108,6 +130,7 @@ int procWrite(Workspace &ws, Engine &eng) {
             }
         }
 
+        if (!eng.outside.comments.empty()) putComments(out, opt, eng, i);
         if (labelHere) {
             out += leadTab;
             out += addrField;

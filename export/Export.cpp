@@ -9,7 +9,9 @@
 #include "export/SourceWriter.h"
 #include "export/Verify.h"
 
+#include <map>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 
 namespace orvane {
@@ -53,6 +55,32 @@ std::string missingTools(std::string &ca65, std::string &ld65) {
     if (ca65.empty()) return "ca65";
     if (ld65.empty()) return "ld65";
     return {};
+}
+
+// Names from label files, at the addresses the source places them; a name the source already
+// gives a register is kept for that register.
+void addOutsideNames(Workspace &ws, const Engine &eng, AnalysisFacts &facts) {
+    std::map<std::string, std::int32_t> builtIn;
+    for (std::int32_t a = 0x2000; a <= 0x4017; ++a)
+        if (const char *n = registerEquate(a)) builtIn[n] = a;
+    std::set<std::string> taken;
+    for (const auto &entry : eng.outside.names)
+        taken.insert(entry.second);
+    const std::int32_t shift = displayOffset(ws);
+    for (const auto &[addr, given] : eng.outside.names) {
+        std::string name = given;
+        auto b = builtIn.find(name);
+        if (b != builtIn.end() && b->second != addr) {
+            for (int n = 2;; ++n) {
+                name = given + "_" + std::to_string(n);
+                if (!taken.count(name) && !builtIn.count(name)) break;
+            }
+            taken.insert(name);
+            ws.updateStatus("Warning: Label \"" + given + "\" is the source's name for $" +
+                            retHexLong(b->second, 4) + "; renamed " + name + ".");
+        }
+        facts.names.emplace(addr >= 0x8000 ? addr + shift : addr, name);
+    }
 }
 
 int finish(Workspace &ws, Engine &eng, int rc) {
@@ -110,10 +138,13 @@ int GoClickExport(Workspace &ws, Engine &eng, const ExportRequest &req, ExportRe
     }
     ws.updateStatus("Reading input file");
     if (procLoadRom(ws) == 1) return 1;
+    if (readOutsideFacts(ws, eng.factSources, eng.outside) == 1) return 1;
     if (procProcess(ws, eng) == 1) return 1;
 
     auto model = std::make_unique<SourceModel>();
-    if (!buildSourceModel(ws, eng, req.facts, *model)) {
+    AnalysisFacts facts = req.facts;
+    addOutsideNames(ws, eng, facts);
+    if (!buildSourceModel(ws, eng, facts, *model)) {
         ws.updateStatus("Attempt failed: Cannot read the game file.");
         return finish(ws, eng, 1);
     }
@@ -121,7 +152,7 @@ int GoClickExport(Workspace &ws, Engine &eng, const ExportRequest &req, ExportRe
     SourceTexts texts;
     {
         SymbolsForSource symbols(opt);
-        texts = writeSourceTexts(ws, *model, req.facts, req.name);
+        texts = writeSourceTexts(ws, *model, facts, req.name);
     }
     res.listedInstructionBytes = model->listedInstructionBytes;
     res.exportedInstructionBytes = texts.instructionBytes;

@@ -215,11 +215,21 @@ void Writer::header(std::string &out, const std::string &name) {
 }
 
 void Writer::equates(std::string &out) const {
-    if (outside_.empty()) return;
-    out += "; Targets outside the program window (RAM, registers, other pages)\n";
-    for (std::int32_t t : outside_)
-        out += addressName(t) + " = $" + hex(t, 4) + "\n";
-    out += "\n";
+    if (!outside_.empty()) {
+        out += "; Targets outside the program window (RAM, registers, other pages)\n";
+        for (std::int32_t t : outside_)
+            out += addressName(t) + " = $" + hex(t, 4) + "\n";
+        out += "\n";
+    }
+    // Names of RAM and registers from label files.
+    std::string named;
+    for (const auto &[addr, name] : facts_.names) {
+        if (addr >= 0x8000 || outside_.count(addr)) continue;
+        const char *r = registerEquate(addr);
+        if (r && name == r) continue;
+        named += name + " = $" + hex(addr, 4) + "\n";
+    }
+    if (!named.empty()) out += "; RAM and registers, named by the label files\n" + named + "\n";
 }
 
 void Writer::dataBytes(std::string &out, std::int64_t fileOffset, std::int64_t count) const {
@@ -251,6 +261,8 @@ void Writer::instruction(std::string &out, std::int32_t cpu) {
     std::string comment;
     // Absolute operands below $0100 keep their two-byte form: ca65 would pick zero page.
     auto absOperand = [&] {
+        auto f = w < 0x8000 ? facts_.names.find(w) : facts_.names.end();
+        if (f != facts_.names.end()) return std::string(w < 0x100 ? "a:" : "") + f->second;
         if (const char *r = registerEquate(w)) return std::string(r);
         return std::string(w < 0x100 ? "a:$" : "$") + hex(w, 4);
     };
@@ -262,8 +274,18 @@ void Writer::instruction(std::string &out, std::int32_t cpu) {
     static const Shape kByteForms[] = {{Mode::Imm, " #$", ""},    {Mode::Zp, " $", ""},
                                        {Mode::Zpx, " $", ",X"},   {Mode::Zpy, " $", ",Y"},
                                        {Mode::Izx, " ($", ",X)"}, {Mode::Izy, " ($", "),Y"}};
-    for (const Shape &f : kByteForms)
-        if (f.mode == info.mode) line += f.open + hex(b1, 2) + f.close;
+    for (const Shape &f : kByteForms) {
+        if (f.mode != info.mode) continue;
+        auto named = f.mode == Mode::Imm ? facts_.names.end() : facts_.names.find(b1);
+        if (named == facts_.names.end()) {
+            line += f.open + hex(b1, 2) + f.close;
+        } else {
+            // The name replaces "$" and the digits; ca65 picks zero page for a known value.
+            std::string open = f.open;
+            open.pop_back();
+            line += open + named->second + f.close;
+        }
+    }
     switch (info.mode) {
     case Mode::Acc:
         line += " A";
