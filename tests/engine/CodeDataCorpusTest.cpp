@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace orvane;
 using namespace orvane::test;
@@ -101,4 +102,56 @@ TEST(CodeDataCorpus, ListingSplitEqualsAWholeLog) {
         ++measured;
     }
     EXPECT_GT(measured, 0);
+}
+
+// The generated game: ca65 source whose every PRG byte is known (instruction start, operand,
+// data, never touched), with the logs FCEUX and Mesen 2 would write of it. In the listing's
+// window every byte the logs saw is listed as what it is.
+TEST(CodeDataFixture, BothLogFormsGiveTheSourceTruth) {
+    for (const char *tool : {"python3", "ca65", "ld65"})
+        if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+            GTEST_SKIP() << tool << " is not installed";
+    TempDir built;
+    ASSERT_EQ(std::system((std::string("python3 ") + ORVANE_SOURCE_DIR +
+                           "/tests/support/make_annotated_game.py " + built.dir() + " 11")
+                              .c_str()),
+              0);
+    const std::vector<std::uint8_t> truth = readAll(built.path("truth.bin"));
+    ASSERT_FALSE(truth.empty());
+    for (const char *log : {"game.fceux.cdl", "game.mesen.cdl"}) {
+        SCOPED_TRACE(log);
+        EngineRig r;
+        r.ws.txtInPathAndFln = built.path("game.nes");
+        r.ws.options.setSymbols();
+        setOpSizesFromSettings(r.eng, r.ws.options);
+        ASSERT_EQ(procLoadRom(r.ws), 0);
+        ASSERT_EQ(readOutsideFacts(r.ws, {built.path(log), {}}, r.eng.outside), 0);
+        ASSERT_EQ(procProcess(r.ws, r.eng), 0);
+        const Game &g = r.ws.game;
+        long long seen = 0, wrong = 0;
+        std::int32_t firstWrong = -1;
+        std::vector<std::uint8_t> role(static_cast<std::size_t>(g.gameEnd - 0x8000 + 1), 3);
+        for (std::int32_t k = 0; k <= g.gameEnd - 0x8000; ++k) {
+            const std::int32_t i = g.retRomIndex(0x8000 + k);
+            const int n = r.eng.OpSizeTable[g.rom(i)];
+            if (r.eng.codeAt(i) == 1 || n == 0 || r.eng.invalidAt(i) == 1) continue;
+            role[static_cast<std::size_t>(k)] = 1;
+            for (int j = 1; j < n && k + j < static_cast<std::int32_t>(role.size()); ++j)
+                role[static_cast<std::size_t>(k + j)] = 2;
+            k += n - 1;
+        }
+        for (std::size_t k = 0; k < role.size(); ++k) {
+            const std::uint8_t t = truth[static_cast<std::size_t>(
+                g.retRomIndex(0x8000 + static_cast<std::int32_t>(k)) - 0x8000)];
+            if (t == 0) continue; // never touched: the engine's own guess
+            ++seen;
+            if (t != role[k]) {
+                ++wrong;
+                if (firstWrong < 0) firstWrong = 0x8000 + static_cast<std::int32_t>(k);
+            }
+        }
+        std::printf("%s: %lld bytes of the window seen, %lld listed otherwise\n", log, seen, wrong);
+        EXPECT_GT(seen, 0);
+        EXPECT_EQ(wrong, 0) << "first at $" << std::hex << firstWrong;
+    }
 }
