@@ -34,6 +34,12 @@ struct Job {
     int page = -1;                  // insert --page (-1: the first page, unchecked)
 };
 
+/// The code/data log and label files of a run, for the refusals that are about them.
+struct FactPaths {
+    std::string cdl;
+    std::vector<std::string> labels;
+};
+
 /// Prints each status line once it is complete, exactly as the status panel shows it, to
 /// `out` (nothing when it is null); a refusal or error goes to standard error as well, with
 /// the path it is about.
@@ -42,6 +48,7 @@ class StatusPrinter {
     StatusPrinter(Workspace &ws, std::FILE *out);
     ~StatusPrinter() { flush(); }
     void flush();
+    void setFactPaths(FactPaths paths) { facts_ = std::move(paths); }
 
   private:
     void complete(const std::string &line);
@@ -49,12 +56,14 @@ class StatusPrinter {
     Workspace &ws_;
     std::FILE *out_;
     bool pending_ = false;
+    FactPaths facts_;
 };
 
 /// A status line as standard error repeats it: the line without its final stop, then the path
 /// it is about ("Attempt failed: NES game not found: /x/y.nes"); "" for a line that reports no
 /// refusal or error.
-std::string errorWithPath(const std::string &line, const Workspace &ws);
+std::string errorWithPath(const std::string &line, const Workspace &ws,
+                          const FactPaths *facts = nullptr);
 
 /// Prints "Error: <msg>" on standard error and returns 2.
 int usageError(const std::string &msg);

@@ -356,6 +356,7 @@ int run(int argc, char **argv) {
                      "Warning: no iNES signature; treating the first 16 bytes as a header.\n");
 
     StatusPrinter printer(job.ws, stdout);
+    printer.setFactPaths({job.cdl, job.labelFiles});
     int rc = 2;
     if (dis->parsed())
         rc = cmdDisassemble(job);

@@ -117,8 +117,14 @@ TEST(CliLabels, ARefusedLogStopsTheJobAndWritesNothing) {
                              "40960 (32768 PRG + 8192 CHR).\n"),
                   std::string::npos)
             << r.out;
-        EXPECT_EQ(r.err.find("Wrote "), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, "Attempt failed: The code/data log has 100 bytes; this game needs 40960 "
+                         "(32768 PRG + 8192 CHR): " +
+                             tmp.path("short.cdl") + "\n");
     }
+    const CliRun missing = runCli({"disassemble", game, "--labels", tmp.path("none.nl")});
+    EXPECT_EQ(missing.rc, 1);
+    EXPECT_EQ(missing.err, "Attempt failed: Cannot read the label file none.nl: " +
+                               tmp.path("none.nl") + "\n");
     EXPECT_EQ(fileLength(tmp.path("named.txt")), -1);
 }
 
