@@ -82,8 +82,9 @@ TEST(CliLabels, RoundTripOnCorpusGames) {
     const std::string dir = romsDir();
     if (dir.empty()) GTEST_SKIP() << "no shared ROM folder";
     const std::string base = dir.back() == '/' ? dir : dir + "/";
+    // 32 KB, 16 KB shown at $C000, and UxROM's first and last page.
     for (const char *g : {"AccuracyCoin.nes", "robo-ninja-climb.nes", "nrom-template.nes",
-                          "megamountain.nes"}) {
+                          "megamountain.nes", "super-homebrew-war.nes"}) {
         SCOPED_TRACE(g);
         if (fileLength(base + g) <= 0) continue;
         roundTrip(base + g, "nl");
@@ -133,7 +134,7 @@ TEST(CliLabels, ExportUsesTheNamesAndStillRebuildsTheGame) {
     const std::string game = namedGame().write(tmp.path("named.nes"));
     ASSERT_TRUE(writeNewFile(tmp.path("named.mlb"), "P:0010:SetControl:picture on\n"
                                                     "R:0005:counter\nR:0300:buffer\n"
-                                                    "G:2000:PPU_CTRL\n"));
+                                                    "G:2000:PPU_CTRL\nR:0007:PPUMASK\n"));
     const bool tools = std::system("command -v ca65 >/dev/null 2>&1 && "
                                    "command -v ld65 >/dev/null 2>&1") == 0;
     std::vector<std::string> args = {"export", game, "--labels", tmp.path("named.mlb")};
@@ -143,8 +144,13 @@ TEST(CliLabels, ExportUsesTheNamesAndStillRebuildsTheGame) {
     if (tools) {
         EXPECT_NE(r.out.find("Verified: 40976 bytes identical.\n"), std::string::npos);
     }
+    // A name the source gives a register is kept for the register.
+    EXPECT_NE(r.out.find("Warning: Label \"PPUMASK\" is the source's name for $2001; renamed "
+                         "PPUMASK_2.\n"),
+              std::string::npos)
+        << r.out;
     const std::string s = readText(tmp.path("named_src/named.s"));
-    for (const char *text : {"counter = $0005\n", "buffer = $0300\n", "PPU_CTRL = $2000\n",
+    for (const char *text : {"counter = $0005\n", "buffer = $0300\n", "PPU_CTRL = $2000\n", "PPUMASK_2 = $0007\n",
                              "\tLDA counter\n", "\tSTA buffer\n", "\tJSR SetControl\n",
                              "SetControl:\n", "\tSTA PPU_CTRL\t"})
         EXPECT_NE(s.find(text), std::string::npos) << text << "\n" << s;
