@@ -27,11 +27,12 @@ struct Job {
     std::string exportDir;          // export: the source folder, with a final separator
     bool verify = false;            // export --verify
     AnalysisFacts facts;            // what --cdl and --labels will add to the analysis
-    std::string cdl;                 // --cdl FILE (absolute)
-    std::vector<std::string> labelFiles; // --labels FILE... (absolute)
-    std::string labelFormat = "nl";  // labels --format
     std::string format = "bmp";     // extract --format
     int page = -1;                  // insert --page (-1: the first page, unchecked)
+
+    std::string cdl;                     // --cdl FILE (absolute)
+    std::vector<std::string> labelFiles; // --labels FILE... (absolute)
+    std::string labelFormat = "nl";      // labels --format
 };
 
 /// The code/data log and label files of a run, for the refusals that are about them.

@@ -74,8 +74,8 @@ int prepare(Job &job, const std::string &outDir, const std::vector<std::string> 
     return 0;
 }
 
-const char *const kCommands[] = {"disassemble", "export", "labels", "extract",  "insert",
-                                 "analyse",     "clean",  "peek",   "poke",     "settings"};
+const char *const kCommands[] = {"disassemble", "export", "labels", "extract", "insert",
+                                 "analyse",     "clean",  "peek",   "poke",    "settings"};
 
 std::size_t editDistance(const std::string &a, const std::string &b) {
     std::vector<std::size_t> row(b.size() + 1);

@@ -94,8 +94,8 @@ int GoClickLabels(Workspace &ws, Engine &eng, const std::string &format) {
     if (format == "mlb") {
         files.push_back({opt.asmFileName + ".mlb", writeMlbText(labels)});
     } else {
-        const std::string gameFile = ws.txtInPathAndFln.substr(
-            retPath(ws.txtInPathAndFln, ws.pathStyle).size());
+        const std::string gameFile =
+            ws.txtInPathAndFln.substr(retPath(ws.txtInPathAndFln, ws.pathStyle).size());
         files = writeNlFiles(labels, gameFile, shape, &skipped);
     }
     ws.updateStatus("Writing label files");

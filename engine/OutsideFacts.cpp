@@ -51,9 +51,7 @@ std::int32_t generatedFor(const Workspace &ws, const std::string &name) {
     if (rest.size() < 4) return -1;
     std::int32_t v = 0;
     for (char c : rest) {
-        const int d = (c >= '0' && c <= '9')   ? c - '0'
-                      : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                               : -1;
+        const int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
         if (d < 0) return -1;
         v = v * 16 + d;
         if (v > 0xFFFFF) return -1;
@@ -173,7 +171,9 @@ void enterLoggedBytes(const Workspace &ws, Engine &eng, const std::vector<std::u
     const std::int32_t count = static_cast<std::int32_t>(marks.size());
     const std::int32_t codeEnd = g.gameEnd - 0x8000; // code may not run into the vectors
     roles.assign(marks.size(), 0);
-    auto mark = [&](std::int32_t k) { return k >= 0 && k < count ? marks[static_cast<std::size_t>(k)] : 0; };
+    auto mark = [&](std::int32_t k) {
+        return k >= 0 && k < count ? marks[static_cast<std::size_t>(k)] : 0;
+    };
     for (std::int32_t k = 0; k < count;) {
         const std::uint8_t m = mark(k);
         if (!(m & (cdl::kCode | cdl::kData))) {

@@ -46,7 +46,8 @@ int readOutsideFacts(Workspace &ws, const FactSources &sources, OutsideFacts &fa
 
 /// The log's marks of the CPU window from $8000 (one per byte up to the last program byte),
 /// taken from the marks by PRG file offset through the game's bank mapping.
-std::vector<std::uint8_t> windowMarks(const Workspace &ws, const std::vector<std::uint8_t> &prgMarks);
+std::vector<std::uint8_t> windowMarks(const Workspace &ws,
+                                      const std::vector<std::uint8_t> &prgMarks);
 
 /// Before the trace: logged code starts become valid entry points, logged data becomes invalid,
 /// and no unseen byte may start an instruction that runs into a logged one. `marks` are one

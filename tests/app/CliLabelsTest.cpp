@@ -41,7 +41,8 @@ void roundTrip(const std::string &game, const std::string &format) {
     for (const char *d : {"plain", "named", "labels"})
         ASSERT_EQ(::mkdir(tmp.path(d).c_str(), 0755), 0);
     ASSERT_EQ(runCli({"disassemble", game, "--out-dir", tmp.path("plain")}).rc, 0);
-    const CliRun labels = runCli({"labels", game, "--out-dir", tmp.path("labels"), "--format", format});
+    const CliRun labels =
+        runCli({"labels", game, "--out-dir", tmp.path("labels"), "--format", format});
     ASSERT_EQ(labels.rc, 0) << labels.out << labels.err;
     const std::vector<std::string> files = filesEndingIn(tmp.path("labels"), "." + format);
     ASSERT_FALSE(files.empty());
@@ -56,7 +57,8 @@ void roundTrip(const std::string &game, const std::string &format) {
     ASSERT_EQ(named.rc, 0) << named.out;
     const std::string name = game.substr(game.find_last_of('/') + 1);
     const std::string txt = name.substr(0, name.rfind('.')) + ".txt";
-    const std::string a = readText(tmp.path("plain/" + txt)), b = readText(tmp.path("named/" + txt));
+    const std::string a = readText(tmp.path("plain/" + txt)),
+                      b = readText(tmp.path("named/" + txt));
     ASSERT_FALSE(a.empty());
     EXPECT_TRUE(a == b) << "the listing changed with its own labels";
 }
@@ -124,8 +126,8 @@ TEST(CliLabels, ARefusedLogStopsTheJobAndWritesNothing) {
     }
     const CliRun missing = runCli({"disassemble", game, "--labels", tmp.path("none.nl")});
     EXPECT_EQ(missing.rc, 1);
-    EXPECT_EQ(missing.err, "Attempt failed: Cannot read the label file none.nl: " +
-                               tmp.path("none.nl") + "\n");
+    EXPECT_EQ(missing.err,
+              "Attempt failed: Cannot read the label file none.nl: " + tmp.path("none.nl") + "\n");
     EXPECT_EQ(fileLength(tmp.path("named.txt")), -1);
 }
 
@@ -150,8 +152,8 @@ TEST(CliLabels, ExportUsesTheNamesAndStillRebuildsTheGame) {
               std::string::npos)
         << r.out;
     const std::string s = readText(tmp.path("named_src/named.s"));
-    for (const char *text : {"counter = $0005\n", "buffer = $0300\n", "PPU_CTRL = $2000\n", "PPUMASK_2 = $0007\n",
-                             "\tLDA counter\n", "\tSTA buffer\n", "\tJSR SetControl\n",
-                             "SetControl:\n", "\tSTA PPU_CTRL\t"})
+    for (const char *text : {"counter = $0005\n", "buffer = $0300\n", "PPU_CTRL = $2000\n",
+                             "PPUMASK_2 = $0007\n", "\tLDA counter\n", "\tSTA buffer\n",
+                             "\tJSR SetControl\n", "SetControl:\n", "\tSTA PPU_CTRL\t"})
         EXPECT_NE(s.find(text), std::string::npos) << text << "\n" << s;
 }

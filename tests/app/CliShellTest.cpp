@@ -116,9 +116,8 @@ TEST(CliShell, MistypedCommandGetsTheNearestName) {
 }
 
 TEST(CliShell, EachCommandsHelpNamesOutputsExitStatusAndAnExample) {
-    for (const char *cmd :
-         {"disassemble", "labels", "extract", "insert", "analyse", "clean", "peek", "poke",
-          "settings"}) {
+    for (const char *cmd : {"disassemble", "labels", "extract", "insert", "analyse", "clean",
+                            "peek", "poke", "settings"}) {
         const CliRun r = runCli({cmd, "--help"});
         EXPECT_EQ(r.rc, 0) << cmd;
         EXPECT_TRUE(has(r.out, "Writes: ")) << cmd;

@@ -32,7 +32,8 @@ std::vector<std::string> corpusGames(const std::string &dir) {
 // The PRG offset the power-on window shows at $8000 + k, as the cartridge wires it.
 std::size_t prgOffsetOf(const CpuWindow &w, std::size_t k) {
     if (w.prgPages == 1) return k & 0x3FFF;
-    if (w.mapper == 2 && k >= 0x4000) return static_cast<std::size_t>(w.prgPages - 1) * 0x4000 + k - 0x4000;
+    if (w.mapper == 2 && k >= 0x4000)
+        return static_cast<std::size_t>(w.prgPages - 1) * 0x4000 + k - 0x4000;
     return k;
 }
 
@@ -88,7 +89,8 @@ TEST(CodeDataCorpus, ListingSplitEqualsAWholeLog) {
             k += n - 1;
         }
         for (std::int32_t k = 0; k < count; ++k) {
-            const bool logged = (log[static_cast<std::size_t>(g.retRomIndex(0x8000 + k) - 0x8000)] & 1) != 0;
+            const bool logged =
+                (log[static_cast<std::size_t>(g.retRomIndex(0x8000 + k) - 0x8000)] & 1) != 0;
             code += logged;
             listed += isCode[static_cast<std::size_t>(k)];
             if (logged != isCode[static_cast<std::size_t>(k)]) {

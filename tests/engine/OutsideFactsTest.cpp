@@ -81,18 +81,18 @@ TEST(CodeDataLogListing, CodeDataAndUnseenBytes) {
         const char *withoutLog; // and without it
     } cases[] = {
         {0x8000, "LDA", db.c_str()}, // the call into RAM makes the scan drop its caller
-        {0x8005, "LDX", db.c_str()},   // code after a call into RAM: the trace never got here
+        {0x8005, "LDX", db.c_str()}, // code after a call into RAM: the trace never got here
         {0x8007, "RTS", db.c_str()},
         {0x8010, "JSR", "JSR"},
-        {0x8013, db.c_str(), "LDA"},   // data the trace walks as an instruction
+        {0x8013, db.c_str(), "LDA"}, // data the trace walks as an instruction
         {0x8014, db.c_str(), ""},
-        {0x8016, db.c_str(), "RTS"},   // unseen: after data the trace stops, so the engine's data
-        {0x8033, "LDA", db.c_str()},   // a routine after table bytes
+        {0x8016, db.c_str(), "RTS"}, // unseen: after data the trace stops, so the engine's data
+        {0x8033, "LDA", db.c_str()}, // a routine after table bytes
         {0x8035, "RTS", db.c_str()},
         {0x8040, db.c_str(), db.c_str()}, // a start inside its operand: the opcode byte is data
         {0x8041, "LDA", db.c_str()},
         {0x8043, "RTS", db.c_str()},
-        {0x8050, "RTI", "RTI"},        // unseen: left to the trace
+        {0x8050, "RTI", "RTI"}, // unseen: left to the trace
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.addr);
@@ -168,20 +168,19 @@ TEST(CodeDataLogListing, TheRightHeadedLogIsTaken) {
 
 TEST(LabelFilesListing, NamesReplaceGeneratedLabelsAndBadNamesAreRenamed) {
     EngineRig r;
-    ASSERT_TRUE(writeNewFile(r.tmp.path("game.nes.0.nl"),
-                             "$8020#SubTwenty#Returns at once\n"
-                             "$8010#On NMI#\n"
-                             "$8050#SubTwenty#\n"
-                             "$8000#LBL_8020#\n"));
+    ASSERT_TRUE(writeNewFile(r.tmp.path("game.nes.0.nl"), "$8020#SubTwenty#Returns at once\n"
+                                                          "$8010#On NMI#\n"
+                                                          "$8050#SubTwenty#\n"
+                                                          "$8000#LBL_8020#\n"));
     ASSERT_TRUE(writeNewFile(r.tmp.path("game.nes.ram.nl"), "$0005#counter#\n$2000#PpuCtl#\n"));
     RomBuilder b = smallGame();
     b.at(0x8060, {0xA5, 0x05, 0x8D, 0x00, 0x20, 0x60}); // LDA $05 / STA $2000 / RTS
-    b.at(0x8016, {0x4C, 0x60, 0x80});                    // the NMI goes on there
+    b.at(0x8016, {0x4C, 0x60, 0x80});                   // the NMI goes on there
     r.eng.factSources.labelPaths = {r.tmp.path("game.nes.0.nl"), r.tmp.path("game.nes.ram.nl")};
     ASSERT_EQ(r.run(b), 0);
     const std::string listing = r.listing();
-    for (const char *text : {"SubTwenty:", "JSR SubTwenty", "; Returns at once", "On_NMI:",
-                             "LDA counter", "STA PpuCtl", "JMP LBL_8060"})
+    for (const char *text : {"SubTwenty:", "JSR SubTwenty", "; Returns at once",
+                             "On_NMI:", "LDA counter", "STA PpuCtl", "JMP LBL_8060"})
         EXPECT_NE(listing.find(text), std::string::npos) << text << "\n" << listing;
     EXPECT_EQ(listing.find("LBL_8020\r"), std::string::npos);
     EXPECT_NE(listing.find("LBL_8020_2:"), std::string::npos);
