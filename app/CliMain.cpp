@@ -232,7 +232,12 @@ int run(int argc, char **argv) {
     addCommon(exp, true);
     addFacts(exp, true);
     exp->add_flag("--verify", job.verify, "build the source with ca65 and ld65 and compare");
+    bool exportAllBanks = false;
+    exp->add_flag("--all-banks", exportAllBanks,
+                  "one source per PRG bank, each at its mapper's window (automatic for a game "
+                  "the one-window listing refuses)");
     exp->footer(footer("DIR/NAME.s, DIR/NAME.cfg, DIR/NAME.chr (with CHR ROM) and DIR/Makefile; "
+                       "a whole-ROM export adds DIR/NAME_bankNN.s for each PRG bank. "
                        "DIR defaults to the game's folder/NAME_src/.",
                        "nes-orvane-cli export ~/roms/game.nes --verify"));
     CLI::App *lab = app.add_subcommand("labels", "write the listing's label names for debuggers");
@@ -341,6 +346,11 @@ int run(int argc, char **argv) {
             for (int bank = 0; bank < 256; ++bank)
                 outputs.push_back(dir + gameFile + "." + retHexLong(bank, 1) + ".nl");
         }
+    }
+    if (exp->parsed()) {
+        if (exportAllBanks) job.ws.options.AllBanks = 1;
+        for (const std::string &f : bankSourceNames(job.game, job.ws.options.asmFileName))
+            outputs.push_back(job.exportDir + f);
     }
     if (ins->parsed() || cln->parsed() || poke->parsed()) outputs.push_back(job.game);
     std::sort(outputs.begin(), outputs.end());

@@ -51,6 +51,11 @@ class Engine {
     /// from them for the current run.
     FactSources factSources;
     OutsideFacts outside;
+    /// Reachability first: 1 at each CPU address ($8000-$FFFF, folded) that a JSR or JMP byte
+    /// of the image names. Filled by the validity passes while the setting is on, else empty.
+    CheckedTable<std::uint8_t> callTargets{0x8000, 0xFFFF};
+    /// Reachability first: the jump-table entries the last trace followed, in the order found.
+    std::vector<std::int32_t> tableEntries;
 
     /// Byte count of each opcode, 0 for values that are not instructions.
     std::uint8_t OpSizeTable[256] = {};

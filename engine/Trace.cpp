@@ -47,6 +47,88 @@ void threadBurn(const Workspace &ws, Engine &eng, const std::vector<std::int32_t
     }
 }
 
+// Reachability first: jump tables behind a JMP (ind). The one pattern followed is the table
+// load that runs on the path right before the jump:
+//     LDA lo,X|Y ; STA ptr ; LDA hi,X|Y ; STA ptr+1 ; (other instructions) ; JMP (ptr)
+// in either order, both loads from absolute tables with the same index register, and nothing
+// in between storing to the pointer again. hi == lo+1 is a table of words, read entry by entry
+// until a word is not a plain code address or the table would run into code it points to;
+// otherwise lo and hi are split tables of bytes lying one after the other, and the table is
+// as long as the gap between them (at most 128 entries). An entry is kept only where the
+// validity scan lets an instruction start; the others are skipped.
+constexpr int kRecentMax = 8;
+constexpr std::int32_t kTableMax = 128;
+
+// The instruction starts of the current path, newest last; the oldest drop out.
+struct Recent {
+    std::int32_t at[kRecentMax] = {};
+    int count = 0;
+    void clear() { count = 0; }
+    void add(std::int32_t s) {
+        if (count == kRecentMax) {
+            for (int k = 1; k < kRecentMax; ++k)
+                at[k - 1] = at[k];
+            --count;
+        }
+        at[count++] = s;
+    }
+};
+
+// Operand of a store to a zero-page or absolute address (STA zp / STA abs), or -1.
+std::int32_t storeTarget(const Game &g, std::int32_t s) {
+    const std::uint8_t o = g.rom(g.retRomIndex(s));
+    if (o == 0x85) return g.rom(g.retRomIndex(s + 1));
+    if (o == 0x8D) return g.rom(g.retRomIndex(s + 1)) | (g.rom(g.retRomIndex(s + 2)) << 8);
+    return -1;
+}
+
+std::vector<std::int32_t> jumpTableEntries(const Workspace &ws, const Engine &eng,
+                                           const Recent &path, std::int32_t ptr) {
+    const Game &g = ws.game;
+    // The newest store to each pointer byte, and the table load right before it.
+    std::int32_t table[2] = {-1, -1};
+    std::uint8_t index[2] = {0, 0};
+    bool found[2] = {false, false};
+    for (int k = path.count - 2; k >= 1; --k) {
+        const std::int32_t t = storeTarget(g, path.at[k]);
+        const int half = t == ptr ? 0 : t == ptr + 1 ? 1 : -1;
+        if (half < 0 || found[half]) continue;
+        found[half] = true;
+        const std::int32_t load = path.at[k - 1];
+        const std::uint8_t o = g.rom(g.retRomIndex(load));
+        if (o != 0xBD && o != 0xB9) return {}; // LDA abs,X / LDA abs,Y
+        index[half] = o;
+        table[half] = g.rom(g.retRomIndex(load + 1)) | (g.rom(g.retRomIndex(load + 2)) << 8);
+    }
+    if (!found[0] || !found[1] || index[0] != index[1]) return {};
+    const std::int32_t lo = foldCpu(g, table[0]);
+    const std::int32_t hi = foldCpu(g, table[1]);
+    if (lo < 0x8000 || hi < 0x8000) return {};
+
+    std::vector<std::int32_t> entries;
+    auto byteAt = [&](std::int32_t a) { return g.rom(g.retRomIndex(a)); };
+    auto plainCode = [&](std::int32_t t) {
+        return t >= 0x8000 && inRangeAndValid(ws, eng, t) == 1;
+    };
+    if (hi == lo + 1) {
+        std::int32_t end = g.gameEnd + 1; // the table stops short of the code it points to
+        for (std::int32_t k = 0; k < kTableMax && lo + 2 * k + 1 < end; ++k) {
+            const std::int32_t t = foldCpu(g, byteAt(lo + 2 * k) | (byteAt(hi + 2 * k) << 8));
+            if (!plainCode(t)) break;
+            entries.push_back(t);
+            if (t > lo && t < end) end = t;
+        }
+        return entries;
+    }
+    const std::int32_t n = hi > lo ? hi - lo : lo - hi;
+    if (n > kTableMax || hi + n - 1 > g.gameEnd || lo + n - 1 > g.gameEnd) return {};
+    for (std::int32_t k = 0; k < n; ++k) {
+        const std::int32_t t = foldCpu(g, byteAt(lo + k) | (byteAt(hi + k) << 8));
+        if (plainCode(t)) entries.push_back(t);
+    }
+    return entries;
+}
+
 } // namespace
 
 int testForBranch(const Workspace &ws, std::int32_t wAddr) {
@@ -110,9 +192,13 @@ int procTrace(Workspace &ws, Engine &eng) {
         return 1;
     };
 
+    const bool reach = opt.ReachabilityFirst == 1;
+    eng.tableEntries.clear();
+    Recent path;
     for (std::size_t k = 0; k < L.queue.size(); ++k) {
         std::int32_t p = L.queue[k];
         std::int32_t s = p;
+        path.clear();
         for (;;) {
             s = p;
             if (L.seen(p) == 1) break;
@@ -132,10 +218,15 @@ int procTrace(Workspace &ws, Engine &eng) {
                 break;
             }
             const std::uint8_t o = g.rom(i);
+            // Reachability first: BRK leaves through the IRQ/BRK vector and where, if at all,
+            // it comes back is the handler's choice; met on a path it is more often a data
+            // byte, so the path ends before it.
+            if (reach && o == 0x00) break;
             const int n = eng.OpSizeTable[o];
             eng.setCodeAt(i, 4);
             for (int m = 1; m < n; ++m)
                 eng.setCodeAt(ws.game.retRomIndex(p + m), 5);
+            if (reach) path.add(p);
 
             bool ends = false;
             if (isBranch(o)) {
@@ -149,7 +240,9 @@ int procTrace(Workspace &ws, Engine &eng) {
                 const std::int32_t t = retAddr16(g, p);
                 p += 2;
                 if (t < 0x8000) {
-                    ends = true; // a call into RAM: nothing to follow, no label
+                    // A call into RAM: nothing to follow, no label. Reachability first takes
+                    // it to return like any other call.
+                    ends = !reach;
                 } else {
                     if (eng.labelAt(t) == 0 && L.seen(t) == 0) L.push(t);
                     eng.setLabelAt(t, 2);
@@ -161,6 +254,16 @@ int procTrace(Workspace &ws, Engine &eng) {
                 p += 2;
                 eng.setLabelAt(t, 2);
                 if (t >= 0x8000 && t != p - 2 && L.seen(t) == 0) L.push(t);
+                ends = true;
+            } else if (o == 0x6C && reach) {
+                // An indirect jump never falls through; its table, where one is found, gives
+                // the routes on.
+                for (std::int32_t t : jumpTableEntries(ws, eng, path, retAddr16(g, p))) {
+                    eng.setLabelAt(t, 2);
+                    if (L.seen(t) == 0) L.push(t);
+                    eng.tableEntries.push_back(t);
+                }
+                p += 2;
                 ends = true;
             } else if (o == 0x6C) {
                 p += 2; // the pointer is not followed

@@ -48,6 +48,31 @@ std::array<std::int32_t, 4> validityDeps(const Workspace &ws, const Engine &eng,
     }
 }
 
+// Reachability first. Two of the rules above reject real code: a call into RAM or zero page
+// (code the game copied there) poisons its caller and the straight-line code before it, and
+// a routine that begins with a JSR or JMP right after a table has no proper predecessor. With
+// the setting on, a JSR/JMP into RAM is accepted, and a JSR/JMP/JMP (ind) that some JSR or
+// JMP of the image names may start after anything. Both stay within the other rules.
+
+bool reachRamTarget(const Options &opt, std::int32_t t) {
+    if (opt.ReachabilityFirst == 0 || opt.NoCodeBelow8000 == 1) return false;
+    return (t >= 0 && t < 0x2000) || (t >= 0x6000 && t < 0x8000);
+}
+
+bool reachNeedsNoPredecessor(const Options &opt, const Engine &eng, std::int32_t s) {
+    return opt.ReachabilityFirst == 1 && eng.callTargets[s] == 1;
+}
+
+void markCallTargets(const Workspace &ws, Engine &eng) {
+    const Game &g = ws.game;
+    eng.callTargets.clear();
+    if (ws.options.ReachabilityFirst == 0) return;
+    for (std::int32_t a = 0x8000; a <= g.gameEnd; ++a) {
+        const std::uint8_t o = g.rom(g.retRomIndex(a));
+        if (o == 0x20 || o == 0x4C) eng.callTargets.set(retAddr16(g, a), 1);
+    }
+}
+
 } // namespace
 
 int inRangeAndValid(const Workspace &ws, const Engine &eng, std::int32_t wAddr) {
@@ -94,8 +119,9 @@ bool scanPosValid(const Workspace &ws, Engine &eng, std::int32_t s) {
     case 0x20: { // JSR
         const std::int32_t t = retAddr16(g, s);
         if (t >= s && t <= s + 2) mark();
-        if (!hasProperPredecessor(ws, eng, s)) mark();
-        if (inRangeAndValid(ws, eng, t) == 0) mark();
+        if (!hasProperPredecessor(ws, eng, s) && !reachNeedsNoPredecessor(ws.options, eng, s))
+            mark();
+        if (inRangeAndValid(ws, eng, t) == 0 && !reachRamTarget(ws.options, t)) mark();
         return marked;
     }
     case 0x40:
@@ -103,13 +129,15 @@ bool scanPosValid(const Workspace &ws, Engine &eng, std::int32_t s) {
         return false;
     case 0x4C: { // JMP to itself is allowed: it is the usual wait loop
         const std::int32_t t = retAddr16(g, s);
-        if (!hasProperPredecessor(ws, eng, s)) mark();
-        if (inRangeAndValid(ws, eng, t) == 0) mark();
+        if (!hasProperPredecessor(ws, eng, s) && !reachNeedsNoPredecessor(ws.options, eng, s))
+            mark();
+        if (inRangeAndValid(ws, eng, t) == 0 && !reachRamTarget(ws.options, t)) mark();
         return marked;
     }
     case 0x6C: {
         const std::int32_t p = retAddr16(g, s);
-        if (!hasProperPredecessor(ws, eng, s)) mark();
+        if (!hasProperPredecessor(ws, eng, s) && !reachNeedsNoPredecessor(ws.options, eng, s))
+            mark();
         if (p >= 0x2000 && p < 0x8000) mark(); // pointer in I/O or cartridge RAM
         return marked;
     }
@@ -124,6 +152,7 @@ bool scanPosValid(const Workspace &ws, Engine &eng, std::int32_t s) {
 
 void runValidityPasses(Workspace &ws, Engine &eng) {
     const Game &g = ws.game;
+    markCallTargets(ws, eng);
     for (std::int32_t a = g.gameEnd; a >= eng.scanBottom; --a)
         scanPosValid(ws, eng, a);
     // The later passes look again only at positions still unmarked (a step marks nothing but

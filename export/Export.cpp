@@ -5,6 +5,7 @@
 #include "core/JobPaths.h"
 #include "core/Paths.h"
 #include "engine/Steps.h"
+#include "engine/WholeRom.h"
 #include "export/SourceModel.h"
 #include "export/SourceWriter.h"
 #include "export/Verify.h"
@@ -89,11 +90,12 @@ int finish(Workspace &ws, Engine &eng, int rc) {
     return rc;
 }
 
-int writeFolder(Workspace &ws, const ExportRequest &req, const SourceTexts &t, ExportResult &res) {
+// One file of the folder: its name and its text.
+using FolderFile = std::pair<std::string, const std::string *>;
+
+int writeFolder(Workspace &ws, const ExportRequest &req, const std::vector<FolderFile> &files,
+                ExportResult &res) {
     const std::string &dir = req.outDir;
-    std::vector<std::pair<std::string, const std::string *>> files = {
-        {req.name + ".s", &t.source}, {req.name + ".cfg", &t.config}, {"Makefile", &t.makefile}};
-    if (!t.chr.empty()) files.push_back({req.name + ".chr", &t.chr});
     for (const auto &f : files)
         if (sameFile(dir + f.first, ws.txtInPathAndFln)) {
             ws.updateStatus("Attempt failed: The source would replace the game file.");
@@ -114,12 +116,13 @@ int writeFolder(Workspace &ws, const ExportRequest &req, const SourceTexts &t, E
     return 0;
 }
 
-} // namespace
+// The tools a verification runs, found before any work is done.
+struct Tools {
+    std::string ca65, ld65;
+};
 
-int GoClickExport(Workspace &ws, Engine &eng, const ExportRequest &req, ExportResult *result) {
-    ExportResult local;
-    ExportResult &res = result ? *result : local;
-    res = ExportResult{};
+// The checks every export starts with. Returns 1 when the job was refused (reported).
+int startJob(Workspace &ws, Engine &eng, const ExportRequest &req, Tools &tools) {
     Options &opt = ws.options;
     opt.setSymbols();
     setOpSizesFromSettings(eng, opt);
@@ -128,39 +131,35 @@ int GoClickExport(Workspace &ws, Engine &eng, const ExportRequest &req, ExportRe
     if (checkJobPaths(ws,
                       dirExists(req.outDir) || dirExists(parentDir(req.outDir, ws.pathStyle))) == 1)
         return 1;
-    std::string ca65, ld65;
     if (req.verify) {
-        const std::string missing = missingTools(ca65, ld65);
+        const std::string missing = missingTools(tools.ca65, tools.ld65);
         if (!missing.empty()) {
             ws.updateStatus("Attempt failed: " + missing + " not found, cannot verify.");
             return 1;
         }
     }
-    ws.updateStatus("Reading input file");
-    if (procLoadRom(ws) == 1) return 1;
-    if (readOutsideFacts(ws, eng.factSources, eng.outside) == 1) return 1;
-    if (procProcess(ws, eng) == 1) return 1;
+    return 0;
+}
 
-    auto model = std::make_unique<SourceModel>();
-    AnalysisFacts facts = req.facts;
-    addOutsideNames(ws, eng, facts);
-    if (!buildSourceModel(ws, eng, facts, *model)) {
-        ws.updateStatus("Attempt failed: Cannot read the game file.");
-        return finish(ws, eng, 1);
+// Writes the texts into the folder and, when asked, builds them and compares with the game.
+int writeAndVerify(Workspace &ws, Engine &eng, const ExportRequest &req, const SourceTexts &t,
+                   const std::vector<std::uint8_t> &game, const Tools &tools, ExportResult &res) {
+    std::vector<FolderFile> files{{req.name + ".s", &t.source}};
+    std::vector<std::string> modules{req.name};
+    for (const auto &m : t.modules) {
+        files.emplace_back(m.first, &m.second);
+        modules.push_back(m.first.substr(0, m.first.size() - 2));
     }
-    ws.updateStatus("Writing source files");
-    SourceTexts texts;
-    {
-        SymbolsForSource symbols(opt);
-        texts = writeSourceTexts(ws, *model, facts, req.name);
-    }
-    res.listedInstructionBytes = model->listedInstructionBytes;
-    res.exportedInstructionBytes = texts.instructionBytes;
-    if (writeFolder(ws, req, texts, res) == 1) return finish(ws, eng, 1);
+    files.emplace_back(req.name + ".cfg", &t.config);
+    files.emplace_back("Makefile", &t.makefile);
+    if (!t.chr.empty()) files.emplace_back(req.name + ".chr", &t.chr);
+    res.exportedInstructionBytes = t.instructionBytes;
+    if (writeFolder(ws, req, files, res) == 1) return finish(ws, eng, 1);
     if (!req.verify) return finish(ws, eng, 0);
 
     ws.updateStatus("Verifying with ca65 and ld65...");
-    const BuildCheck check = buildAndCompare(req.outDir, req.name, model->file, ca65, ld65);
+    const BuildCheck check =
+        buildAndCompare(req.outDir, req.name, modules, game, tools.ca65, tools.ld65);
     switch (check.outcome) {
     case BuildCheck::Outcome::Identical:
         res.verified = true;
@@ -175,6 +174,109 @@ int GoClickExport(Workspace &ws, Engine &eng, const ExportRequest &req, ExportRe
     }
     ws.updateStatus("Verification failed: " + check.message);
     return finish(ws, eng, 1);
+}
+
+// The one-window listing takes mappers 0, 2 and 3 (any other only with "Allow attempt") and up
+// to eight pages, as procLoadRom decides; an export of a game beyond that takes every bank.
+bool beyondOneWindow(Workspace &ws) {
+    const Game &g = ws.game;
+    if (procReadHeader(ws, 0) == 1 || g.prgPages == 0) return false;
+    const bool otherMapper = g.mapper != 0 && g.mapper != 2 && g.mapper != 3;
+    return (otherMapper && ws.options.AllowAttempt == 0) || g.prgPages > 8;
+}
+
+int exportBanks(Workspace &ws, Engine &eng, const WholeRomAnalysis &a, const ExportRequest &req,
+                const Tools &tools, ExportResult &res) {
+    auto model = std::make_unique<BankedModel>();
+    if (!buildBankedModel(eng, a, ws.options.BranchToLabels == 1, *model)) {
+        ws.updateStatus("Attempt failed: Cannot read the game file.");
+        return finish(ws, eng, 1);
+    }
+    ws.game.takeHeader(a.file.data(), static_cast<std::int64_t>(a.file.size()));
+    ws.updateStatus("Writing source files");
+    SourceTexts texts;
+    {
+        SymbolsForSource symbols(ws.options);
+        texts = writeBankedTexts(ws, a, *model, req.name);
+    }
+    res.listedInstructionBytes = model->listedInstructionBytes;
+    model.reset();
+    return writeAndVerify(ws, eng, req, texts, a.file, tools, res);
+}
+
+// Runs the checks, then the body with the tools found and the result to fill.
+template <typename Body>
+int exportJob(Workspace &ws, Engine &eng, const ExportRequest &req, ExportResult *result,
+              Body body) {
+    ExportResult local;
+    ExportResult &res = result ? *result : local;
+    res = ExportResult{};
+    Tools tools;
+    if (startJob(ws, eng, req, tools) == 1) return 1;
+    return body(tools, res);
+}
+
+int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools &tools,
+               ExportResult &res) {
+    ws.updateStatus("Reading input file");
+    // Read either way: the header gives the vectors' "(Not Used)" mark to both.
+    const bool beyond = beyondOneWindow(ws);
+    if (ws.options.AllBanks == 1 || beyond) {
+        if (ws.options.AllBanks != 1)
+            ws.updateStatus("Whole ROM: the one-window listing refuses mapper " +
+                            dec(ws.game.mapper) + " with " + dec(ws.game.prgPages) +
+                            " pages; exporting every bank.");
+        if (!eng.factSources.empty())
+            ws.updateStatus("Warning: A whole-ROM export does not take the code/data log or label "
+                            "files yet.");
+        auto analysis = std::make_unique<WholeRomAnalysis>();
+        if (analyseWholeRom(ws, eng, *analysis) == 1) return finish(ws, eng, 1);
+        return exportBanks(ws, eng, *analysis, req, tools, res);
+    }
+    if (procLoadRom(ws) == 1) return 1;
+    if (readOutsideFacts(ws, eng.factSources, eng.outside) == 1) return 1;
+    if (procProcess(ws, eng) == 1) return 1;
+
+    auto model = std::make_unique<SourceModel>();
+    AnalysisFacts facts = req.facts;
+    addOutsideNames(ws, eng, facts);
+    if (!buildSourceModel(ws, eng, facts, *model)) {
+        ws.updateStatus("Attempt failed: Cannot read the game file.");
+        return finish(ws, eng, 1);
+    }
+    ws.updateStatus("Writing source files");
+    SourceTexts texts;
+    {
+        SymbolsForSource symbols(ws.options);
+        texts = writeSourceTexts(ws, *model, facts, req.name);
+    }
+    res.listedInstructionBytes = model->listedInstructionBytes;
+    return writeAndVerify(ws, eng, req, texts, model->file, tools, res);
+}
+
+} // namespace
+
+int GoClickExport(Workspace &ws, Engine &eng, const ExportRequest &req, ExportResult *result) {
+    return exportJob(ws, eng, req, result, [&](const Tools &tools, ExportResult &res) {
+        return exportGame(ws, eng, req, tools, res);
+    });
+}
+
+int GoClickExportBanks(Workspace &ws, Engine &eng, const WholeRomAnalysis &a,
+                       const ExportRequest &req, ExportResult *result) {
+    return exportJob(ws, eng, req, result, [&](const Tools &tools, ExportResult &res) {
+        return exportBanks(ws, eng, a, req, tools, res);
+    });
+}
+
+std::vector<std::string> bankSourceNames(const std::string &gamePath, const std::string &name) {
+    std::vector<std::uint8_t> head;
+    std::vector<std::string> names;
+    if (!readBytes(gamePath, 0, 16, head) || head.size() < 16) return names;
+    const BankLayout l = BankLayout::fromHeader(head.data(), fileLength(gamePath));
+    for (std::int32_t b = 0; b < l.bankCount(); ++b)
+        names.push_back(bankFileName(name, l, b));
+    return names;
 }
 
 int GoClickExportSource(Workspace &ws, Engine &eng) {

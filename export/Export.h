@@ -6,8 +6,12 @@
 #include "export/Facts.h"
 
 #include <string>
+#include <vector>
 
 namespace orvane {
+
+// Kept out of this header: BankLayout.h names a member "slots", which Qt code cannot include.
+struct WholeRomAnalysis;
 
 struct ExportRequest {
     std::string outDir; // the folder for the files, with a final separator; made when missing
@@ -28,6 +32,17 @@ struct ExportResult {
 /// refused or the verification failed.
 int GoClickExport(Workspace &ws, Engine &eng, const ExportRequest &req,
                   ExportResult *result = nullptr);
+
+/// The whole-ROM export of an analysis already made of the game named by txtInPathAndFln:
+/// <name>.s with the header and CHR, one <name>_bankNN.s per PRG bank, the ld65 configuration
+/// and the Makefile. GoClickExport takes this way for --all-banks (Options::AllBanks) and for
+/// a game the one-window listing refuses. Status lines and result as GoClickExport.
+int GoClickExportBanks(Workspace &ws, Engine &eng, const WholeRomAnalysis &a,
+                       const ExportRequest &req, ExportResult *result = nullptr);
+
+/// The bank sources a whole-ROM export of the game would write (<name>_bankNN.s), as its header
+/// states them; none when the file has no header.
+std::vector<std::string> bankSourceNames(const std::string &gamePath, const std::string &name);
 
 /// "File > Export Buildable Source...": exports the game in the input field to
 /// <output path><name>_src/ and verifies it when ca65 and ld65 are installed.

@@ -7,7 +7,7 @@
 
 namespace orvane {
 
-std::int32_t SourceModel::startOf(std::int32_t cpu) const {
+std::int32_t CodeSpan::startOf(std::int32_t cpu) const {
     while (cpu > base && role[at(cpu)] == ByteRole::Operand)
         --cpu;
     return cpu;
@@ -42,11 +42,21 @@ void addWindowParts(const Workspace &ws, SourceModel &m) {
     }
 }
 
+// The parts around the PRG: the header, a trainer, the CHR and whatever follows it.
+void addOuterParts(std::vector<FilePart> &parts, std::int64_t fileSize, bool trainer,
+                   std::int64_t chr, std::int64_t chrBytes) {
+    parts.push_back({FilePart::Kind::Header, 0, 16, 0, 0});
+    if (trainer) parts.push_back({FilePart::Kind::Trainer, 16, 512, 0x7000, 0});
+    const std::int64_t chrSize = std::min<std::int64_t>(chrBytes, fileSize - chr);
+    if (chrSize > 0) parts.push_back({FilePart::Kind::Chr, chr, chrSize, 0, 0});
+    const std::int64_t tail = chr + std::max<std::int64_t>(chrSize, 0);
+    if (tail < fileSize) parts.push_back({FilePart::Kind::Extra, tail, fileSize - tail, 0, 0});
+    std::sort(parts.begin(), parts.end(),
+              [](const FilePart &a, const FilePart &b) { return a.fileOffset < b.fileOffset; });
+}
+
 void addOtherParts(const Workspace &ws, SourceModel &m) {
     const Game &g = ws.game;
-    const std::int64_t fileSize = static_cast<std::int64_t>(m.file.size());
-    m.parts.push_back({FilePart::Kind::Header, 0, 16, 0, 0});
-    if (g.hasTrainer()) m.parts.push_back({FilePart::Kind::Trainer, 16, 512, 0x7000, 0});
     for (int p = 0; p < g.prgPages; ++p) {
         const std::int64_t off = g.prgFileOffset() + static_cast<std::int64_t>(p) * 16384;
         const bool shown = std::any_of(m.parts.begin(), m.parts.end(), [&](const FilePart &w) {
@@ -55,14 +65,8 @@ void addOtherParts(const Workspace &ws, SourceModel &m) {
         });
         if (!shown) m.parts.push_back({FilePart::Kind::Bank, off, 16384, 0x8000, p});
     }
-    const std::int64_t chr = g.chrFileOffset();
-    const std::int64_t chrSize =
-        std::min<std::int64_t>(static_cast<std::int64_t>(g.chrPages) * 8192, fileSize - chr);
-    if (chrSize > 0) m.parts.push_back({FilePart::Kind::Chr, chr, chrSize, 0, 0});
-    const std::int64_t tail = chr + std::max<std::int64_t>(chrSize, 0);
-    if (tail < fileSize) m.parts.push_back({FilePart::Kind::Extra, tail, fileSize - tail, 0, 0});
-    std::sort(m.parts.begin(), m.parts.end(),
-              [](const FilePart &a, const FilePart &b) { return a.fileOffset < b.fileOffset; });
+    addOuterParts(m.parts, static_cast<std::int64_t>(m.file.size()), g.hasTrainer(),
+                  g.chrFileOffset(), static_cast<std::int64_t>(g.chrPages) * 8192);
 }
 
 // An instruction of the facts may only take bytes that are data in the model, inside one
@@ -76,7 +80,7 @@ bool canStart(const Engine &eng, const SourceModel &m, std::int32_t cpu) {
     return true;
 }
 
-void markInstruction(SourceModel &m, std::int32_t cpu, int n) {
+void markInstruction(CodeSpan &m, std::int32_t cpu, int n) {
     m.role[m.at(cpu)] = ByteRole::Start;
     m.size[m.at(cpu)] = static_cast<std::uint8_t>(n);
     for (int k = 1; k < n; ++k)
@@ -103,7 +107,64 @@ void applyFacts(const Engine &eng, const AnalysisFacts &facts, SourceModel &m) {
     }
 }
 
+// One bank as the analysis left it, with only the instructions the bytes can hold.
+void takeBank(const Engine &eng, const WholeRomAnalysis &a, const BankAnalysis &b,
+              bool labelsOnBranches, CodeSpan &s, long long &listed) {
+    const std::int32_t count = static_cast<std::int32_t>(b.bytes.size());
+    s.base = b.start();
+    s.bytes = b.bytes;
+    s.labelMap = b.label;
+    s.labelMap.resize(b.bytes.size(), 0);
+    s.role.assign(b.bytes.size(), ByteRole::Data);
+    s.size.assign(b.bytes.size(), 0);
+    s.labelsOnBranches = labelsOnBranches;
+    // The vectors: the last six bytes of a bank placed up to $FFFF, and of the bank the CPU
+    // reads them from at power-on wherever it is placed (a 16 KB game at $8000 too).
+    const bool vectors = s.end() == 0x10000 || b.bank == a.layout.vectorsBank();
+    s.vectorStart = vectors && count >= 6 ? s.end() - 6 : -1;
+    auto codeAt = [&](std::int32_t k) {
+        return static_cast<std::size_t>(k) < b.code.size() ? b.code[static_cast<std::size_t>(k)]
+                                                           : 1;
+    };
+    listed += std::count_if(b.code.begin(), b.code.end(), [](std::uint8_t c) { return c >= 4; });
+    for (std::int32_t k = 0; k < count; ++k) {
+        if (codeAt(k) != 4) continue;
+        const int n = eng.OpSizeTable[b.bytes[static_cast<std::size_t>(k)]];
+        const std::int32_t cpu = s.base + k;
+        bool whole = n > 0 && k + n <= count &&
+                     !(s.vectorStart >= 0 && cpu < s.vectorStart && cpu + n > s.vectorStart);
+        for (int j = 1; whole && j < n; ++j)
+            whole = codeAt(k + j) == 5;
+        if (!whole) continue;
+        markInstruction(s, cpu, n);
+        k += n - 1;
+    }
+}
+
 } // namespace
+
+bool buildBankedModel(const Engine &eng, const WholeRomAnalysis &a, bool labelsOnBranches,
+                      BankedModel &m) {
+    m = BankedModel{};
+    const BankLayout &l = a.layout;
+    const std::int64_t fileSize = static_cast<std::int64_t>(a.file.size());
+    std::int64_t prgEnd = l.prgFileOffset();
+    for (const BankAnalysis &b : a.banks) {
+        // The banks follow each other in the file; ld65 lays them out in the same order.
+        if (b.fileOffset != prgEnd || b.fileOffset + static_cast<std::int64_t>(b.bytes.size()) >
+                                          fileSize)
+            return false;
+        prgEnd += static_cast<std::int64_t>(b.bytes.size());
+        m.parts.push_back({FilePart::Kind::Window, b.fileOffset,
+                           static_cast<std::int64_t>(b.bytes.size()), b.start(), b.bank});
+        m.banks.emplace_back();
+        takeBank(eng, a, b, labelsOnBranches, m.banks.back(), m.listedInstructionBytes);
+    }
+    if (a.file.size() < 16) return false;
+    const bool trainer = (a.file[6] & 0x04) != 0;
+    addOuterParts(m.parts, fileSize, trainer, prgEnd, static_cast<std::int64_t>(a.file[5]) * 8192);
+    return true;
+}
 
 bool buildSourceModel(const Workspace &ws, const Engine &eng, const AnalysisFacts &facts,
                       SourceModel &m) {

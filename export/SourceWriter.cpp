@@ -101,58 +101,73 @@ bool isFlowEnd(std::uint8_t o) {
     return o == 0x40 || o == 0x60 || o == 0x4C || o == 0x6C;
 }
 
-class Writer {
+// Writes the instructions, data lines, labels and vectors of one span of program bytes. What a
+// target is called depends on the source: the listing's window names every address plainly,
+// a bank of the whole-ROM export names them by bank.
+class SpanWriter {
   public:
-    Writer(Workspace &ws, const SourceModel &m, const AnalysisFacts &facts)
-        : ws_(ws), m_(m), facts_(facts), prefix_(identifierPrefix(ws.options.labelPrefix)) {}
+    SpanWriter(Workspace &ws, const CodeSpan &m, const std::vector<std::uint8_t> &file,
+               const std::map<std::int32_t, std::string> &names)
+        : ws_(ws), m_(m), file_(file), names_(names),
+          prefix_(identifierPrefix(ws.options.labelPrefix)) {}
+    virtual ~SpanWriter() = default;
+    SpanWriter(const SpanWriter &) = delete;
+    SpanWriter &operator=(const SpanWriter &) = delete;
 
-    SourceTexts run(const std::string &name);
+    long long instructionBytes() const { return instructionBytes_; }
 
-  private:
-    std::uint8_t byteAt(std::int32_t cpu) const { return m_.bytes[m_.at(cpu)]; }
-    std::int32_t wordAt(std::int32_t cpu) const { return byteAt(cpu) | byteAt(cpu + 1) << 8; }
+  protected:
+    /// The name of a target that has neither a given name nor a vector name.
+    virtual std::string plainName(std::int32_t t) const = 0;
+
     std::string addressName(std::int32_t t) const {
-        auto f = facts_.names.find(t);
-        if (f != facts_.names.end()) return f->second;
-        return prefix_ + hex(t, 4);
+        auto f = names_.find(t);
+        return f != names_.end() ? f->second : plainName(t);
     }
     std::string nameOf(std::int32_t t) const {
         auto v = vectorNames_.find(t);
         return v != vectorNames_.end() ? v->second : addressName(t);
     }
-    std::int32_t targetOf(std::int32_t cpu) const;
     void collectLabels();
-    void header(std::string &out, const std::string &name);
-    void equates(std::string &out) const;
-    void windowPart(std::string &out, const FilePart &p);
+    void registers(std::string &out) const;
+    void equates(std::string &out, const char *title) const;
+    /// The span's bytes from first to last (exclusive), which lie at fileOffset in the file.
+    void body(std::string &out, std::int32_t first, std::int32_t last, std::int64_t fileOffset);
+    void dataBytes(std::string &out, std::int64_t fileOffset, std::int64_t count) const;
+
+    Workspace &ws_;
+    const CodeSpan &m_;
+    const std::vector<std::uint8_t> &file_;
+    const std::map<std::int32_t, std::string> &names_;
+    const std::string prefix_;
+
+  private:
+    std::uint8_t byteAt(std::int32_t cpu) const { return m_.bytes[m_.at(cpu)]; }
+    std::int32_t wordAt(std::int32_t cpu) const { return byteAt(cpu) | byteAt(cpu + 1) << 8; }
+    std::int32_t targetOf(std::int32_t cpu) const;
     void vectors(std::string &out);
     void instruction(std::string &out, std::int32_t cpu);
-    void dataBytes(std::string &out, std::int64_t fileOffset, std::int64_t count) const;
     bool lineBreakBefore(std::int32_t cpu) const {
         return cpu == m_.vectorStart || lineLabels_.count(cpu) != 0;
     }
 
-    Workspace &ws_;
-    const SourceModel &m_;
-    const AnalysisFacts &facts_;
-    const std::string prefix_;
-    std::set<std::int32_t> lineLabels_;          // window addresses defined at a line
+    std::set<std::int32_t> lineLabels_;          // addresses of the span defined at a line
     std::map<std::int32_t, std::int32_t> inner_; // label inside an instruction -> its start
-    std::set<std::int32_t> outside_;             // targets outside the window
+    std::set<std::int32_t> outside_;             // targets outside the span
     std::map<std::int32_t, std::string> vectorNames_;
     bool blank_ = true;
     long long instructionBytes_ = 0;
 };
 
 // The target of a branch, JSR or JMP absolute at cpu, or -1.
-std::int32_t Writer::targetOf(std::int32_t cpu) const {
+std::int32_t SpanWriter::targetOf(std::int32_t cpu) const {
     const std::uint8_t o = byteAt(cpu);
     if ((o & 0x1F) == 0x10) return cpu + 2 + retTrueVal(byteAt(cpu + 1));
     if (o == 0x20 || o == 0x4C) return wordAt(cpu + 1);
     return -1;
 }
 
-void Writer::collectLabels() {
+void SpanWriter::collectLabels() {
     std::set<std::int32_t> wanted;
     for (std::int32_t cpu = m_.base; cpu < m_.end(); ++cpu) {
         const std::size_t k = m_.at(cpu);
@@ -163,23 +178,25 @@ void Writer::collectLabels() {
             if (t >= 0) wanted.insert(t);
         }
     }
-    // The vector table points at its routines by name, as the listing names them.
-    const Options &opt = ws_.options;
-    const std::pair<std::int32_t, const char *> vecs[3] = {
-        {m_.vectorStart + 4, "vIRQ"}, {m_.vectorStart, "vNMI"}, {m_.vectorStart + 2, "vRST"}};
-    for (auto [at, label] : vecs) {
-        const std::int32_t t = wordAt(at);
-        if (!m_.inWindow(t)) continue;
-        const bool unused = at == m_.vectorStart + 4 && opt.NoIrqVector == 1;
-        if (opt.valVectorsAsLabels == 1 && !unused && !wanted.count(t) &&
-            m_.role[m_.at(t)] != ByteRole::Operand && !facts_.names.count(t))
-            vectorNames_[t] = prefix_ + label; // later entries win: Reset over NMI over IRQ
-    }
-    // Every vector is written by name, the unused IRQ one too.
-    for (auto [at, label] : vecs) {
-        (void)label;
-        const std::int32_t t = wordAt(at);
-        if (m_.inWindow(t)) wanted.insert(t);
+    if (m_.vectorStart >= 0) {
+        // The vector table points at its routines by name, as the listing names them.
+        const Options &opt = ws_.options;
+        const std::pair<std::int32_t, const char *> vecs[3] = {
+            {m_.vectorStart + 4, "vIRQ"}, {m_.vectorStart, "vNMI"}, {m_.vectorStart + 2, "vRST"}};
+        for (auto [at, label] : vecs) {
+            const std::int32_t t = wordAt(at);
+            if (!m_.inWindow(t)) continue;
+            const bool unused = at == m_.vectorStart + 4 && opt.NoIrqVector == 1;
+            if (opt.valVectorsAsLabels == 1 && !unused && !wanted.count(t) &&
+                m_.role[m_.at(t)] != ByteRole::Operand && !names_.count(t))
+                vectorNames_[t] = prefix_ + label; // later entries win: Reset over NMI over IRQ
+        }
+        // Every vector is written by name, the unused IRQ one too.
+        for (auto [at, label] : vecs) {
+            (void)label;
+            const std::int32_t t = wordAt(at);
+            if (m_.inWindow(t)) wanted.insert(t);
+        }
     }
     for (std::int32_t t : wanted) {
         if (!m_.inWindow(t)) {
@@ -194,12 +211,7 @@ void Writer::collectLabels() {
     }
 }
 
-void Writer::header(std::string &out, const std::string &name) {
-    out += "; " + name + ".s: ca65 source of the game, written by NES Orvane.\n";
-    out += "; Build with \"make\", or: ca65 " + name + ".s && ld65 -C " + name + ".cfg -o " + name +
-           ".nes " + name + ".o\n";
-    out += "; Every byte of the game file is here or in " + name +
-           ".chr: the linked file is the whole game.\n\n";
+void SpanWriter::registers(std::string &out) const {
     out += "; NES registers, named as the NESdev wiki names them\n";
     for (std::int32_t a = 0x2000; a <= 0x4017; ++a) {
         const char *n = registerEquate(a);
@@ -214,16 +226,16 @@ void Writer::header(std::string &out, const std::string &name) {
     out += "\n";
 }
 
-void Writer::equates(std::string &out) const {
+void SpanWriter::equates(std::string &out, const char *title) const {
     if (!outside_.empty()) {
-        out += "; Targets outside the program window (RAM, registers, other pages)\n";
+        out += title;
         for (std::int32_t t : outside_)
             out += addressName(t) + " = $" + hex(t, 4) + "\n";
         out += "\n";
     }
     // Names of RAM and registers from label files.
     std::string named;
-    for (const auto &[addr, name] : facts_.names) {
+    for (const auto &[addr, name] : names_) {
         if (addr >= 0x8000 || outside_.count(addr)) continue;
         const char *r = registerEquate(addr);
         if (r && name == r) continue;
@@ -232,19 +244,24 @@ void Writer::equates(std::string &out) const {
     if (!named.empty()) out += "; RAM and registers, named by the label files\n" + named + "\n";
 }
 
-void Writer::dataBytes(std::string &out, std::int64_t fileOffset, std::int64_t count) const {
+void dataLines(std::string &out, const std::vector<std::uint8_t> &file, std::int64_t fileOffset,
+               std::int64_t count) {
     for (std::int64_t i = 0; i < count; i += 8) {
         out += "\t.byte ";
         for (std::int64_t j = i; j < count && j < i + 8; ++j) {
             if (j > i) out += ',';
             out += '$';
-            appendHexByte(out, m_.file[static_cast<std::size_t>(fileOffset + j)]);
+            appendHexByte(out, file[static_cast<std::size_t>(fileOffset + j)]);
         }
         out += '\n';
     }
 }
 
-void Writer::instruction(std::string &out, std::int32_t cpu) {
+void SpanWriter::dataBytes(std::string &out, std::int64_t fileOffset, std::int64_t count) const {
+    dataLines(out, file_, fileOffset, count);
+}
+
+void SpanWriter::instruction(std::string &out, std::int32_t cpu) {
     const Options &opt = ws_.options;
     const std::uint8_t o = byteAt(cpu);
     const int n = m_.size[m_.at(cpu)];
@@ -261,8 +278,8 @@ void Writer::instruction(std::string &out, std::int32_t cpu) {
     std::string comment;
     // Absolute operands below $0100 keep their two-byte form: ca65 would pick zero page.
     auto absOperand = [&] {
-        auto f = w < 0x8000 ? facts_.names.find(w) : facts_.names.end();
-        if (f != facts_.names.end()) return std::string(w < 0x100 ? "a:" : "") + f->second;
+        auto f = w < 0x8000 ? names_.find(w) : names_.end();
+        if (f != names_.end()) return std::string(w < 0x100 ? "a:" : "") + f->second;
         if (const char *r = registerEquate(w)) return std::string(r);
         return std::string(w < 0x100 ? "a:$" : "$") + hex(w, 4);
     };
@@ -276,8 +293,8 @@ void Writer::instruction(std::string &out, std::int32_t cpu) {
                                        {Mode::Izx, " ($", ",X)"}, {Mode::Izy, " ($", "),Y"}};
     for (const Shape &f : kByteForms) {
         if (f.mode != info.mode) continue;
-        auto named = f.mode == Mode::Imm ? facts_.names.end() : facts_.names.find(b1);
-        if (named == facts_.names.end()) {
+        auto named = f.mode == Mode::Imm ? names_.end() : names_.find(b1);
+        if (named == names_.end()) {
             line += f.open + hex(b1, 2) + f.close;
         } else {
             // The name replaces "$" and the digits; ca65 picks zero page for a known value.
@@ -326,7 +343,7 @@ void Writer::instruction(std::string &out, std::int32_t cpu) {
     }
 }
 
-void Writer::vectors(std::string &out) {
+void SpanWriter::vectors(std::string &out) {
     const Options &opt = ws_.options;
     static const char *const kText[3] = {" NMI / VBLANK vector: $", " Reset vector: $",
                                          " IRQ / BRK vector: $"};
@@ -342,9 +359,8 @@ void Writer::vectors(std::string &out) {
     }
 }
 
-void Writer::windowPart(std::string &out, const FilePart &p) {
-    const std::int32_t first = p.cpu;
-    const std::int32_t last = p.cpu + static_cast<std::int32_t>(p.size);
+void SpanWriter::body(std::string &out, std::int32_t first, std::int32_t last,
+                      std::int64_t fileOffset) {
     blank_ = true;
     std::int32_t cpu = first;
     while (cpu < last) {
@@ -379,76 +395,66 @@ void Writer::windowPart(std::string &out, const FilePart &p) {
         while (stop < last && stop - cpu < 8 && m_.role[m_.at(stop)] == ByteRole::Data &&
                !lineBreakBefore(stop))
             ++stop;
-        dataBytes(out, p.fileOffset + (cpu - first), stop - cpu);
+        dataBytes(out, fileOffset + (cpu - first), stop - cpu);
         cpu = stop;
     }
 }
 
-SourceTexts Writer::run(const std::string &name) {
-    collectLabels();
-    SourceTexts t;
-    std::string &out = t.source;
-    out.reserve(m_.file.size() * 6);
-    header(out, name);
-    equates(out);
-    for (const FilePart &p : m_.parts) {
-        switch (p.kind) {
-        case FilePart::Kind::Header: {
-            out += ".segment \"HEADER\"\n";
-            Options saved = ws_.options;
-            Options &opt = ws_.options;
-            opt.HeaderAsDB = 1;
-            opt.textDB = ".byte";
-            opt.indent = "\t";
-            std::string block;
-            procWriteHeader(ws_, block);
-            ws_.options = saved;
-            // The block spells the signature as constants; the source keeps the file's bytes.
-            int sig = 0;
-            std::size_t pos = 0;
-            while (pos < block.size()) {
-                std::size_t eol = block.find("\r\n", pos);
-                if (eol == std::string::npos) eol = block.size();
-                std::string line = block.substr(pos, eol - pos);
-                pos = eol + 2;
-                if (line.empty()) continue;
-                if (line.compare(0, 2, "\t\t") == 0) line.erase(0, 1); // the comment line
-                if (line.find(".byte") != std::string::npos && sig < 4) {
-                    line = "\t.byte $";
-                    appendHexByte(line, m_.file[static_cast<std::size_t>(sig)]);
-                    ++sig;
-                }
-                out += line + "\n";
-            }
-            break;
+// The header block as the listing writes it, with the file's own bytes for the signature.
+void headerPart(Workspace &ws, const std::vector<std::uint8_t> &file, std::string &out) {
+    out += ".segment \"HEADER\"\n";
+    Options saved = ws.options;
+    Options &opt = ws.options;
+    opt.HeaderAsDB = 1;
+    opt.textDB = ".byte";
+    opt.indent = "\t";
+    std::string block;
+    procWriteHeader(ws, block);
+    ws.options = saved;
+    // The block spells the signature as constants; the source keeps the file's bytes.
+    int sig = 0;
+    std::size_t pos = 0;
+    while (pos < block.size()) {
+        std::size_t eol = block.find("\r\n", pos);
+        if (eol == std::string::npos) eol = block.size();
+        std::string line = block.substr(pos, eol - pos);
+        pos = eol + 2;
+        if (line.empty()) continue;
+        if (line.compare(0, 2, "\t\t") == 0) line.erase(0, 1); // the comment line
+        if (line.find(".byte") != std::string::npos && sig < 4) {
+            line = "\t.byte $";
+            appendHexByte(line, file[static_cast<std::size_t>(sig)]);
+            ++sig;
         }
-        case FilePart::Kind::Trainer:
-            out += "\n.segment \"TRAINER\"\n";
-            dataBytes(out, p.fileOffset, p.size);
-            break;
-        case FilePart::Kind::Window:
-            // Absolute code: a branch from one window part into another has a known distance.
-            out += "\n.segment \"PRG" + hex(p.bank, 2) + "\"\n\t.org $" + hex(p.cpu, 4) + "\n";
-            windowPart(out, p);
-            break;
-        case FilePart::Kind::Bank:
-            out += "\n; PRG page " + std::to_string(p.bank) +
-                   ", outside the window the listing shows\n.segment \"PRG" + hex(p.bank, 2) +
-                   "\"\n";
-            dataBytes(out, p.fileOffset, p.size);
-            break;
-        case FilePart::Kind::Chr:
-            out += "\n.segment \"CHR\"\n\t.incbin \"" + name + ".chr\"\n";
-            t.chr.assign(m_.file.begin() + p.fileOffset, m_.file.begin() + p.fileOffset + p.size);
-            break;
-        case FilePart::Kind::Extra:
-            out += "\n; Bytes after the last page\n.segment \"EXTRA\"\n";
-            dataBytes(out, p.fileOffset, p.size);
-            break;
-        }
+        out += line + "\n";
     }
-    t.instructionBytes = instructionBytes_;
-    return t;
+}
+
+// The parts outside the program: header, trainer, CHR and the bytes after it. False for a
+// part of the program, which the caller writes.
+bool outerPart(Workspace &ws, const std::vector<std::uint8_t> &file, const FilePart &p,
+               const std::string &name, std::string &out, std::string &chr) {
+    switch (p.kind) {
+    case FilePart::Kind::Header:
+        headerPart(ws, file, out);
+        return true;
+    case FilePart::Kind::Trainer:
+        out += "\n.segment \"TRAINER\"\n";
+        dataLines(out, file, p.fileOffset, p.size);
+        return true;
+    case FilePart::Kind::Chr:
+        out += "\n.segment \"CHR\"\n\t.incbin \"" + name + ".chr\"\n";
+        chr.assign(file.begin() + p.fileOffset, file.begin() + p.fileOffset + p.size);
+        return true;
+    case FilePart::Kind::Extra:
+        out += "\n; Bytes after the last page\n.segment \"EXTRA\"\n";
+        dataLines(out, file, p.fileOffset, p.size);
+        return true;
+    case FilePart::Kind::Window:
+    case FilePart::Kind::Bank:
+        break;
+    }
+    return false;
 }
 
 std::string segmentName(const FilePart &p) {
@@ -466,9 +472,93 @@ std::string segmentName(const FilePart &p) {
     }
 }
 
-std::string configText(const SourceModel &m, const std::string &name) {
+// The one-window source: the listing's window, the pages outside it as data, and the rest of
+// the file, all in <name>.s.
+class WindowWriter : public SpanWriter {
+  public:
+    WindowWriter(Workspace &ws, const SourceModel &m, const AnalysisFacts &facts)
+        : SpanWriter(ws, m, m.file, facts.names), model_(m) {}
+
+    SourceTexts run(const std::string &name);
+
+  protected:
+    std::string plainName(std::int32_t t) const override { return prefix_ + hex(t, 4); }
+
+  private:
+    const SourceModel &model_;
+};
+
+SourceTexts WindowWriter::run(const std::string &name) {
+    collectLabels();
+    SourceTexts t;
+    std::string &out = t.source;
+    out.reserve(file_.size() * 6);
+    out += "; " + name + ".s: ca65 source of the game, written by NES Orvane.\n";
+    out += "; Build with \"make\", or: ca65 " + name + ".s && ld65 -C " + name + ".cfg -o " + name +
+           ".nes " + name + ".o\n";
+    out += "; Every byte of the game file is here or in " + name +
+           ".chr: the linked file is the whole game.\n\n";
+    registers(out);
+    equates(out, "; Targets outside the program window (RAM, registers, other pages)\n");
+    for (const FilePart &p : model_.parts) {
+        if (outerPart(ws_, file_, p, name, out, t.chr)) continue;
+        if (p.kind == FilePart::Kind::Window) {
+            // Absolute code: a branch from one window part into another has a known distance.
+            out += "\n.segment \"PRG" + hex(p.bank, 2) + "\"\n\t.org $" + hex(p.cpu, 4) + "\n";
+            body(out, p.cpu, p.cpu + static_cast<std::int32_t>(p.size), p.fileOffset);
+        } else {
+            out += "\n; PRG page " + std::to_string(p.bank) +
+                   ", outside the window the listing shows\n.segment \"PRG" + hex(p.bank, 2) +
+                   "\"\n";
+            dataBytes(out, p.fileOffset, p.size);
+        }
+    }
+    t.instructionBytes = instructionBytes();
+    return t;
+}
+
+const std::map<std::int32_t, std::string> kNoNames;
+
+// One PRG bank of the whole-ROM export as a ca65 module of its own: a target in another bank
+// (or window) is an equate in this file, under that bank's label name where the analysis
+// knows the bank, so every file defines each name it uses and needs no imports.
+class BankWriter : public SpanWriter {
+  public:
+    BankWriter(Workspace &ws, const CodeSpan &s, const WholeRomAnalysis &a, std::int32_t bank)
+        : SpanWriter(ws, s, a.file, kNoNames), a_(a), bank_(bank) {}
+
+    std::string run(const std::string &name, const std::string &fileName, const FilePart &p);
+
+  protected:
+    std::string plainName(std::int32_t t) const override {
+        const std::int32_t bank = a_.targetBank(bank_, t);
+        return bank < 0 ? prefix_ + hex(t, 4) : a_.layout.labelName(prefix_, bank, t);
+    }
+
+  private:
+    const WholeRomAnalysis &a_;
+    const std::int32_t bank_;
+};
+
+std::string BankWriter::run(const std::string &name, const std::string &fileName,
+                            const FilePart &p) {
+    collectLabels();
+    const std::int32_t last = p.cpu + static_cast<std::int32_t>(p.size);
+    std::string out;
+    out.reserve(static_cast<std::size_t>(p.size) * 6);
+    out += "; " + fileName + ": PRG bank " + std::to_string(bank_) + " of " + name + " at $" +
+           hex(p.cpu, 4) + "-$" + hex(last - 1, 4) + ", written by NES Orvane.\n";
+    out += "; A ca65 module of its own: what it names in other banks is defined below.\n\n";
+    registers(out);
+    equates(out, "; Targets outside this bank (RAM, registers, other banks)\n");
+    out += ".segment \"" + segmentName(p) + "\"\n\t.org $" + hex(p.cpu, 4) + "\n";
+    body(out, p.cpu, last, p.fileOffset);
+    return out;
+}
+
+std::string configText(const std::vector<FilePart> &parts, const std::string &name) {
     std::string mem, seg;
-    for (const FilePart &p : m.parts) {
+    for (const FilePart &p : parts) {
         const std::string n = segmentName(p);
         std::string pad(n.size() < 8 ? 8 - n.size() : 1, ' ');
         mem += "    " + n + ":" + pad + "start = $" + hex(p.cpu, 4) + ", size = $" +
@@ -505,27 +595,67 @@ std::string shellWord(const std::string &s) {
     return r + "'";
 }
 
-std::string makefileText(const std::string &name, bool withChr) {
+// modules: the base names of the sources, the main one first.
+std::string makefileText(const std::string &name, const std::vector<std::string> &modules,
+                         bool withChr) {
     const std::string nes = "build/" + name + ".nes";
-    const std::string obj = "build/" + name + ".o";
-    std::string deps = makeWord(name + ".s") + " " + makeWord(name + ".cfg");
+    std::string deps, assemble, objects;
+    for (const std::string &m : modules) {
+        const std::string obj = "build/" + m + ".o";
+        deps += makeWord(m + ".s") + " ";
+        assemble += "\t$(CA65) -o " + shellWord(obj) + " " + shellWord(m + ".s") + "\n";
+        objects += " " + shellWord(obj);
+    }
+    deps += makeWord(name + ".cfg");
     if (withChr) deps += " " + makeWord(name + ".chr");
     return "# Builds " + nes +
            " from this folder with ca65 and ld65 (Debian package cc65).\n"
            "CA65 ?= ca65\nLD65 ?= ld65\n\n" +
-           makeWord(nes) + ": " + deps + "\n\tmkdir -p build\n\t$(CA65) -o " + shellWord(obj) +
-           " " + shellWord(name + ".s") + "\n\t$(LD65) -C " + shellWord(name + ".cfg") + " -o " +
-           shellWord(nes) + " " + shellWord(obj) + "\n\nclean:\n\trm -rf build\n\n.PHONY: clean\n";
+           makeWord(nes) + ": " + deps + "\n\tmkdir -p build\n" + assemble + "\t$(LD65) -C " +
+           shellWord(name + ".cfg") + " -o " + shellWord(nes) + objects +
+           "\n\nclean:\n\trm -rf build\n\n.PHONY: clean\n";
 }
 
 } // namespace
 
+std::string bankFileName(const std::string &name, const BankLayout &layout, std::int32_t bank) {
+    return name + "_bank" + hex(bank, layout.bankDigits()) + ".s";
+}
+
 SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m, const AnalysisFacts &facts,
                              const std::string &name) {
-    Writer w(ws, m, facts);
+    WindowWriter w(ws, m, facts);
     SourceTexts t = w.run(name);
-    t.config = configText(m, name);
-    t.makefile = makefileText(name, !t.chr.empty());
+    t.config = configText(m.parts, name);
+    t.makefile = makefileText(name, {name}, !t.chr.empty());
+    return t;
+}
+
+SourceTexts writeBankedTexts(Workspace &ws, const WholeRomAnalysis &a, const BankedModel &m,
+                             const std::string &name) {
+    SourceTexts t;
+    std::string &out = t.source;
+    out += "; " + name +
+           ".s: the iNES header of the game and what follows its PRG, written by "
+           "NES Orvane.\n";
+    out += "; The PRG banks are in " + name +
+           "_bankNN.s, one ca65 module each; build with \"make\".\n";
+    out += "; Every byte of the game file is in these sources or in " + name +
+           ".chr: the linked file is the whole game.\n\n";
+    std::vector<std::string> modules{name};
+    std::size_t bank = 0;
+    for (const FilePart &p : m.parts) {
+        if (outerPart(ws, a.file, p, name, out, t.chr)) continue;
+        if (bank >= m.banks.size() || bank >= a.banks.size()) break;
+        const std::string file = bankFileName(name, a.layout, a.banks[bank].bank);
+        BankWriter w(ws, m.banks[bank], a, a.banks[bank].bank);
+        t.modules.emplace_back(file, w.run(name, file, p));
+        t.instructionBytes += w.instructionBytes();
+        modules.push_back(file.substr(0, file.size() - 2));
+        ++bank;
+    }
+    t.config = configText(m.parts, name);
+    t.makefile = makefileText(name, modules, !t.chr.empty());
     return t;
 }
 

@@ -4,6 +4,8 @@
 #include "export/SourceModel.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orvane {
 
@@ -12,6 +14,8 @@ struct SourceTexts {
     std::string config;             // <name>.cfg
     std::string makefile;           // Makefile
     std::string chr;                // <name>.chr, empty when the game has no CHR ROM
+    /// The banks' sources of a whole-ROM export: file name and text, in file order.
+    std::vector<std::pair<std::string, std::string>> modules;
     long long instructionBytes = 0; // bytes written as instructions
 };
 
@@ -22,6 +26,15 @@ const char *registerEquate(std::int32_t addr);
 /// Writes the folder's texts. ws.options must hold the source's comment symbols (a tab and
 /// ";"), the label prefix and the listing choices the source follows.
 SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m, const AnalysisFacts &facts,
+                             const std::string &name);
+
+/// <name>_bankNN.s: NN the bank number in the layout's bank digits.
+std::string bankFileName(const std::string &name, const BankLayout &layout, std::int32_t bank);
+
+/// Writes the texts of a whole-ROM export: <name>.s holds the header, trainer, CHR and the
+/// bytes after it, and each bank its own module. ws.options as for writeSourceTexts; ws.game
+/// must hold the game's header.
+SourceTexts writeBankedTexts(Workspace &ws, const WholeRomAnalysis &a, const BankedModel &m,
                              const std::string &name);
 
 } // namespace orvane

@@ -73,6 +73,13 @@ std::string firstLine(const std::string &path) {
 BuildCheck buildAndCompare(const std::string &dir, const std::string &name,
                            const std::vector<std::uint8_t> &game, const std::string &ca65,
                            const std::string &ld65) {
+    return buildAndCompare(dir, name, {name}, game, ca65, ld65);
+}
+
+BuildCheck buildAndCompare(const std::string &dir, const std::string &name,
+                           const std::vector<std::string> &modules,
+                           const std::vector<std::uint8_t> &game, const std::string &ca65,
+                           const std::string &ld65) {
     BuildCheck r;
     r.bytes = static_cast<long long>(game.size());
     std::string scratch = dir + ".verify-XXXXXX";
@@ -81,15 +88,21 @@ BuildCheck buildAndCompare(const std::string &dir, const std::string &name,
         return r;
     }
     scratch += "/";
-    const std::string obj = scratch + name + ".o";
     const std::string nes = scratch + name + ".nes";
     const std::string log = scratch + "log.txt";
-    const std::string src = dir + name + ".s";
-    if (runTool({ca65, "--bin-include-dir", dir, "-o", obj, src}, log) != 0) {
-        r.message = "ca65: " + firstLine(log);
-    } else if (runTool({ld65, "-C", dir + name + ".cfg", "-o", nes, obj}, log) != 0) {
-        r.message = "ld65: " + firstLine(log);
-    } else {
+    std::vector<std::string> made{nes, log};
+    std::vector<std::string> link{ld65, "-C", dir + name + ".cfg", "-o", nes};
+    for (const std::string &m : modules) {
+        const std::string obj = scratch + m + ".o";
+        made.push_back(obj);
+        link.push_back(obj);
+        if (runTool({ca65, "--bin-include-dir", dir, "-o", obj, dir + m + ".s"}, log) != 0) {
+            r.message = "ca65: " + firstLine(log);
+            break;
+        }
+    }
+    if (r.message.empty() && runTool(link, log) != 0) r.message = "ld65: " + firstLine(log);
+    if (r.message.empty()) {
         std::vector<std::uint8_t> built;
         readFile(nes, built);
         std::size_t i = 0;
@@ -99,7 +112,7 @@ BuildCheck buildAndCompare(const std::string &dir, const std::string &name,
                                                           : BuildCheck::Outcome::Differs;
         r.firstDifference = static_cast<long long>(i);
     }
-    for (const std::string &f : {obj, nes, log})
+    for (const std::string &f : made)
         removeFile(f);
     ::rmdir(scratch.c_str());
     return r;

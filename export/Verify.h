@@ -24,5 +24,11 @@ struct BuildCheck {
 BuildCheck buildAndCompare(const std::string &dir, const std::string &name,
                            const std::vector<std::uint8_t> &game, const std::string &ca65,
                            const std::string &ld65);
+/// The same for a folder of several sources: <dir><module>.s for each module (base names),
+/// linked in that order with <dir><name>.cfg.
+BuildCheck buildAndCompare(const std::string &dir, const std::string &name,
+                           const std::vector<std::string> &modules,
+                           const std::vector<std::uint8_t> &game, const std::string &ca65,
+                           const std::string &ld65);
 
 } // namespace orvane

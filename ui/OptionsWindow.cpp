@@ -158,6 +158,8 @@ QWidget *OptionsWindow::createDisassemblyPage() {
                       &Options::valLinearOnTraceFail));
     dv->addWidget(
         box("chkUseThreadBurn", "Trim Broken Threads (TheadBurn)", &Options::UseThreadBurn));
+    dv->addWidget(box("chkReachabilityFirst", "Keep Reachable Code (Reachability First)",
+                      &Options::ReachabilityFirst));
     dv->addWidget(label("For Linear Disassemble:"));
     dv->addWidget(label("Then Interpret Starting At:"));
     const char *starts[3] = {"First Scan Location", "First Non-Branch Label", "First Label"};

@@ -43,6 +43,17 @@ TEST(ReachWalk, FollowsCallsBranchesAndJumpsAndStopsWhereTheRouteEnds) {
     EXPECT_EQ(roles(0x8020, 5), (std::vector<std::uint8_t>{4, 5, 5, 4, 0}));
     EXPECT_EQ(roles(0x8030, 2), (std::vector<std::uint8_t>{4, 0}));
     EXPECT_EQ(r[0x40], 0);
+
+    // Further starts are walked after the vectors by the same rules: the unreached NOP at
+    // $8015, and $8000 again, which changes nothing already walked.
+    const std::vector<std::uint8_t> more = reachWalk(w, true, {0x8015, 0x8000});
+    EXPECT_EQ(more[0x15], 4);
+    EXPECT_EQ(more[0x16], 0);
+    for (std::size_t k = 0; k < r.size(); ++k) {
+        if (k != 0x15) {
+            EXPECT_EQ(more[k], r[k]) << k;
+        }
+    }
 }
 
 TEST(ReachWalk, OnePageGamesAreMirroredAndUxromShowsItsLastPage) {

@@ -58,7 +58,10 @@ TEST(CliExport, RefusalsLeaveNothingBehind) {
     TempDir tmp;
     TempDir noTools;
     const std::string good = waitLoop().write(tmp.path("wait.nes"));
-    const std::string big = RomBuilder(9, 0).write(tmp.path("big.nes"));
+    // Nine pages go the whole-ROM way; a header that claims more than the file holds is refused
+    // both ways.
+    const std::string big = RomBuilder(9, 0).truncateTo(16 + 5 * 16384).write(tmp.path("big.nes"));
+    const std::string nine = RomBuilder(9, 0).write(tmp.path("nine.nes"));
     struct Refusal {
         const char *why;
         std::vector<std::string> args;
@@ -69,7 +72,19 @@ TEST(CliExport, RefusalsLeaveNothingBehind) {
          {"export", good, "--verify"},
          noTools.dir(),
          "Attempt failed: ca65 and ld65 not found, cannot verify."},
-        {"game refused", {"export", big}, "", "Gamesize too large: 9pages. No actions taken."},
+        {"game refused", {"export", big}, "", ".Nes file too small. No actions taken."},
+        {"game refused bank by bank",
+         {"export", big, "--all-banks"},
+         "",
+         ".Nes file too small. No actions taken."},
+        {"no cc65 for every bank",
+         {"export", nine, "--verify"},
+         noTools.dir(),
+         "Attempt failed: ca65 and ld65 not found, cannot verify."},
+        {"parent folder missing for every bank",
+         {"export", nine, "--out-dir", tmp.path("none/src")},
+         "",
+         "Attempt failed: Output directory not found."},
         {"parent folder missing",
          {"export", good, "--out-dir", tmp.path("none/src")},
          "",
@@ -82,29 +97,48 @@ TEST(CliExport, RefusalsLeaveNothingBehind) {
         const CliRun r = runCli(f.args);
         EXPECT_EQ(r.rc, 1);
         EXPECT_NE(r.out.find(f.lastLine + "\n"), std::string::npos) << r.out;
-        EXPECT_EQ(filesIn(tmp.dir()), (std::set<std::string>{"wait.nes", "big.nes"}));
+        EXPECT_EQ(filesIn(tmp.dir()), (std::set<std::string>{"wait.nes", "big.nes", "nine.nes"}));
     }
 }
 
 TEST(CliExport, GameFileNamedLikeAnOutputIsRefused) {
-    TempDir tmp;
-    const std::string game = waitLoop().write(tmp.path("wait.cfg"));
-    const CliRun r = runCli({"export", game, "--out-dir", tmp.dir()});
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_NE(r.out.find("Attempt failed: The source would replace the game file.\n"),
-              std::string::npos)
-        << r.out;
-    EXPECT_EQ(filesIn(tmp.dir()), (std::set<std::string>{"wait.cfg"}));
+    // The configuration of a one-window export, and a bank source of a game of nine pages.
+    struct Case {
+        RomBuilder game;
+        std::string file, name;
+    } cases[] = {{waitLoop(), "wait.cfg", "wait"}, {RomBuilder(9, 0), "g_bank01.s", "g"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir tmp;
+        const std::string game = c.game.write(tmp.path(c.file));
+        const CliRun r =
+            runCli({"export", game, "--out-dir", tmp.dir(), "--set", "asmFileName=" + c.name});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_NE(r.out.find("Attempt failed: The source would replace the game file.\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(filesIn(tmp.dir()), (std::set<std::string>{c.file}));
+    }
 }
 
 TEST(CliExport, UnwritableFolderGetsNoHalfWrittenFile) {
-    TempDir tmp;
-    const std::string game = waitLoop().write(tmp.path("wait.nes"));
-    ASSERT_EQ(::mkdir(tmp.path("src").c_str(), 0755), 0);
-    Unwritable guard(tmp.path("src"));
-    if (guard.writable()) GTEST_SKIP() << "cannot make a folder unwritable here";
-    const CliRun r = runCli({"export", game, "--out-dir", tmp.path("src")});
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_NE(r.out.find("Attempt failed: Cannot write wait.s.\n"), std::string::npos) << r.out;
-    EXPECT_TRUE(filesIn(tmp.path("src")).empty());
+    // The one-window export and, for a game of nine pages, the one bank by bank.
+    struct Case {
+        RomBuilder game;
+        std::string name;
+    } cases[] = {{waitLoop(), "wait"}, {RomBuilder(9, 0), "big"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        const std::string game = c.game.write(tmp.path(c.name + ".nes"));
+        ASSERT_EQ(::mkdir(tmp.path("src").c_str(), 0755), 0);
+        Unwritable guard(tmp.path("src"));
+        if (guard.writable()) GTEST_SKIP() << "cannot make a folder unwritable here";
+        const CliRun r = runCli({"export", game, "--out-dir", tmp.path("src")});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_NE(r.out.find("Attempt failed: Cannot write " + c.name + ".s.\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_TRUE(filesIn(tmp.path("src")).empty());
+    }
 }

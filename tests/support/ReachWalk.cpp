@@ -57,8 +57,17 @@ bool readCpuWindow(const std::string &nesPath, CpuWindow &out) {
 }
 
 std::vector<std::uint8_t> reachWalk(const CpuWindow &w, bool withIrq) {
+    return reachWalk(w, withIrq, {});
+}
+
+std::vector<std::uint8_t> reachWalk(const CpuWindow &w, bool withIrq,
+                                    const std::vector<std::int32_t> &moreStarts) {
     std::vector<std::uint8_t> role(0x8000, 0);
-    std::vector<std::int32_t> todo = {w.vector(0xFFFC), w.vector(0xFFFA)};
+    // A stack: the further starts lie under the vectors, so the vectors' routes are walked
+    // first and come out as without them.
+    std::vector<std::int32_t> todo(moreStarts.rbegin(), moreStarts.rend());
+    todo.push_back(w.vector(0xFFFC));
+    todo.push_back(w.vector(0xFFFA));
     if (withIrq) todo.push_back(w.vector(0xFFFE));
     auto idx = [](std::int32_t a) { return static_cast<std::size_t>(a - 0x8000); };
     while (!todo.empty()) {

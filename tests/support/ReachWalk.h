@@ -31,6 +31,10 @@ bool readCpuWindow(const std::string &nesPath, CpuWindow &out);
 /// table, and an instruction that would overlap one already walked. Targets below $8000 are
 /// not followed.
 std::vector<std::uint8_t> reachWalk(const CpuWindow &w, bool withIrq = true);
+/// The same walk with more starting points besides the vectors (CPU addresses), followed by
+/// the same rules.
+std::vector<std::uint8_t> reachWalk(const CpuWindow &w, bool withIrq,
+                                    const std::vector<std::int32_t> &moreStarts);
 
 /// Byte size of each documented NMOS 6502 opcode (SED included), 0 for the rest.
 int documentedSize(std::uint8_t opcode);

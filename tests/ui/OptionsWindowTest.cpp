@@ -91,6 +91,7 @@ TEST_F(OptionsWindowTest, EveryControlHasItsNameAndCaption) {
         {"chkStopTraceOnInvalidOp", "Invalid Op Found"},
         {"chkLinearOnTraceFail", "Use Linear Disassemble if Trace Fails"},
         {"chkUseThreadBurn", "Trim Broken Threads (TheadBurn)"},
+        {"chkReachabilityFirst", "Keep Reachable Code (Reachability First)"},
         {"chkIncludeOpVal", "Include Op Hex Value"},
         {"chkDataWithOp", "with data"},
         {"chkGroupDB", "Group Data (Sets of 8)"},
@@ -198,6 +199,7 @@ TEST_F(OptionsWindowTest, OpeningShowsTheSettingsAtTheOwnersPlace) {
     EXPECT_EQ(chk("chkHighCode")->state(), 1);
     EXPECT_EQ(chk("chkGroupDB")->state(), 1);
     EXPECT_EQ(chk("chkNoCodeBelow8000")->state(), 0);
+    EXPECT_EQ(chk("chkReachabilityFirst")->state(), 0);
     EXPECT_EQ(cbo("cboClr1")->currentIndex(), 12);
     EXPECT_EQ(cbo("cboClrDivider")->currentIndex(), 5);
     EXPECT_FALSE(w->findChild<QPushButton *>("cmdPrevUp")->isEnabled());
@@ -406,6 +408,16 @@ TEST_F(OptionsWindowTest, DataWithOpFollowsTheUsersChoice) {
     w->grayOutBoxes();
     EXPECT_EQ(o().dataWithOpCoreSet, 1);
     EXPECT_EQ(o().DataWithOp, 0);
+}
+
+TEST_F(OptionsWindowTest, ReachabilityFirstBoxStoresItsField) {
+    o().ReachabilityFirst = 1;
+    open();
+    EXPECT_EQ(chk("chkReachabilityFirst")->state(), 1);
+    chk("chkReachabilityFirst")->click();
+    EXPECT_EQ(o().ReachabilityFirst, 0);
+    chk("chkReachabilityFirst")->click();
+    EXPECT_EQ(o().ReachabilityFirst, 1);
 }
 
 TEST_F(OptionsWindowTest, PreviewScrollsBetweenZeroAndTwo) {
