@@ -1,5 +1,6 @@
 #include "app/Cli.h"
 #include "engine/Engine.h"
+#include "engine/WholeRom.h"
 
 #include <memory>
 
@@ -9,6 +10,12 @@ int cmdDisassemble(Job &job) {
     // The engine's tables are large; keep them off the stack.
     auto eng = std::make_unique<Engine>();
     eng->factSources = {job.cdl, job.labelFiles};
+    if (job.ws.options.AllBanks == 1) {
+        if (!eng->factSources.empty())
+            job.ws.updateStatus("Warning: A whole-ROM listing does not take the code/data log or "
+                                "label files yet.");
+        return GoClickDisassembleAllBanks(job.ws, *eng) == 1 ? 1 : 0;
+    }
     return GoClickDisassemble(job.ws, *eng) == 1 ? 1 : 0;
 }
 

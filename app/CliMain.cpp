@@ -223,6 +223,9 @@ int run(int argc, char **argv) {
     CLI::App *dis = app.add_subcommand("disassemble", "write the assembly listing of the game");
     addCommon(dis, true);
     addFacts(dis, true);
+    bool allBanks = false;
+    dis->add_flag("--all-banks", allBanks,
+                  "list every PRG bank at its mapper's window (any mapper and size)");
     dis->footer(footer("the listing DIR/NAME.txt (NAME: the game's name without .nes; see "
                        "--set asmFileName, asmFileExt).",
                        "nes-orvane-cli disassemble ~/roms/game.nes --out-dir /tmp/out "
@@ -319,6 +322,7 @@ int run(int argc, char **argv) {
     if (!job.cdl.empty()) job.cdl = absolutePath(job.cdl);
     for (std::string &f : job.labelFiles)
         f = absolutePath(f);
+    if (allBanks) job.ws.options.AllBanks = 1;
     job.exportDir = outDir.empty()
                         ? defaultExportDir(job.game, job.ws.options.asmFileName, job.ws.pathStyle)
                         : job.ws.options.outPathText;

@@ -6,9 +6,16 @@ Runs are interleaved (orvane, da65, cat, orvane, ...) so a busy machine slows al
 Peak memory of every command-line job is read from GNU time.
 
     bench/compare.py [--cli build/app/nes-orvane-cli] [--roms ../shared/roms] [--runs 7]
+
+With --all-banks GAME it times `disassemble --all-banks` of that one game against da65 over
+the same PRG: da65 sees at most 64 KB, so it runs once per bank, at the window our listing
+puts the bank in, and its time is the sum of those runs.
+
+    bench/compare.py --all-banks ../shared/roms/kubo.nes [--runs 15]
 """
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -46,12 +53,47 @@ def prg_of(rom: Path, work: Path) -> Path:
     return out
 
 
+def all_banks(cli, da65, rom: Path, runs: int):
+    with tempfile.TemporaryDirectory() as tmp:
+        work = Path(tmp)
+        dis = [cli, "disassemble", str(rom), "--all-banks", "--out-dir", tmp]
+        subprocess.run(dis, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        listing = (work / (rom.stem + ".txt")).read_text(errors="replace")
+        heads = re.findall(r"^; Bank ([0-9A-F]+) at \$([0-9A-F]{4})", listing, re.M)
+        if not heads:
+            sys.exit("the listing names no banks")
+        data = rom.read_bytes()
+        start = 16 + (512 if data[6] & 4 else 0)
+        size = data[4] * 16384 // len(heads)
+        peers = []
+        for bank, window in heads:
+            part = work / f"bank{bank}.prg"
+            offset = start + int(bank, 16) * size
+            part.write_bytes(data[offset:offset + size])
+            peers.append([da65, "--start-addr", str(int(window, 16)), "-o",
+                          str(work / f"bank{bank}.s"), str(part)])
+        o, d = [], []
+        for _ in range(runs):
+            o.append(run_timed(dis))
+            d.append(sum(run_timed(p) for p in peers))
+        peak = peak_kb(dis)
+        peer_peak = max(peak_kb(p) for p in peers)
+        print(f"{rom.name}: {len(heads)} banks of {size // 1024} KB, {runs} interleaved runs")
+        print(f"disassemble --all-banks: {statistics.median(o) * 1000:8.2f} ms median, "
+              f"peak {peak} KB")
+        print(f"da65, every bank:        {statistics.median(d) * 1000:8.2f} ms median, "
+              f"peak {peer_peak} KB per run")
+        print(f"median ratio orvane / da65: "
+              f"{statistics.median(a / b for a, b in zip(o, d)):.2f}")
+
+
 def main():
     root = Path(__file__).resolve().parent.parent
     ap = argparse.ArgumentParser()
     ap.add_argument("--cli", default=str(root / "build-release" / "app" / "nes-orvane-cli"))
     ap.add_argument("--roms", default=str(root.parent / "shared" / "roms"))
     ap.add_argument("--runs", type=int, default=7)
+    ap.add_argument("--all-banks", metavar="GAME", help="time the whole-ROM listing of GAME")
     args = ap.parse_args()
     cli = args.cli
     if not os.access(cli, os.X_OK):
@@ -59,6 +101,9 @@ def main():
     da65 = shutil.which("da65")
     if not da65:
         sys.exit("da65 is missing: apt-get install cc65")
+    if args.all_banks:
+        all_banks(cli, da65, Path(args.all_banks), args.runs)
+        return
     roms = sorted(Path(args.roms).glob("*.nes"))
     if not roms:
         sys.exit(f"no ROMs in {args.roms}")

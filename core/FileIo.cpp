@@ -69,10 +69,12 @@ bool writeInPlace(const std::string &path, long long offset, const std::uint8_t 
     return ok && closed;
 }
 
-bool writeNewFile(const std::string &path, const std::string &bytes) {
+namespace {
+// Writes the bytes to a new temporary file beside `path`; its name goes to `tmp`.
+bool writeTemporary(const std::string &path, const std::string &bytes, std::string &tmp) {
     if (path.empty() || dirExists(path)) return false;
-    std::string tmpl = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
+    tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
     if (fd < 0) return false;
     std::size_t done = 0;
     bool ok = true;
@@ -91,9 +93,37 @@ bool writeNewFile(const std::string &path, const std::string &bytes) {
         ok = ::fchmod(fd, 0666 & ~mask) == 0;
     }
     if (::close(fd) != 0) ok = false;
-    if (ok) ok = std::rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmpl.c_str());
+    if (!ok) ::unlink(tmp.c_str());
     return ok;
+}
+} // namespace
+
+bool writeNewFile(const std::string &path, const std::string &bytes) {
+    std::string tmp;
+    if (!writeTemporary(path, bytes, tmp)) return false;
+    if (std::rename(tmp.c_str(), path.c_str()) == 0) return true;
+    ::unlink(tmp.c_str());
+    return false;
+}
+
+int writeNewFiles(const std::vector<std::pair<std::string, const std::string *>> &files) {
+    std::vector<std::string> tmps;
+    for (const auto &[path, bytes] : files) {
+        std::string tmp;
+        if (!writeTemporary(path, *bytes, tmp)) {
+            for (const std::string &t : tmps)
+                ::unlink(t.c_str());
+            return static_cast<int>(tmps.size());
+        }
+        tmps.push_back(tmp);
+    }
+    int failed = -1;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (std::rename(tmps[i].c_str(), files[i].first.c_str()) != 0) {
+            ::unlink(tmps[i].c_str());
+            if (failed < 0) failed = static_cast<int>(i);
+        }
+    return failed;
 }
 
 bool sameFile(const std::string &a, const std::string &b) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -22,6 +23,11 @@ bool writeInPlace(const std::string &path, long long offset, const std::uint8_t 
                   std::size_t count);
 /// Writes a whole new file: a temporary file beside the target, renamed over it when complete.
 bool writeNewFile(const std::string &path, const std::string &bytes);
+/// Writes several new files, all or none: each goes to a temporary file beside its target,
+/// and only when all are complete are they renamed over their targets (a rename failing after
+/// others succeeded cannot be undone). Returns the index of the first file that could not be
+/// written, or -1.
+int writeNewFiles(const std::vector<std::pair<std::string, const std::string *>> &files);
 /// True when both paths name the same directory entry of an existing file (a final symbolic
 /// link is not followed: replacing a link leaves what it points to alone).
 bool sameFile(const std::string &a, const std::string &b);

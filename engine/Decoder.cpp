@@ -20,16 +20,6 @@ void markCode(const Workspace &ws, Engine &eng, std::int32_t s) {
         eng.setCodeAt(g.retRomIndex(s + k), 5);
 }
 
-void appendLabelName(std::string &buf, const Engine &eng, const Options &opt, std::int32_t t,
-                     std::int32_t shown) {
-    if (const std::string *name = outsideName(eng, t)) {
-        buf += *name;
-        return;
-    }
-    buf += opt.labelPrefix;
-    appendHex(buf, shown, 4);
-}
-
 // A named RAM or register operand: its number in the operand text becomes the name.
 void nameOperand(std::string &text, const Engine &eng, std::int32_t addr,
                  const std::string &number) {
@@ -37,6 +27,28 @@ void nameOperand(std::string &text, const Engine &eng, std::int32_t addr,
     if (!name || addr >= 0x8000) return;
     const std::size_t at = text.find(number);
     if (at != std::string::npos) text.replace(at, number.size(), *name);
+}
+
+// A call or jump target: its label (a name from a label file first), or with labels off (or no
+// one label naming it in a banked listing) the plain address.
+void appendTargetName(std::string &buf, const Engine &eng, const Options &opt,
+                      const DecodeStyle &style, std::int32_t t) {
+    if (opt.UseLabels == 1) {
+        if (const std::string *name = eng.names ? nullptr : outsideName(eng, t)) {
+            buf += *name;
+            return;
+        }
+        const std::size_t mark = buf.size();
+        buf += opt.labelPrefix;
+        if (!eng.names) {
+            appendHex(buf, style.shown(t), 4);
+            return;
+        }
+        if (eng.names->appendTarget(buf, t, 4)) return;
+        buf.resize(mark);
+    }
+    buf += opt.addr16symb;
+    appendHex(buf, style.shown(t), 4);
 }
 
 } // namespace
@@ -71,10 +83,25 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
         if (listing) {
             buf += info.mnemonic;
             buf += sep;
+            bool named = false;
             if (opt.BranchToLabels == 1 && opt.UseLabels == 1) {
-                eng.setBranchLabelAt(t);
-                appendLabelName(buf, eng, opt, t, style.shown(t));
-            } else {
+                const std::size_t mark = buf.size();
+                const std::string *own = eng.names ? nullptr : outsideName(eng, t);
+                if (own) {
+                    buf += *own;
+                    named = true;
+                } else if (!eng.names) {
+                    buf += opt.labelPrefix;
+                    appendHex(buf, style.shown(t), 4);
+                    named = true;
+                } else {
+                    buf += opt.labelPrefix;
+                    named = eng.names->appendTarget(buf, t, 4);
+                    if (!named) buf.resize(mark);
+                }
+                if (named) eng.setBranchLabelAt(t);
+            }
+            if (!named) {
                 buf += opt.hSymb;
                 appendHexByte(buf, off);
             }
@@ -90,12 +117,7 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
         if (listing) {
             buf += "JSR";
             buf += sep;
-            if (opt.UseLabels == 1) {
-                appendLabelName(buf, eng, opt, t, style.shown(t));
-            } else {
-                buf += opt.addr16symb;
-                appendHex(buf, style.shown(t), 4);
-            }
+            appendTargetName(buf, eng, opt, style, t);
             // The routine pulls its own return address: the byte after the call is data.
             if (opt.ByteAfterStackTrickJSRInv == 1 && t > 0x8000 &&
                 checkForStackTrick(ws, eng, t) == 1)
@@ -113,11 +135,10 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
             buf += "JMP";
             buf += sep;
             if (opt.UseLabels == 1) {
-                if (here) {
+                if (here)
                     buf += opt.toSelfString;
-                } else {
-                    appendLabelName(buf, eng, opt, t, style.shown(t));
-                }
+                else
+                    appendTargetName(buf, eng, opt, style, t);
                 if (toSelf && withComments) {
                     buf += opt.commSymb;
                     buf += " Wait for interrupt";

@@ -2,6 +2,8 @@
 #include "core/Hex.h"
 #include "engine/Steps.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 namespace {
@@ -21,15 +23,16 @@ void guardVector(const Workspace &ws, Engine &eng, std::int32_t vector) {
     if (t >= 0x8002) guardEntry(ws, eng, t);
 }
 
-void linePass(Workspace &ws, Engine &eng) {
+} // namespace
+
+void procLinePass(Workspace &ws, Engine &eng, std::int32_t first, std::int32_t last) {
     const Game &g = ws.game;
     const Options &opt = ws.options;
     const DecodeStyle style{opt.cSep, eng.addToThisPos};
     int dbCount = 0;
     int inDbRun = 0;
-    const std::int32_t last = 0x8000 + g.prgEnd;
     std::string &buf = eng.lineBuf;
-    for (std::int32_t s = 0x8000; s <= last; ++s) {
+    for (std::int32_t s = first; s <= last; ++s) {
         buf.clear();
         const std::int32_t i = g.retRomIndex(s);
         const std::uint8_t b = g.rom(i);
@@ -101,8 +104,6 @@ void linePass(Workspace &ws, Engine &eng) {
     }
 }
 
-} // namespace
-
 std::int32_t displayOffset(const Workspace &ws) {
     const Game &g = ws.game;
     if (g.prgPages != 1) return 0;
@@ -116,7 +117,7 @@ std::int32_t displayOffset(const Workspace &ws) {
     }
 }
 
-int procProcess(Workspace &ws, Engine &eng) {
+int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries) {
     Game &g = ws.game;
     Options &opt = ws.options;
     ws.enableGo(false);
@@ -128,6 +129,15 @@ int procProcess(Workspace &ws, Engine &eng) {
 
     ws.updateStatus("Preliminary scan...");
     runValidityPasses(ws, eng);
+    if (dropInvalidEntries) {
+        std::vector<std::int32_t> &e = eng.entryPoints;
+        e.erase(std::remove_if(e.begin(), e.end(),
+                               [&](std::int32_t t) {
+                                   const std::int32_t f = foldCpu(g, t);
+                                   return f >= 0x8000 && inRangeAndValid(ws, eng, f) == 0;
+                               }),
+                e.end());
+    }
 
     // A code/data log overrides the scans where it saw the game run; its starts are traced.
     const std::size_t plainEntries = eng.entryPoints.size();
@@ -166,6 +176,13 @@ int procProcess(Workspace &ws, Engine &eng) {
         eng.setCodeAt(i, 1);
         eng.setInvalidAt(i, 1);
     }
+    return 0;
+}
+
+int procProcess(Workspace &ws, Engine &eng) {
+    Game &g = ws.game;
+    Options &opt = ws.options;
+    if (procAnalyse(ws, eng, false) == 1) return 1;
 
     procCleanUp(ws, eng, 0);
     eng.labelsReferenced = 0;
@@ -175,7 +192,7 @@ int procProcess(Workspace &ws, Engine &eng) {
     opt.cSep = opt.cLSep = opt.codeSeparator();
     eng.lineBuf.clear();
 
-    linePass(ws, eng);
+    procLinePass(ws, eng, 0x8000, 0x8000 + g.prgEnd);
 
     for (std::int32_t a = 0x8000; a <= 0x10000; ++a)
         if (eng.labelAt(a) > 0) ++eng.labelsReferenced;

@@ -14,6 +14,21 @@
 
 namespace orvane {
 
+/// How a listing names its line addresses, its labels and the targets its instructions name.
+/// The one-window listing has none (plain CPU addresses); the whole-ROM listing adds the bank
+/// number wherever a CPU address alone is ambiguous.
+class ListingNames {
+  public:
+    virtual ~ListingNames() = default;
+    /// Appends the address column of the line at CPU address addr (width hex digits).
+    virtual void appendAddress(std::string &out, std::int32_t addr, int width) const = 0;
+    /// Appends the label of the line at CPU address addr, after the prefix.
+    virtual void appendLabel(std::string &out, std::int32_t addr, int width) const = 0;
+    /// Appends the label a call, jump or branch to CPU address target names, after the prefix;
+    /// false (nothing appended) when no one label can name it.
+    virtual bool appendTarget(std::string &out, std::int32_t target, int width) const = 0;
+};
+
 /// All engine state of one program run: current position, the line being built, the listing
 /// lines, and the per-address maps. Tables are allocated once; every map is a CheckedTable (a
 /// read outside gives 0, or -1 for branchLabelMap; a write outside is ignored).
@@ -56,6 +71,8 @@ class Engine {
     CheckedTable<std::uint8_t> callTargets{0x8000, 0xFFFF};
     /// Reachability first: the jump-table entries the last trace followed, in the order found.
     std::vector<std::int32_t> tableEntries;
+    /// The listing's naming hook; null for the one-window listing.
+    const ListingNames *names = nullptr;
 
     /// Byte count of each opcode, 0 for values that are not instructions.
     std::uint8_t OpSizeTable[256] = {};
@@ -106,6 +123,9 @@ class Engine {
 /// The Go action of the Disassemble page: checks, loads, analyses and writes the listing.
 /// Returns 0 when the listing was written, 1 when the run was refused or stopped (reported).
 int GoClickDisassemble(Workspace &ws, Engine &eng);
+/// The same with All Banks on: every PRG bank analysed and listed at its mapper's window, any
+/// mapper and size. Returns 0 when the listing was written, 1 when refused (reported).
+int GoClickDisassembleAllBanks(Workspace &ws, Engine &eng);
 
 /// Fills OpSizeTable with the documented NMOS 6502 sizes (BRK 1, SED 1).
 void procSetOpSize(Engine &eng);

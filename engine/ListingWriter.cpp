@@ -5,6 +5,8 @@
 #include "engine/ListingLayout.h"
 #include "engine/Steps.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 namespace {
@@ -54,11 +56,10 @@ int labelColumnWidth(const Options &opt, bool leadTab) {
                        opt.TabSize);
 }
 
-int procWrite(Workspace &ws, Engine &eng) {
+void procWriteLines(Workspace &ws, Engine &eng, std::string &out) {
     const Game &g = ws.game;
     Options &opt = ws.options;
-    eng.scanBottom = 0x8000;
-
+    const ListingNames *names = eng.names;
     const std::int32_t offset = displayOffset(ws);
     const bool sameLine = opt.UseLabels == 1 && opt.valSeperateLines == 0;
     opt.indent = opt.valTabNonLabels == 1 ? opt.cTab : std::string();
@@ -70,10 +71,10 @@ int procWrite(Workspace &ws, Engine &eng) {
     int mode = (sameLine || !leadTab.empty()) ? 1 : 0;
     if (mode == 1 && opt.valAssumeSimpleEditor == 0) mode = 2;
 
-    std::string out;
-    out.reserve(eng.lineTextBytes() + static_cast<std::size_t>(eng.lineCount) * 24 + 4096);
-    if (opt.valIncludeHeader == 1) procWriteHeader(ws, out);
-
+    const std::size_t need =
+        out.size() + eng.lineTextBytes() + static_cast<std::size_t>(eng.lineCount) * 24 + 4096;
+    // Banked listings append bank after bank: grow by doubling, not by each bank's size.
+    if (out.capacity() < need) out.reserve(std::max(need, out.capacity() * 2));
     std::string labelField;
     std::string addrField;
     bool blank = true; // the first line never gets a blank line before it
@@ -103,11 +104,15 @@ int procWrite(Workspace &ws, Engine &eng) {
                     putLine(out, "");
                 std::string &name = labelField;
                 name = opt.labelAsterix;
-                if (const std::string *own = outsideName(eng, a)) {
+                const std::string *own = names ? nullptr : outsideName(eng, a);
+                if (own) {
                     name += *own;
                 } else {
                     name += opt.labelPrefix;
-                    appendHex(name, d, opt.inOpAddrLen);
+                    if (names)
+                        names->appendLabel(name, a, opt.inOpAddrLen);
+                    else
+                        appendHex(name, d, opt.inOpAddrLen);
                 }
                 name += opt.labelColon;
                 name += opt.cLSep;
@@ -121,7 +126,10 @@ int procWrite(Workspace &ws, Engine &eng) {
         }
         blank = false;
         if (opt.valIncludeAddress == 1) {
-            appendHex(addrField, d, opt.addrLen);
+            if (names)
+                names->appendAddress(addrField, a, opt.addrLen);
+            else
+                appendHex(addrField, d, opt.addrLen);
             if (sameLine) {
                 addrField += ": ";
             } else {
@@ -164,7 +172,10 @@ int procWrite(Workspace &ws, Engine &eng) {
             }
         }
     }
+}
 
+int procWriteFile(Workspace &ws, Engine &eng, const std::string &out) {
+    Options &opt = ws.options;
     const std::string path = opt.outPathText + opt.asmFileName + addExt(opt.asmFileExt);
     // A game kept under its listing's name (game.txt) would be replaced by its own listing.
     if (sameFile(path, ws.txtInPathAndFln)) {
@@ -185,6 +196,16 @@ int procWrite(Workspace &ws, Engine &eng) {
     ws.enableGo(true);
     procCleanUp(ws, eng, 1);
     return 0;
+}
+
+int procWrite(Workspace &ws, Engine &eng) {
+    eng.scanBottom = 0x8000;
+    std::string out;
+    // The header block is indented as the lines are.
+    ws.options.indent = ws.options.valTabNonLabels == 1 ? ws.options.cTab : std::string();
+    if (ws.options.valIncludeHeader == 1) procWriteHeader(ws, out);
+    procWriteLines(ws, eng, out);
+    return procWriteFile(ws, eng, out);
 }
 
 } // namespace orvane

@@ -83,12 +83,25 @@ void procLinearScan(Workspace &ws, Engine &eng);
 // Driver, labels and writers.
 /// Analysis and line pass. Returns 1 when the run stops without output.
 int procProcess(Workspace &ws, Engine &eng);
+/// The analysis part of procProcess: entry guards, validity passes, trace (or linear scan),
+/// the vector bytes as data. dropInvalidEntries: entry points where the validity scan lets no
+/// instruction start are dropped before the trace (entry points that are only guesses).
+/// Returns 1 when the run stops without output (reported, engine cleaned up).
+int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries);
+/// The line pass over CPU addresses first..last: one listing line per instruction or data byte.
+void procLinePass(Workspace &ws, Engine &eng, std::int32_t first, std::int32_t last);
 /// Display offset of the listing: $4000 for a one-page game shown at $C000.
 std::int32_t displayOffset(const Workspace &ws);
 /// -1 no label, -2/-3/-4 Reset/NMI/IRQ vector target, else the line's address.
 std::int32_t IsALabel(const Workspace &ws, const Engine &eng, std::int32_t wPos);
 /// Writes the listing file. Returns 1 when it could not be written (reported).
 int procWrite(Workspace &ws, Engine &eng);
+/// Appends the listing lines the line pass left in eng, with address and label columns and
+/// blank lines, to out (CR LF ended).
+void procWriteLines(Workspace &ws, Engine &eng, std::string &out);
+/// Writes out as the listing file (temporary file, then renamed) and posts the completion
+/// lines. Returns 1 when it could not be written (reported).
+int procWriteFile(Workspace &ws, Engine &eng, const std::string &out);
 /// Appends the header block, CR LF ended lines, to out.
 void procWriteHeader(Workspace &ws, std::string &out);
 

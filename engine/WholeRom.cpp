@@ -1,13 +1,420 @@
-// Whole-ROM mode: loading every bank. The analysis of each bank's bytes is still to come; for
-// now every byte is data, which the banked export can already rebuild byte for byte.
+// Whole-ROM mode: every PRG bank analysed at a CPU window its mapper shows it in.
+//
+// Each bank is analysed in a 32 KB view game: the bank at its window, the bank fixed in each
+// fixed slot at its own (the one of the same outer bank), and every other switchable slot
+// filled with RTS, a byte that is a valid instruction everywhere, so a call into a bank that is
+// not in view counts as valid and ends there. The one-window steps (entry guards, validity
+// passes, trace, linear fallback, vector bytes) run on that view unchanged, so every setting
+// acts as it does on a one-window game; only the bank's own window is kept from each view.
+//
+// Where the traces start:
+//  - the power-on vectors bank and the banks fixed beside it are traced from the vectors;
+//  - every other start is an entry point from an EntrySource: a CPU address, in one bank or in
+//    every bank that can sit there. A bank is tried at each window an entry names, and an entry
+//    is kept only where the validity scan lets an instruction start and not on a BRK byte, where
+//    no call lands (entries are guesses; a bad one must not spoil a bank). The first source is
+//    the traces themselves (CrossBankCalls): each call or jump a bank's code makes out of its
+//    own window. Whatever a new trace reaches feeds the next round, until a round brings no new
+//    entry point.
+//  - a bank no trace reaches stays data, as untraced bytes are in the one-window listing; with
+//    RunTrace off every bank gets the linear scan at its first window.
+// A bank that can sit in more than one window (MMC3's $8000 and $A000) is tried at each window
+// an entry point names and placed where the evidence is strongest: calls and jumps of its own
+// code that land on its own instructions (in a window the bank was not built for they point out
+// of it) and kept entry points named from outside the switchable banks. Entry points from other
+// switchable banks only break ties: they come from wherever those banks were tried, right or
+// wrong. Then the most entry points kept; last, the first window.
+// Last, each code map is made what the line pass lists (an instruction that would run past the
+// end of its bank is data) and labels go where listed instructions name them: a branch in its
+// own bank, a call or jump in the bank targetBank finds; the kept entry points are labels too.
 #include "engine/WholeRom.h"
 
 #include "core/FileIo.h"
+#include "core/Hex.h"
 #include "engine/Steps.h"
 
 #include <algorithm>
 
 namespace orvane {
+
+namespace {
+
+constexpr std::uint8_t kFiller = 0x60; // RTS: valid anywhere, ends any thread that enters it
+constexpr std::int32_t kVectors = 0xFFFA;
+
+bool isBranch(std::uint8_t o) {
+    return (o & 0x1F) == 0x10;
+}
+
+std::int32_t word(const BankAnalysis &b, std::size_t k) {
+    return b.bytes[k + 1] | b.bytes[k + 2] << 8;
+}
+
+/// One try of a bank at one window: its entry points there and what the analysis made of it.
+struct Placement {
+    BankAnalysis result; // window, bytes, code; entries: the ones given
+    std::vector<std::int32_t> kept;
+    bool dirty = true;
+    bool analysed = false;
+    bool initial = false; // analysed whether or not an entry point leads here
+    // Calls and jumps of its code that land on its own instruction starts: in a window the
+    // bank was not built for they point out of it.
+    std::size_t selfRefs = 0;
+    // Entry points named from outside the switchable banks (a fixed bank, vectors, a log):
+    // unlike calls from switchable banks, they do not depend on where those banks were tried.
+    std::vector<std::int32_t> trusted;
+    std::size_t evidence() const {
+        std::size_t n = selfRefs;
+        for (std::int32_t t : kept)
+            n += std::find(trusted.begin(), trusted.end(), t) != trusted.end();
+        return n;
+    }
+};
+
+class WholeRomRun {
+  public:
+    WholeRomRun(Workspace &ws, Engine &eng, WholeRomAnalysis &rom)
+        : ws_(ws), eng_(eng), rom_(rom), l_(rom.layout), tries_(rom.banks.size()) {
+        view_.options = ws.options;
+    }
+
+    void run(const std::vector<EntrySource *> &sources);
+
+  private:
+    void seed(const std::vector<EntrySource *> &sources);
+    void settle(const std::vector<EntrySource *> &sources);
+    const Placement *best(std::int32_t bank) const;
+    Placement *placement(std::int32_t bank, std::int32_t windowStart, bool create);
+    void take(const EntryPoint &e);
+    void analyse(std::int32_t bank, Placement &p);
+    void finish();
+
+    Workspace &ws_;
+    Engine &eng_;
+    WholeRomAnalysis &rom_;
+    const BankLayout &l_;
+    Workspace view_;
+    std::vector<std::vector<Placement>> tries_; // per bank, in the order first tried
+    std::vector<EntryPoint> found_;              // entry points not yet taken
+    std::vector<std::int32_t> locked_; // per bank: the only window it may be tried at (-1: none)
+    bool traced_ = true;
+};
+
+Placement *WholeRomRun::placement(std::int32_t bank, std::int32_t windowStart, bool create) {
+    for (Placement &p : tries_[static_cast<std::size_t>(bank)])
+        if (p.result.window.start == windowStart) return &p;
+    if (!create) return nullptr;
+    const int s = l_.slotAt(windowStart);
+    if (s < 0 || !l_.canSit(bank, s)) return nullptr;
+    Placement p;
+    const BankAnalysis &base = rom_.banks[static_cast<std::size_t>(bank)];
+    p.result.bank = bank;
+    p.result.window = l_.slotWindow(s);
+    p.result.fileOffset = base.fileOffset;
+    p.result.bytes = base.bytes;
+    tries_[static_cast<std::size_t>(bank)].push_back(std::move(p));
+    return &tries_[static_cast<std::size_t>(bank)].back();
+}
+
+void WholeRomRun::take(const EntryPoint &e) {
+    const int s = l_.slotAt(e.addr);
+    if (s < 0) return;
+    const std::int32_t start = l_.slotWindow(s).start;
+    const bool trusted = e.from < 0 || l_.homeWindow(e.from).fixed;
+    auto add = [&](std::int32_t bank) {
+        if (bank < 0 || bank >= l_.bankCount() || !l_.canSit(bank, s)) return;
+        if (!locked_.empty() && locked_[static_cast<std::size_t>(bank)] != start) return;
+        std::int32_t addr = e.addr;
+        Placement *p = placement(bank, start, false);
+        // A bank fixed in two slots (16 KB NROM) is analysed at one: the other is its mirror.
+        if (!p && l_.slot(s).fixed != kSwitchable)
+            for (Placement &q : tries_[static_cast<std::size_t>(bank)])
+                if (q.result.window.fixed) {
+                    p = &q;
+                    addr = addr - start + q.result.window.start;
+                }
+        if (!p) p = placement(bank, start, true);
+        if (!p) return;
+        BankAnalysis &r = p->result;
+        if (!r.holds(addr)) return; // past the end of a short bank
+        if (trusted && std::find(p->trusted.begin(), p->trusted.end(), addr) == p->trusted.end())
+            p->trusted.push_back(addr);
+        if (std::find(r.entries.begin(), r.entries.end(), addr) != r.entries.end()) return;
+        // Already an instruction start there: tracing from it again would change nothing.
+        if (p->analysed && r.code[r.at(addr)] == 4) return;
+        r.entries.push_back(addr);
+        p->dirty = true;
+    };
+    if (e.bank >= 0) {
+        add(e.bank);
+        return;
+    }
+    // A bank wired elsewhere (MMC3's last banks) is listed there, not tried here.
+    for (std::int32_t b : l_.banksAt(e.addr))
+        if (!l_.homeWindow(b).fixed || l_.slot(s).fixed != kSwitchable) add(b);
+}
+
+void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
+    BankAnalysis &r = p.result;
+    procCleanUp(view_, eng_, 1);
+    loadBankView(view_.game, rom_, bank, r.window.start, kFiller);
+    Game &g = view_.game;
+    view_.options = ws_.options;
+    // Traced from the vectors: the bank that holds them at power-on and the banks fixed beside
+    // it, in a view whose vector slot shows that bank.
+    const std::int32_t vb = l_.vectorsBank();
+    const int vs = l_.slotAt(kVectors);
+    const bool vectorsInView = vb >= 0 && vs >= 0 &&
+                               (l_.slotWindow(vs).start == r.window.start
+                                    ? bank == vb
+                                    : fixedBankAt(l_, kVectors, bank) == vb);
+    if (vectorsInView && (bank == vb || r.window.fixed)) {
+        auto at = [&](std::int32_t a) { return g.rom(a) | g.rom(a + 1) << 8; };
+        g.nmiVector = at(0xFFFA);
+        g.resetVector = at(0xFFFC);
+        g.irqVector = at(0xFFFE);
+        if (g.irqVector == 0) view_.options.NoIrqVector = 1;
+    }
+    // No call lands on BRK: a guess there would walk the zero fill of an empty bank.
+    eng_.entryPoints.clear();
+    for (std::int32_t t : r.entries)
+        if (g.rom(t) != 0x00) eng_.entryPoints.push_back(t);
+    eng_.linearFallback = 0;
+    const bool stopped = procAnalyse(view_, eng_, true) == 1;
+    p.kept = stopped ? std::vector<std::int32_t>{} : eng_.entryPoints;
+    eng_.entryPoints.clear();
+    r.linearFallback = eng_.linearFallback == 1;
+
+    // The code map as the line pass will list it.
+    const Options &opt = view_.options;
+    const std::int32_t first = r.window.start;
+    const std::int32_t last = r.end() - 1;
+    r.code.assign(r.bytes.size(), 1);
+    r.instructionBytes = 0;
+    if (!stopped) {
+        for (std::int32_t s = first; s <= last; ++s) {
+            const std::uint8_t o = g.rom(s);
+            const int size = eng_.OpSizeTable[o];
+            if (eng_.codeAt(s) == 1 || size == 0 || eng_.invalidAt(s) == 1 || s > g.gameEnd ||
+                s + size - 1 > last)
+                continue;
+            r.code[r.at(s)] = 4;
+            for (int k = 1; k < size; ++k)
+                r.code[r.at(s + k)] = 5;
+            r.instructionBytes += size;
+            // The line pass takes the byte after a call to a stack-trick routine as data.
+            if (o == 0x20 && opt.ByteAfterStackTrickJSRInv == 1) {
+                const std::int32_t t = retAddr16(g, s);
+                if (t > 0x8000 && checkForStackTrick(view_, eng_, t) == 1)
+                    eng_.setInvalidAt(s + 3, 1);
+            }
+            s += size - 1;
+        }
+    }
+    p.selfRefs = 0;
+    for (std::size_t k = 0; k < r.code.size(); ++k) {
+        if (r.code[k] != 4 || (r.bytes[k] != 0x20 && r.bytes[k] != 0x4C)) continue;
+        const std::int32_t t = word(r, k);
+        if (t != r.start() + static_cast<std::int32_t>(k) && r.holds(t) && r.code[r.at(t)] == 4)
+            ++p.selfRefs;
+    }
+    r.label.assign(r.bytes.size(), 0);
+    p.kept.erase(std::remove_if(p.kept.begin(), p.kept.end(),
+                                [&](std::int32_t t) { return !r.holds(t) || r.code[r.at(t)] != 4; }),
+                 p.kept.end());
+    p.analysed = true;
+    p.dirty = false;
+}
+
+void WholeRomRun::seed(const std::vector<EntrySource *> &sources) {
+    const std::int32_t n = l_.bankCount();
+    const std::int32_t vb = l_.vectorsBank();
+    const int vs = l_.slotAt(kVectors);
+    for (std::int32_t b = 0; b < n; ++b) {
+        // The vectors bank goes where the vectors are read from it (a 16 KB NROM game's one
+        // bank is fixed at $8000 and at $C000).
+        const BankWindow home = b == vb && l_.canSit(b, vs) ? l_.slotWindow(vs) : l_.homeWindow(b);
+        if (!traced_ || home.fixed || b == vb)
+            if (Placement *p = placement(b, home.start, true)) p->initial = true;
+    }
+    if (traced_)
+        for (EntrySource *src : sources)
+            src->initial(rom_, found_);
+}
+
+void WholeRomRun::settle(const std::vector<EntrySource *> &sources) {
+    for (;;) {
+        for (const EntryPoint &e : found_)
+            take(e);
+        found_.clear();
+        bool any = false;
+        for (std::size_t b = 0; b < tries_.size(); ++b) {
+            for (std::size_t k = 0; k < tries_[b].size(); ++k) {
+                Placement &p = tries_[b][k];
+                if (!p.dirty) continue;
+                any = true;
+                analyse(static_cast<std::int32_t>(b), p);
+                if (traced_)
+                    for (EntrySource *src : sources)
+                        src->fromBank(rom_, p.result, found_);
+            }
+        }
+        if (!any) break;
+    }
+}
+
+const Placement *WholeRomRun::best(std::int32_t bank) const {
+    const Placement *best = nullptr;
+    for (const Placement &p : tries_[static_cast<std::size_t>(bank)]) {
+        if (best) {
+            const std::size_t e = p.evidence(), f = best->evidence();
+            if (e < f || (e == f && p.kept.size() < best->kept.size())) continue;
+            if (e == f && p.kept.size() == best->kept.size() &&
+                p.result.window.start > best->result.window.start)
+                continue;
+        }
+        best = &p;
+    }
+    // Nothing kept anywhere: data at its first window.
+    if (best && best->kept.empty() && !best->initial) return nullptr;
+    return best;
+}
+
+void WholeRomRun::run(const std::vector<EntrySource *> &sources) {
+    const std::int32_t n = l_.bankCount();
+    traced_ = ws_.options.RunTrace == 1;
+    seed(sources);
+    settle(sources);
+    bool several = false;
+    for (const std::vector<Placement> &t : tries_)
+        several = several || t.size() > 1;
+    if (traced_ && several) {
+        // Each bank at the window chosen, the entry points found again: those named by banks
+        // tried at a window they did not get are dropped with them.
+        locked_.assign(static_cast<std::size_t>(n), -1);
+        for (std::int32_t b = 0; b < n; ++b)
+            if (const Placement *p = best(b)) locked_[static_cast<std::size_t>(b)] = p->result.window.start;
+        for (std::vector<Placement> &t : tries_)
+            t.clear();
+        seed(sources);
+        settle(sources);
+    }
+    procCleanUp(view_, eng_, 1);
+    finish();
+}
+
+void WholeRomRun::finish() {
+    for (std::int32_t b = 0; b < l_.bankCount(); ++b) {
+        const Placement *chosen = best(b);
+        if (!chosen) continue;
+        BankAnalysis &out = rom_.banks[static_cast<std::size_t>(b)];
+        out = chosen->result;
+        out.entries = chosen->kept;
+        for (std::int32_t e : out.entries)
+            out.label[out.at(e)] = 2;
+    }
+    // Labels where listed instructions name them, resolved against the entry labels alone so
+    // the order banks are visited in cannot change a name.
+    struct Ref {
+        std::int32_t bank;
+        std::int32_t addr;
+        std::uint8_t kind;
+    };
+    std::vector<Ref> refs;
+    const bool jmpSelfPlain = ws_.options.valRepJMPtoSelf == 1;
+    for (const BankAnalysis &b : rom_.banks) {
+        for (std::size_t k = 0; k < b.code.size(); ++k) {
+            if (b.code[k] != 4) continue;
+            const std::uint8_t o = b.bytes[k];
+            const std::int32_t s = b.start() + static_cast<std::int32_t>(k);
+            if (isBranch(o)) {
+                const std::int32_t t = s + 2 + retTrueVal(b.bytes[k + 1]);
+                const std::int32_t tb = rom_.targetBank(b.bank, t);
+                if (tb >= 0) refs.push_back({tb, t, 1});
+            } else if (o == 0x20 || o == 0x4C) {
+                const std::int32_t t = word(b, k);
+                if (o == 0x4C && t == s && jmpSelfPlain) continue;
+                const std::int32_t tb = rom_.targetBank(b.bank, t);
+                if (tb >= 0) refs.push_back({tb, t, 2});
+            }
+        }
+    }
+    for (const Ref &r : refs) {
+        BankAnalysis &b = rom_.banks[static_cast<std::size_t>(r.bank)];
+        std::uint8_t &l = b.label[b.at(r.addr)];
+        if (r.kind == 2 || l == 0) l = r.kind;
+    }
+}
+
+} // namespace
+
+void loadBankView(Game &g, const WholeRomAnalysis &rom, std::int32_t bank,
+                  std::int32_t windowStart, std::uint8_t filler) {
+    const BankLayout &l = rom.layout;
+    for (int s = 0; s < l.slotCount(); ++s) {
+        const BankWindow w = l.slotWindow(s);
+        std::int32_t shown = -1;
+        if (w.start == windowStart)
+            shown = bank;
+        else if (l.slot(s).fixed != kSwitchable)
+            shown = fixedBankAt(l, w.start, bank);
+        const std::vector<std::uint8_t> *bytes =
+            shown >= 0 ? &rom.banks[static_cast<std::size_t>(shown)].bytes : nullptr;
+        for (std::int32_t a = w.start; a <= w.end; ++a) {
+            const std::size_t k = static_cast<std::size_t>(a - w.start);
+            g.setRom(a, bytes && k < bytes->size() ? (*bytes)[k] : filler);
+        }
+    }
+    g.prgPages = 2;
+    g.chrPages = 0;
+    g.mapper = 0;
+    g.prgBase = 0x8000;
+    g.prgEnd = 0x7FFF;
+    g.gameEnd = 0xFFF9;
+    g.nmiVector = g.resetVector = g.irqVector = 0;
+}
+
+std::int32_t fixedBankAt(const BankLayout &layout, std::int32_t addr, std::int32_t near) {
+    const int s = layout.slotAt(addr);
+    if (s < 0 || layout.slot(s).fixed == kSwitchable) return -1;
+    const std::int32_t outer = layout.row().outerBanks;
+    std::int32_t found = -1;
+    for (std::int32_t b : layout.banksAt(addr)) {
+        if (outer > 0 && near >= 0 && b / outer == near / outer) return b;
+        if (found < 0) found = b;
+    }
+    return found;
+}
+
+void CrossBankCalls::initial(const WholeRomAnalysis &rom, std::vector<EntryPoint> &out) {
+    // A bank that carries vectors of its own but is not the one shown at power-on (32 KB
+    // banks, MMC1's other outer bank): its vectors are where an interrupt would enter it.
+    const std::int32_t vb = rom.layout.vectorsBank();
+    for (const BankAnalysis &b : rom.banks) {
+        if (b.bank == vb || !b.holds(kVectors + 5)) continue;
+        for (std::int32_t v = kVectors; v < kVectors + 6; v += 2) {
+            const std::int32_t t = b.bytes[b.at(v)] | b.bytes[b.at(v + 1)] << 8;
+            if (b.holds(t)) out.push_back({t, b.bank});
+        }
+    }
+}
+
+void CrossBankCalls::fromBank(const WholeRomAnalysis &rom, const BankAnalysis &b,
+                              std::vector<EntryPoint> &out) {
+    for (std::size_t k = 0; k < b.code.size(); ++k) {
+        if (b.code[k] != 4) continue;
+        const std::uint8_t o = b.bytes[k];
+        std::int32_t t;
+        if (isBranch(o))
+            t = b.start() + static_cast<std::int32_t>(k) + 2 + retTrueVal(b.bytes[k + 1]);
+        else if (o == 0x20 || o == 0x4C)
+            t = word(b, k);
+        else
+            continue;
+        if (t < 0x8000 || t > 0xFFFF || b.holds(t)) continue;
+        out.push_back({t, fixedBankAt(rom.layout, t, b.bank), b.bank});
+    }
+}
 
 std::int32_t WholeRomAnalysis::targetBank(std::int32_t from, std::int32_t addr) const {
     if (addr < 0x8000 || addr > 0xFFFF) return -1;
@@ -24,8 +431,19 @@ std::int32_t WholeRomAnalysis::targetBank(std::int32_t from, std::int32_t addr) 
     return found;
 }
 
+std::string bankStatusLine(const WholeRomAnalysis &rom, const BankAnalysis &b) {
+    return "Bank " + retHexLong(b.bank, rom.layout.bankDigits()) + " at $" +
+           retHexLong(b.start(), 4) + ": " + dec(b.instructionBytes) + " of " +
+           dec(static_cast<long long>(b.bytes.size())) + " bytes listed as code.";
+}
+
 int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out) {
-    (void)eng;
+    CrossBankCalls calls;
+    return analyseWholeRom(ws, eng, out, {&calls});
+}
+
+int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out,
+                    const std::vector<EntrySource *> &sources) {
     out = WholeRomAnalysis{};
     if (!readFile(ws.txtInPathAndFln, out.file) || out.file.size() < 16) {
         ws.updateStatus(".Nes file too small. No actions taken.");
@@ -38,6 +456,7 @@ int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out) {
         return 1;
     }
     ws.updateStatus(l.statusLine());
+    out.banks.reserve(static_cast<std::size_t>(l.bankCount()));
     for (std::int32_t b = 0; b < l.bankCount(); ++b) {
         BankAnalysis a;
         a.bank = b;
@@ -56,6 +475,10 @@ int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out) {
         a.label.assign(a.bytes.size(), 0);
         out.banks.push_back(std::move(a));
     }
+    Options &opt = ws.options;
+    opt.setSymbols();
+    setOpSizesFromSettings(eng, opt);
+    WholeRomRun(ws, eng, out).run(sources);
     return 0;
 }
 

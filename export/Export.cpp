@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane {
 
@@ -93,32 +94,40 @@ int finish(Workspace &ws, Engine &eng, int rc) {
 // One file of the folder: its name and its text.
 using FolderFile = std::pair<std::string, const std::string *>;
 
+// All the files or none. The folder is made only when it was missing at the checks: one that
+// vanished since (an unmounted drive) is not made again, and one made here goes if the
+// files cannot be written.
 int writeFolder(Workspace &ws, const ExportRequest &req, const std::vector<FolderFile> &files,
-                ExportResult &res) {
+                bool dirWasThere, ExportResult &res) {
     const std::string &dir = req.outDir;
     for (const auto &f : files)
         if (sameFile(dir + f.first, ws.txtInPathAndFln)) {
             ws.updateStatus("Attempt failed: The source would replace the game file.");
             return 1;
         }
-    if (!dirExists(dir) && ::mkdir(dir.c_str(), 0777) != 0) {
+    if (!dirWasThere && ::mkdir(dir.c_str(), 0777) != 0) {
         ws.updateStatus("Attempt failed: Cannot create the source folder.");
         return 1;
     }
-    for (const auto &f : files) {
-        if (!writeNewFile(dir + f.first, *f.second)) {
-            ws.updateStatus("Attempt failed: Cannot write " + f.first + ".");
-            return 1;
-        }
-        ++res.filesWritten;
+    std::vector<std::pair<std::string, const std::string *>> paths;
+    for (const auto &f : files)
+        paths.push_back({dir + f.first, f.second});
+    if (const int failed = writeNewFiles(paths); failed >= 0) {
+        if (!dirWasThere) ::rmdir(dir.c_str());
+        ws.updateStatus("Attempt failed: Cannot write " +
+                        files[static_cast<std::size_t>(failed)].first + ".");
+        return 1;
     }
+    res.filesWritten = static_cast<int>(files.size());
     ws.updateStatus("Source written: " + dec(res.filesWritten) + " files in " + dir);
     return 0;
 }
 
-// The tools a verification runs, found before any work is done.
+// What the checks found before any work is done: the tools a verification runs, and whether
+// the source folder was there.
 struct Tools {
     std::string ca65, ld65;
+    bool dirWasThere = false;
 };
 
 // The checks every export starts with. Returns 1 when the job was refused (reported).
@@ -127,9 +136,10 @@ int startJob(Workspace &ws, Engine &eng, const ExportRequest &req, Tools &tools)
     opt.setSymbols();
     setOpSizesFromSettings(eng, opt);
     ws.updateStatus("Process Started: Checking directories and files");
+    tools.dirWasThere = dirExists(req.outDir);
     // The source folder itself is made when missing; the folder it goes into must exist.
-    if (checkJobPaths(ws,
-                      dirExists(req.outDir) || dirExists(parentDir(req.outDir, ws.pathStyle))) == 1)
+    if (checkJobPaths(ws, tools.dirWasThere || dirExists(parentDir(req.outDir, ws.pathStyle))) ==
+        1)
         return 1;
     if (req.verify) {
         const std::string missing = missingTools(tools.ca65, tools.ld65);
@@ -154,7 +164,7 @@ int writeAndVerify(Workspace &ws, Engine &eng, const ExportRequest &req, const S
     files.emplace_back("Makefile", &t.makefile);
     if (!t.chr.empty()) files.emplace_back(req.name + ".chr", &t.chr);
     res.exportedInstructionBytes = t.instructionBytes;
-    if (writeFolder(ws, req, files, res) == 1) return finish(ws, eng, 1);
+    if (writeFolder(ws, req, files, tools.dirWasThere, res) == 1) return finish(ws, eng, 1);
     if (!req.verify) return finish(ws, eng, 0);
 
     ws.updateStatus("Verifying with ca65 and ld65...");

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,7 +37,7 @@ std::string findTool(const std::string &name) {
 namespace {
 
 // Runs a program with an argument vector (no shell), its output going to `log`.
-// Returns its exit status, or -1 when it could not be started.
+// Returns its wait status, or -1 when it could not be started.
 int runTool(const std::vector<std::string> &args, const std::string &log) {
     std::vector<char *> argv;
     for (const std::string &a : args)
@@ -53,19 +54,37 @@ int runTool(const std::vector<std::string> &args, const std::string &log) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
 }
 
-std::string firstLine(const std::string &path) {
+bool succeeded(int status) {
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Why a tool failed: its first error line, shown as one line of text, or how it ended when
+// it printed nothing.
+std::string failure(const std::string &tool, int status, const std::string &log) {
     std::vector<std::uint8_t> bytes;
-    readFile(path, bytes);
+    readFile(log, bytes);
     std::string s(bytes.begin(), bytes.end());
     // ca65 warns about "jmp (abs)" across a page; the first error is what matters.
     std::size_t at = s.find("Error");
     if (at == std::string::npos) at = 0;
     const std::size_t start = s.rfind('\n', at);
     const std::size_t from = start == std::string::npos ? 0 : start + 1;
-    return s.substr(from, s.find('\n', from) - from);
+    std::string line = s.substr(from, s.find('\n', from) - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (char &c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    if (line.empty()) {
+        if (status == -1)
+            line = "cannot be started";
+        else if (WIFSIGNALED(status))
+            line = "stopped by signal " + std::to_string(WTERMSIG(status));
+        else
+            line = "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    return tool + ": " + line;
 }
 
 } // namespace
@@ -89,19 +108,21 @@ BuildCheck buildAndCompare(const std::string &dir, const std::string &name,
     }
     scratch += "/";
     const std::string nes = scratch + name + ".nes";
-    const std::string log = scratch + "log.txt";
-    std::vector<std::string> made{nes, log};
+    // One log per tool, so ca65's warnings are not taken for ld65's error.
+    const std::string caLog = scratch + "ca65.txt", ldLog = scratch + "ld65.txt";
     std::vector<std::string> link{ld65, "-C", dir + name + ".cfg", "-o", nes};
     for (const std::string &m : modules) {
         const std::string obj = scratch + m + ".o";
-        made.push_back(obj);
         link.push_back(obj);
-        if (runTool({ca65, "--bin-include-dir", dir, "-o", obj, dir + m + ".s"}, log) != 0) {
-            r.message = "ca65: " + firstLine(log);
+        if (const int st = runTool({ca65, "--bin-include-dir", dir, "-o", obj, dir + m + ".s"}, caLog);
+            !succeeded(st)) {
+            r.message = failure("ca65", st, caLog);
             break;
         }
     }
-    if (r.message.empty() && runTool(link, log) != 0) r.message = "ld65: " + firstLine(log);
+    if (r.message.empty()) {
+        if (const int lt = runTool(link, ldLog); !succeeded(lt)) r.message = failure("ld65", lt, ldLog);
+    }
     if (r.message.empty()) {
         std::vector<std::uint8_t> built;
         readFile(nes, built);
@@ -112,9 +133,9 @@ BuildCheck buildAndCompare(const std::string &dir, const std::string &name,
                                                           : BuildCheck::Outcome::Differs;
         r.firstDifference = static_cast<long long>(i);
     }
-    for (const std::string &f : made)
-        removeFile(f);
-    ::rmdir(scratch.c_str());
+    // Whatever the tools left there goes with the folder.
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
     return r;
 }
 

@@ -145,6 +145,9 @@ void MainWindow::createFileFields(QWidget *c) {
     txtAsmExt_ = place_.field(cntOutAsmFln_, "txtAsmExt", "txt", 170, 20, 44);
     place_.label(cntOutAsmFln_, "lblAsmMaxPages", "Max Pages:", 222, 22, 72);
     cboAsmMaxPages_ = place_.pageList(cntOutAsmFln_, "cboAsmMaxPages", 296, 20);
+    chkAllBanks_ = place_.box(cntOutAsmFln_, "chkAllBanks", "All Banks", 222, 0, 96);
+    place_.place(chkAllBanks_, 222, 0, 96, 18); // clear of the status title when it expands
+    chkAllBanks_->setToolTip("List every PRG bank at its mapper's window, for any mapper and size");
 
     cntOutBmpFln_ = place_.panel(c, "cntOutBmpFln", 8, 206, 358, 44);
     place_.label(cntOutBmpFln_, "lblOutBmpFln", "Output BMP File:", 0, 0, 200);
@@ -333,6 +336,7 @@ void MainWindow::connectQuickBoxes() {
     store(chkRunTrace_, &o.RunTrace, true);
     store(chkBranchToLabels_, &o.BranchToLabels, true);
     store(chkNoIrqVector_, &o.NoIrqVector, true);
+    store(chkAllBanks_, &o.AllBanks, false);
     connect(chkUseLabels_, &QCheckBox::stateChanged, this, [this] {
         ws_.options.UseLabels = chkUseLabels_->state() != 0 ? 1 : 0;
         grayOutBoxes();
@@ -399,6 +403,7 @@ void MainWindow::showMainBoxes() {
     chkSeperateLines_->setState(o.valSeperateLines);
     chkRunTrace_->setState(o.RunTrace);
     chkNoIrqVector_->setState(o.NoIrqVector);
+    chkAllBanks_->setState(o.AllBanks);
     chkUseLabels_->setState(o.UseLabels);
     chkDontAdd_->setState(o.valDontAdd);
     chkCopyName_->setState(o.valCopyName);
@@ -613,7 +618,10 @@ void MainWindow::startJob() {
 void MainWindow::goClick() {
     startJob();
     if (currentSection_ == 0) {
-        GoClickDisassemble(ws_, *eng_);
+        if (ws_.options.AllBanks == 1)
+            GoClickDisassembleAllBanks(ws_, *eng_);
+        else
+            GoClickDisassemble(ws_, *eng_);
     } else if (currentSection_ == 1) {
         if (valGraphicsInsertOrExtract == 1)
             GoClickInsert(ws_, *gs_);

@@ -134,6 +134,7 @@ class MainWindow : public QMainWindow {
     QFrame *cntCopyToOutput_ = nullptr;
     QPushButton *cmdCopyToOutput_ = nullptr;
     TriStateBox *chkAutoCopy_ = nullptr, *chkCopyName_ = nullptr, *chkCopyPath_ = nullptr;
+    TriStateBox *chkAllBanks_ = nullptr; // Disassemble: every PRG bank, whole-ROM listing
     QFrame *cntOutAsmFln_ = nullptr, *cntOutBmpFln_ = nullptr, *cntOutNesFln_ = nullptr;
     QFrame *cntOpenBmpFile_ = nullptr;
     QLineEdit *txtOutAsmFln_ = nullptr, *txtAsmExt_ = nullptr, *txtOutBmpFln_ = nullptr,

@@ -44,3 +44,19 @@ TEST(FileIo, NewFileReplacesAndLeavesNoTemporary) {
         entries += e.is_regular_file();
     EXPECT_EQ(entries, 1);
 }
+
+TEST(FileIo, NewFilesAreWrittenAllOrNone) {
+    test::TempDir tmp;
+    const std::string a = tmp.path("a.s"), b = tmp.path("b.cfg"), c = tmp.path("c.chr");
+    ASSERT_TRUE(writeNewFile(a, "older a"));
+    ::mkdir(c.c_str(), 0755); // a folder where the third file should go
+    const std::string one = "new a", two = "new b", three = "new c";
+    EXPECT_EQ(writeNewFiles({{a, &one}, {b, &two}, {c, &three}}), 2);
+    EXPECT_EQ(test::filesIn(tmp.dir()), (std::set<std::string>{"a.s", "c.chr"}));
+    EXPECT_EQ(test::readText(a), "older a");
+
+    ::rmdir(c.c_str());
+    EXPECT_EQ(writeNewFiles({{a, &one}, {b, &two}, {c, &three}}), -1);
+    EXPECT_EQ(test::filesIn(tmp.dir()), (std::set<std::string>{"a.s", "b.cfg", "c.chr"}));
+    EXPECT_EQ(test::readText(a) + test::readText(b) + test::readText(c), "new anew bnew c");
+}

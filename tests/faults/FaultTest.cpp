@@ -9,6 +9,7 @@
 #include "maintenance/HeaderAnalysis.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/RomBuilder.h"
+#include "tests/support/Snapshot.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unwritable.h"
 
@@ -16,7 +17,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +26,7 @@
 using namespace orvane;
 using test::RomBuilder;
 using test::runCli;
+using test::snapshot;
 using test::TempDir;
 using test::Unwritable;
 
@@ -35,23 +36,6 @@ namespace fs = std::filesystem;
 
 bool hasLine(const std::string &printed, const std::string &line) {
     return ("\n" + printed).find("\n" + line + "\n") != std::string::npos;
-}
-
-// Every file and folder under `dir` with the bytes of each file.
-std::map<std::string, std::string> snapshot(const std::string &dir) {
-    std::map<std::string, std::string> all;
-    for (const auto &e : fs::recursive_directory_iterator(dir)) {
-        const std::string rel = fs::relative(e.path(), dir).string();
-        if (e.is_directory()) {
-            all[rel] = "<folder>";
-        } else if (!e.is_regular_file()) {
-            all[rel] = "<other>";
-        } else {
-            const std::vector<std::uint8_t> b = test::readAll(e.path().string());
-            all[rel] = std::string(b.begin(), b.end());
-        }
-    }
-    return all;
 }
 
 struct Refusal {

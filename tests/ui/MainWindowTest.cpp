@@ -697,3 +697,41 @@ TEST_F(Fixture, CodeDataLogMenuAppliesToGoUntilAnotherGameIsOpened) {
         cleared = cleared || status.line(k) == "Code/data log cleared.";
     EXPECT_TRUE(cleared);
 }
+
+TEST_F(Fixture, AllBanksBoxListsEveryBankOfAGameTheOneWindowListingRefuses) {
+    // 16 pages of UxROM: over the one-window limit. The fixed bank calls $8000, where bank 5
+    // holds a routine.
+    const std::string game = RomBuilder(16, 0)
+                                 .mapper(2)
+                                 .fillPrg(0xFF)
+                                 .prg(5 * 0x4000, {0xA9, 0x01, 0x60})
+                                 .at(0xC000, {0x20, 0x00, 0x80, 0x4C, 0x03, 0xC0})
+                                 .vectors(0xC000, 0xC000, 0xC000)
+                                 .write(t.path("big.nes"));
+    auto *box = get<TriStateBox>(w, "chkAllBanks");
+    EXPECT_EQ(box->text(), "All Banks");
+    EXPECT_EQ(box->state(), 0);
+    w.openGame(QString::fromStdString(game));
+    ASSERT_TRUE(go->isEnabled());
+    go->click();
+    EXPECT_EQ(statusLine(w, 0), "Gamesize too large: 16pages. No actions taken.");
+
+    box->click();
+    EXPECT_EQ(o.AllBanks, 1);
+    go->click();
+    EXPECT_TRUE(statusLine(w, 0).startsWith("Complete. ")) << statusLine(w, 0).toStdString();
+    const std::string listing = orvane::test::readText(t.path("big.txt"));
+    EXPECT_NE(listing.find("; Bank 0F at $C000\r\n"), std::string::npos);
+    EXPECT_NE(listing.find("05:8000: LBL_05_8000: LDA #$01\r\n"), std::string::npos);
+    EXPECT_NE(listing.find("JSR LBL_05_8000\r\n"), std::string::npos);
+
+    TempDir cliOut;
+    std::string a0 = "nes-orvane-cli", a1 = "disassemble", a2 = game, a3 = "--out-dir",
+                a4 = cliOut.dir(), a5 = "--all-banks";
+    char *argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data()};
+    ASSERT_EQ(orvane::cli::run(6, argv), 0);
+    EXPECT_EQ(orvane::test::readText(cliOut.path("big.txt")), listing);
+
+    box->click();
+    EXPECT_EQ(o.AllBanks, 0);
+}

@@ -1,0 +1,130 @@
+// disassemble --all-banks: the layout settings act as in the one-window listing, and every
+// corpus game is listed.
+#include "tests/support/CliRun.h"
+#include "tests/support/RomBuilder.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <dirent.h>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using orvane::test::RomBuilder;
+using orvane::test::runCli;
+using orvane::test::TempDir;
+
+// A 32 KB mapper-0 game: both banks are fixed, so the banked listing names nothing by bank.
+// Code at $8000-$8007 and from $C010; data runs start 8-aligned, so no group of .db bytes
+// spans $BFFF-$C000 and the one-window listing splits there the way the banked one does.
+RomBuilder nrom() {
+    RomBuilder b(2, 1);
+    b.fillPrg(0x5A);
+    b.at(0x8000, {0x20, 0x10, 0xC0, 0xEA, 0xEA, 0x4C, 0x05, 0x80}); // JSR $C010; NOP; NOP; JMP *
+    b.at(0xC010, {0xA9, 0x01, 0x8D, 0x00, 0x20, 0xD0, 0x02, 0xA2, 0x00, 0xB9, 0x00, 0x81,
+                  0x60}); // LDA #1; STA $2000; BNE +2; LDX #0; LDA $8100,Y; RTS
+    b.vectors(0xC010, 0x8000, 0xC010);
+    return b;
+}
+
+// The listing without blank lines and the banked listing's bank headings.
+std::string plainLines(const std::string &text) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find("\r\n", pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        if (!line.empty() && line.rfind("; Bank ", 0) != 0) out += line + "\n";
+        pos = end + 2;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(CliAllBanks, LayoutSettingsActAsInTheOneWindowListing) {
+    TempDir tmp;
+    const std::string game = nrom().write(tmp.path("g.nes"));
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"UseLabels=0"},
+        {"valSeperateLines=1"},
+        {"valIncludeAddress=0", "valTabNonLabels=1"},
+        {"GroupDB=0"},
+        {"IncludeOpVal=1", "DataWithOp=1"},
+        {"labelPrefix=L_", "addrLen=6", "TabSize=4"},
+        {"BranchToLabels=1", "valCommentCode=0"},
+        {"valBlankWithRTS=0", "valIncludeHeader=0"},
+    };
+    for (const auto &sets : cases) {
+        std::string label;
+        std::vector<std::string> args = {"disassemble", game, "--out-dir", tmp.dir(), "-q"};
+        for (const std::string &s : sets) {
+            args.push_back("--set");
+            args.push_back(s);
+            label += s + " ";
+        }
+        ASSERT_EQ(runCli(args).rc, 0) << label;
+        const std::string one = orvane::test::readText(tmp.path("g.txt"));
+        args.push_back("--all-banks");
+        ASSERT_EQ(runCli(args).rc, 0) << label;
+        const std::string banked = orvane::test::readText(tmp.path("g.txt"));
+        EXPECT_NE(banked.find("\r\n; Bank 01 at $C000\r\n"), std::string::npos) << label;
+        EXPECT_EQ(plainLines(banked), plainLines(one)) << label;
+    }
+}
+
+TEST(CliAllBanks, WithoutTheOptionTheRefusalsStay) {
+    TempDir tmp;
+    const std::string game = RomBuilder(2, 1).mapper(5).write(tmp.path("m5.nes"));
+    orvane::test::CliRun r = runCli({"disassemble", game, "--set", "AllowAttempt=0"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.out.find("Unsupported mapper (5). No actions taken."), std::string::npos);
+    r = runCli({"disassemble", game, "--set", "AllowAttempt=0", "--all-banks"});
+    EXPECT_EQ(r.rc, 0) << r.out;
+}
+
+TEST(CliAllBanksCorpus, EveryGameIsListed) {
+    const std::string roms = orvane::test::romsDir();
+    if (roms.empty()) GTEST_SKIP() << "no corpus";
+    std::vector<std::string> games;
+    if (DIR *d = ::opendir(roms.c_str())) {
+        while (dirent *e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".nes") == 0) games.push_back(n);
+        }
+        ::closedir(d);
+    }
+    std::sort(games.begin(), games.end());
+    EXPECT_GE(games.size(), 26u);
+    const std::regex bankLine(R"(Bank [0-9A-F]+ at \$[0-9A-F]{4}: (\d+) of (\d+) bytes listed as code\.)");
+    for (const std::string &g : games) {
+        TempDir out;
+        const orvane::test::CliRun r = runCli({"disassemble", roms + g, "--all-banks", "--out-dir", out.dir()});
+        EXPECT_EQ(r.rc, 0) << g << "\n" << r.out << r.err;
+        long long code = 0, total = 0;
+        int banks = 0;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (std::regex_match(line, m, bankLine)) {
+                code += std::stoll(m[1]);
+                total += std::stoll(m[2]);
+                ++banks;
+            }
+        }
+        EXPECT_GT(banks, 0) << g;
+        EXPECT_GT(code, 0) << g;
+        const std::string listing = orvane::test::readText(out.path(g.substr(0, g.size() - 4) + ".txt"));
+        EXPECT_NE(listing.find("; Bank 00 at $"), std::string::npos) << g;
+        std::printf("%-32s %3d banks, %7lld of %7lld bytes listed as code (%.1f%%)\n", g.c_str(),
+                    banks, code, total, total ? 100.0 * static_cast<double>(code) / static_cast<double>(total) : 0.0);
+    }
+}
