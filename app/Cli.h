@@ -29,6 +29,16 @@ struct Job {
     AnalysisFacts facts;            // what --cdl and --labels will add to the analysis
     std::string format = "bmp";     // extract --format
     int page = -1;                  // insert --page (-1: the first page, unchecked)
+
+    std::string cdl;                     // --cdl FILE (absolute)
+    std::vector<std::string> labelFiles; // --labels FILE... (absolute)
+    std::string labelFormat = "nl";      // labels --format
+};
+
+/// The code/data log and label files of a run, for the refusals that are about them.
+struct FactPaths {
+    std::string cdl;
+    std::vector<std::string> labels;
 };
 
 /// Prints each status line once it is complete, exactly as the status panel shows it, to
@@ -39,6 +49,7 @@ class StatusPrinter {
     StatusPrinter(Workspace &ws, std::FILE *out);
     ~StatusPrinter() { flush(); }
     void flush();
+    void setFactPaths(FactPaths paths) { facts_ = std::move(paths); }
 
   private:
     void complete(const std::string &line);
@@ -46,12 +57,14 @@ class StatusPrinter {
     Workspace &ws_;
     std::FILE *out_;
     bool pending_ = false;
+    FactPaths facts_;
 };
 
 /// A status line as standard error repeats it: the line without its final stop, then the path
 /// it is about ("Attempt failed: NES game not found: /x/y.nes"); "" for a line that reports no
 /// refusal or error.
-std::string errorWithPath(const std::string &line, const Workspace &ws);
+std::string errorWithPath(const std::string &line, const Workspace &ws,
+                          const FactPaths *facts = nullptr);
 
 /// Prints "Error: <msg>" on standard error and returns 2.
 int usageError(const std::string &msg);
@@ -64,6 +77,7 @@ int cmdClean(Job &job);
 int cmdPeek(Job &job);
 int cmdPoke(Job &job);
 int cmdExport(Job &job);
+int cmdLabels(Job &job);
 
 /// Parses argv and runs the subcommand; the whole program apart from main().
 int run(int argc, char **argv);

@@ -9,8 +9,20 @@ namespace orvane::cli {
 int cmdDisassemble(Job &job) {
     // The engine's tables are large; keep them off the stack.
     auto eng = std::make_unique<Engine>();
-    if (job.ws.options.AllBanks == 1) return GoClickDisassembleAllBanks(job.ws, *eng) == 1 ? 1 : 0;
+    eng->factSources = {job.cdl, job.labelFiles};
+    if (job.ws.options.AllBanks == 1) {
+        if (!eng->factSources.empty())
+            job.ws.updateStatus("Warning: A whole-ROM listing does not take the code/data log or "
+                                "label files yet.");
+        return GoClickDisassembleAllBanks(job.ws, *eng) == 1 ? 1 : 0;
+    }
     return GoClickDisassemble(job.ws, *eng) == 1 ? 1 : 0;
+}
+
+int cmdLabels(Job &job) {
+    auto eng = std::make_unique<Engine>();
+    eng->factSources = {job.cdl, job.labelFiles};
+    return GoClickLabels(job.ws, *eng, job.labelFormat) == 1 ? 1 : 0;
 }
 
 } // namespace orvane::cli

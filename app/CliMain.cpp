@@ -1,6 +1,7 @@
 #include "app/Cli.h"
 
 #include "core/FileIo.h"
+#include "core/Hex.h"
 #include "core/Paths.h"
 #include "core/SettingsTable.h"
 #include "export/Export.h"
@@ -73,8 +74,8 @@ int prepare(Job &job, const std::string &outDir, const std::vector<std::string> 
     return 0;
 }
 
-const char *const kCommands[] = {"disassemble", "export", "extract", "insert",  "analyse",
-                                 "clean",       "peek",   "poke",    "settings"};
+const char *const kCommands[] = {"disassemble", "export", "labels", "extract", "insert",
+                                 "analyse",     "clean",  "peek",   "poke",    "settings"};
 
 std::size_t editDistance(const std::string &a, const std::string &b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -211,8 +212,17 @@ int run(int argc, char **argv) {
         }
     };
 
+    // A code/data log and label files that correct and name the analysis.
+    auto addFacts = [&](CLI::App *c, bool withLabels) {
+        c->add_option("--cdl", job.cdl, "an emulator's code/data log of the game (FCEUX, Mesen)");
+        if (withLabels)
+            c->add_option("--labels", job.labelFiles,
+                          "label names from an .nl, .mlb or ld65 .dbg file (repeatable)")
+                ->allow_extra_args(false);
+    };
     CLI::App *dis = app.add_subcommand("disassemble", "write the assembly listing of the game");
     addCommon(dis, true);
+    addFacts(dis, true);
     bool allBanks = false;
     dis->add_flag("--all-banks", allBanks,
                   "list every PRG bank at its mapper's window (any mapper and size)");
@@ -223,6 +233,7 @@ int run(int argc, char **argv) {
     CLI::App *exp =
         app.add_subcommand("export", "write the game as ca65 source that rebuilds it exactly");
     addCommon(exp, true);
+    addFacts(exp, true);
     exp->add_flag("--verify", job.verify, "build the source with ca65 and ld65 and compare");
     bool exportAllBanks = false;
     exp->add_flag("--all-banks", exportAllBanks,
@@ -232,6 +243,15 @@ int run(int argc, char **argv) {
                        "a whole-ROM export adds DIR/NAME_bankNN.s for each PRG bank. "
                        "DIR defaults to the game's folder/NAME_src/.",
                        "nes-orvane-cli export ~/roms/game.nes --verify"));
+    CLI::App *lab = app.add_subcommand("labels", "write the listing's label names for debuggers");
+    addCommon(lab, true);
+    addFacts(lab, true);
+    lab->add_option("--format", job.labelFormat,
+                    "nl (FCEUX name lists, the default) or mlb (one Mesen label file)")
+        ->check(CLI::IsMember({"nl", "mlb"}));
+    lab->footer(footer("FCEUX name lists DIR/GAME.nes.<bank>.nl and DIR/GAME.nes.ram.nl, or "
+                       "DIR/NAME.mlb with --format mlb.",
+                       "nes-orvane-cli labels ~/roms/game.nes --cdl ~/roms/game.cdl"));
     CLI::App *ext = app.add_subcommand("extract", "write the CHR pages as 16-colour bitmaps");
     addCommon(ext, true);
     ext->add_option("--pages", job.pages, "Max Pages: 0 = All, N = the first N pages")
@@ -299,6 +319,9 @@ int run(int argc, char **argv) {
     StdoutSilencer silence(quiet);
     if (settings->parsed()) return cmdSettings();
     if (int rc = prepare(job, outDir, sets); rc != 0) return rc;
+    if (!job.cdl.empty()) job.cdl = absolutePath(job.cdl);
+    for (std::string &f : job.labelFiles)
+        f = absolutePath(f);
     if (allBanks) job.ws.options.AllBanks = 1;
     job.exportDir = outDir.empty()
                         ? defaultExportDir(job.game, job.ws.options.asmFileName, job.ws.pathStyle)
@@ -317,6 +340,17 @@ int run(int argc, char **argv) {
         for (const char *ext : {".s", ".cfg", ".chr"})
             outputs.push_back(job.exportDir + job.ws.options.asmFileName + ext);
     if (exp->parsed()) outputs.push_back(job.exportDir + "Makefile");
+    if (lab->parsed()) {
+        const std::string &dir = job.ws.options.outPathText;
+        if (job.labelFormat == "mlb") {
+            outputs.push_back(dir + job.ws.options.asmFileName + ".mlb");
+        } else {
+            const std::string gameFile = job.game.substr(job.game.find_last_of('/') + 1);
+            outputs.push_back(dir + gameFile + ".ram.nl");
+            for (int bank = 0; bank < 256; ++bank)
+                outputs.push_back(dir + gameFile + "." + retHexLong(bank, 1) + ".nl");
+        }
+    }
     if (exp->parsed()) {
         if (exportAllBanks) job.ws.options.AllBanks = 1;
         for (const std::string &f : bankSourceNames(job.game, job.ws.options.asmFileName))
@@ -336,11 +370,14 @@ int run(int argc, char **argv) {
                      "Warning: no iNES signature; treating the first 16 bytes as a header.\n");
 
     StatusPrinter printer(job.ws, stdout);
+    printer.setFactPaths({job.cdl, job.labelFiles});
     int rc = 2;
     if (dis->parsed())
         rc = cmdDisassemble(job);
     else if (exp->parsed())
         rc = cmdExport(job);
+    else if (lab->parsed())
+        rc = cmdLabels(job);
     else if (ext->parsed())
         rc = cmdExtract(job);
     else if (ins->parsed())

@@ -21,7 +21,7 @@ StatusPrinter::StatusPrinter(Workspace &ws, std::FILE *out) : ws_(ws), out_(out)
 
 void StatusPrinter::complete(const std::string &line) {
     if (out_) std::fprintf(out_, "%s\n", line.c_str());
-    const std::string err = errorWithPath(line, ws_);
+    const std::string err = errorWithPath(line, ws_, &facts_);
     if (!err.empty()) {
         if (out_) std::fflush(out_);
         std::fprintf(stderr, "%s\n", err.c_str());
@@ -34,7 +34,7 @@ void StatusPrinter::flush() {
     if (out_) std::fflush(out_);
 }
 
-std::string errorWithPath(const std::string &line, const Workspace &ws) {
+std::string errorWithPath(const std::string &line, const Workspace &ws, const FactPaths *facts) {
     const bool error = line.rfind("Attempt failed", 0) == 0 || contains(line, "No actions taken") ||
                        contains(line, "Cannot ") || contains(line, "No output file created");
     if (!error) return "";
@@ -47,6 +47,12 @@ std::string errorWithPath(const std::string &line, const Workspace &ws) {
         path = ws.txtInBmpPathAndFln;
     else if (contains(line, "listing"))
         path = ws.options.outPathText + ws.options.asmFileName + addExt(ws.options.asmFileExt);
+    if (facts && contains(line, "code/data log")) path = facts->cdl;
+    if (facts)
+        for (const std::string &f : facts->labels)
+            if (contains(line, (" " + f.substr(f.find_last_of('/') + 1) + " ").c_str()) ||
+                contains(line, (" " + f.substr(f.find_last_of('/') + 1) + ".").c_str()))
+                path = f;
     std::string text = line;
     while (!text.empty() && (text.back() == '.' || text.back() == ' '))
         text.pop_back();

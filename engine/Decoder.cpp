@@ -27,11 +27,24 @@ void markCode(const Workspace &ws, Engine &eng, std::int32_t s) {
         eng.setCodeAt(g.retRomIndex(s + k), 5);
 }
 
-// A call or jump target: its label, or with labels off (or no one label naming it in a banked
-// listing) the plain address.
+// A named RAM or register operand: its number in the operand text becomes the name.
+void nameOperandFrom(std::string &buf, std::size_t from, const Engine &eng, std::int32_t addr,
+                     const std::string &number) {
+    const std::string *name = outsideName(eng, addr);
+    if (!name || addr >= 0x8000) return;
+    const std::size_t at = buf.find(number, from);
+    if (at != std::string::npos) buf.replace(at, number.size(), *name);
+}
+
+// A call or jump target: its label (a name from a label file first), or with labels off (or no
+// one label naming it in a banked listing) the plain address.
 void appendTargetName(std::string &buf, const Engine &eng, const Options &opt,
                       const DecodeStyle &style, std::int32_t t) {
     if (opt.UseLabels == 1) {
+        if (const std::string *name = eng.names ? nullptr : outsideName(eng, t)) {
+            buf += *name;
+            return;
+        }
         const std::size_t mark = buf.size();
         put(buf, opt.labelPrefix);
         if (!eng.names) {
@@ -80,11 +93,16 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
             bool named = false;
             if (opt.BranchToLabels == 1 && opt.UseLabels == 1) {
                 const std::size_t mark = buf.size();
-                put(buf, opt.labelPrefix);
-                if (!eng.names) {
+                const std::string *own = eng.names ? nullptr : outsideName(eng, t);
+                if (own) {
+                    buf += *own;
+                    named = true;
+                } else if (!eng.names) {
+                    put(buf, opt.labelPrefix);
                     appendHex(buf, style.shown(t), 4);
                     named = true;
                 } else {
+                    buf += opt.labelPrefix;
                     named = eng.names->appendTarget(buf, t, 4);
                     if (!named) buf.resize(mark);
                 }
@@ -175,30 +193,46 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
                 appendImmediateData8(ws, sep, operand, buf);
                 break;
             case Mode::Zp:
-                appendZPD(ws, sep, operand, buf);
-                break;
             case Mode::Zpx:
-                appendZPindexed(ws, sep, operand, 'X', buf);
-                break;
             case Mode::Zpy:
-                appendZPindexed(ws, sep, operand, 'Y', buf);
-                break;
             case Mode::Izx:
-                appendIndirectPreX(ws, sep, operand, buf);
+            case Mode::Izy: {
+                const std::size_t from = buf.size();
+                if (info.mode == Mode::Zp)
+                    appendZPD(ws, sep, operand, buf);
+                else if (info.mode == Mode::Zpx || info.mode == Mode::Zpy)
+                    appendZPindexed(ws, sep, operand, info.mode == Mode::Zpx ? 'X' : 'Y', buf);
+                else if (info.mode == Mode::Izx)
+                    appendIndirectPreX(ws, sep, operand, buf);
+                else
+                    appendIndirectPostY(ws, sep, operand, buf);
+                if (opt.UseLabels == 1 && !eng.outside.names.empty()) {
+                    const std::uint8_t zp = g.rom(g.retRomIndex(operand));
+                    const bool indirect = info.mode == Mode::Izx || info.mode == Mode::Izy;
+                    std::string number = indirect ? opt.hSymb : opt.zpPrefix;
+                    appendHexByte(number, zp);
+                    nameOperandFrom(buf, from, eng, zp, number);
+                }
                 break;
-            case Mode::Izy:
-                appendIndirectPostY(ws, sep, operand, buf);
-                break;
+            }
             case Mode::Abs:
             case Mode::Abx:
-            case Mode::Aby:
+            case Mode::Aby: {
                 last = s + 2;
-                appendAbs(ws, sep, retAddr16(g, s), buf);
+                const std::int32_t w = retAddr16(g, s);
+                const std::size_t from = buf.size();
+                appendAbs(ws, sep, w, buf);
+                if (opt.UseLabels == 1 && !eng.outside.names.empty()) {
+                    std::string number = opt.addr16symb;
+                    appendHex(number, w, opt.inOpAddrLen);
+                    nameOperandFrom(buf, from, eng, w, number);
+                }
                 if (info.mode != Mode::Abs) {
                     put(buf, opt.withxySep);
                     buf += info.mode == Mode::Abx ? 'X' : 'Y';
                 }
                 break;
+            }
             case Mode::Ind:
             case Mode::Rel:
                 break; // handled above

@@ -140,6 +140,11 @@ int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries) {
                 e.end());
     }
 
+    // A code/data log overrides the scans where it saw the game run; its starts are traced.
+    const std::size_t plainEntries = eng.entryPoints.size();
+    if (!eng.outside.prgMarks.empty())
+        enterLoggedBytes(ws, eng, windowMarks(ws, eng.outside.prgMarks), eng.outside.loggedRoles);
+
     if (opt.RunTrace == 1) {
         if (procTrace(ws, eng) == 1) {
             if (opt.valLinearOnTraceFail == 1) {
@@ -150,6 +155,7 @@ int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries) {
                 procLinearScan(ws, eng);
             } else {
                 ws.updateStatus(" Disassembly stopped. No output file created.", 1);
+                eng.entryPoints.resize(plainEntries);
                 procCleanUp(ws, eng, 1);
                 return 1;
             }
@@ -159,6 +165,8 @@ int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries) {
         eng.scanBottom = 0x8000;
         procLinearScan(ws, eng);
     }
+    if (!eng.outside.loggedRoles.empty()) settleLoggedBytes(ws, eng, eng.outside.loggedRoles);
+    eng.entryPoints.resize(plainEntries);
 
     // The six vector bytes are always data.
     if (eng.OpSizeTable[g.rom(g.retRomIndex(g.gameEnd - 1))] == 3 ||
@@ -202,6 +210,7 @@ int GoClickDisassemble(Workspace &ws, Engine &eng) {
     if (checkJobPaths(ws) == 1) return 1;
     ws.updateStatus("Reading input file");
     if (procLoadRom(ws) == 1) return 1;
+    if (readOutsideFacts(ws, eng.factSources, eng.outside) == 1) return 1;
     if (procProcess(ws, eng) == 1) return 1;
     ws.updateStatus("Writing output file");
     return procWrite(ws, eng);

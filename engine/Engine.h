@@ -5,6 +5,7 @@
 #include "core/CheckedTable.h"
 #include "core/Game.h"
 #include "core/Workspace.h"
+#include "engine/OutsideFacts.h"
 
 #include <cstdint>
 #include <string>
@@ -61,6 +62,10 @@ class Engine {
     /// the trace (calls from other banks, a code/data log). Empty in a plain run; the caller
     /// that fills it also empties it.
     std::vector<std::int32_t> entryPoints;
+    /// A code/data log and label files to take (set by the caller before Go), and what was read
+    /// from them for the current run.
+    FactSources factSources;
+    OutsideFacts outside;
     /// Reachability first: 1 at each CPU address ($8000-$FFFF, folded) that a JSR or JMP byte
     /// of the image names. Filled by the validity passes while the setting is on, else empty.
     CheckedTable<std::uint8_t> callTargets{0x8000, 0xFFFF};

@@ -29,6 +29,22 @@ const char *vectorLabel(std::int32_t r) {
     }
 }
 
+// Comments of label files for the bytes of line i, one line each, before the line.
+void putComments(std::string &out, const Options &opt, const Engine &eng, std::int32_t i) {
+    const std::int32_t a = eng.lineAddrAt(i);
+    const std::int32_t next = i + 1 < eng.lineCount ? eng.lineAddrAt(i + 1) : a + 1;
+    const auto &comments = eng.outside.comments;
+    for (auto c = comments.lower_bound(a); c != comments.end() && c->first < next; ++c) {
+        std::size_t pos = 0;
+        while (pos <= c->second.size()) {
+            std::size_t eol = c->second.find('\n', pos);
+            if (eol == std::string::npos) eol = c->second.size();
+            putLine(out, opt.commCoreSymb + " " + c->second.substr(pos, eol - pos));
+            pos = eol + 1;
+        }
+    }
+}
+
 } // namespace
 
 int labelColumnWidth(const Options &opt, bool leadTab) {
@@ -57,8 +73,8 @@ void procWriteLines(Workspace &ws, Engine &eng, std::string &out) {
     int mode = (sameLine || !leadTab.empty()) ? 1 : 0;
     if (mode == 1 && opt.valAssumeSimpleEditor == 0) mode = 2;
 
-    const std::size_t need = out.size() + eng.lineTextBytes() +
-                             static_cast<std::size_t>(eng.lineCount) * 24 + 4096;
+    const std::size_t need =
+        out.size() + eng.lineTextBytes() + static_cast<std::size_t>(eng.lineCount) * 24 + 4096;
     // Banked listings append bank after bank: grow by doubling, not by each bank's size.
     if (out.capacity() < need) out.reserve(std::max(need, out.capacity() * 2));
     std::string labelField;
@@ -73,8 +89,10 @@ void procWriteLines(Workspace &ws, Engine &eng, std::string &out) {
         if (opt.UseLabels == 1) {
             const std::int32_t r = IsALabel(ws, eng, i);
             if (r <= -2) {
-                const std::string name =
-                    opt.labelAsterix + opt.labelPrefix + vectorLabel(r) + opt.labelColon;
+                const std::string *own = outsideName(eng, a);
+                const std::string name = opt.labelAsterix +
+                                         (own ? *own : opt.labelPrefix + vectorLabel(r)) +
+                                         opt.labelColon;
                 if (sameLine) {
                     labelField = name + opt.cTab;
                     labelHere = true;
@@ -88,11 +106,16 @@ void procWriteLines(Workspace &ws, Engine &eng, std::string &out) {
                     putLine(out, "");
                 std::string &name = labelField;
                 put(name, opt.labelAsterix);
-                put(name, opt.labelPrefix);
-                if (names)
-                    names->appendLabel(name, a, opt.inOpAddrLen);
-                else
-                    appendHex(name, d, opt.inOpAddrLen);
+                const std::string *own = names ? nullptr : outsideName(eng, a);
+                if (own) {
+                    put(name, *own);
+                } else {
+                    put(name, opt.labelPrefix);
+                    if (names)
+                        names->appendLabel(name, a, opt.inOpAddrLen);
+                    else
+                        appendHex(name, d, opt.inOpAddrLen);
+                }
                 put(name, opt.labelColon);
                 put(name, opt.cLSep);
                 if (sameLine) {
@@ -116,6 +139,7 @@ void procWriteLines(Workspace &ws, Engine &eng, std::string &out) {
                 put(addrField, opt.cTab);
         }
 
+        if (!eng.outside.comments.empty()) putComments(out, opt, eng, i);
         if (labelHere) {
             put(out, leadTab);
             put(out, addrField);

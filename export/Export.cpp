@@ -10,7 +10,9 @@
 #include "export/SourceWriter.h"
 #include "export/Verify.h"
 
+#include <map>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +57,32 @@ std::string missingTools(std::string &ca65, std::string &ld65) {
     if (ca65.empty()) return "ca65";
     if (ld65.empty()) return "ld65";
     return {};
+}
+
+// Names from label files, at the addresses the source places them; a name the source already
+// gives a register is kept for that register.
+void addOutsideNames(Workspace &ws, const Engine &eng, AnalysisFacts &facts) {
+    std::map<std::string, std::int32_t> builtIn;
+    for (std::int32_t a = 0x2000; a <= 0x4017; ++a)
+        if (const char *n = registerEquate(a)) builtIn[n] = a;
+    std::set<std::string> taken;
+    for (const auto &entry : eng.outside.names)
+        taken.insert(entry.second);
+    const std::int32_t shift = displayOffset(ws);
+    for (const auto &[addr, given] : eng.outside.names) {
+        std::string name = given;
+        auto b = builtIn.find(name);
+        if (b != builtIn.end() && b->second != addr) {
+            for (int n = 2;; ++n) {
+                name = given + "_" + std::to_string(n);
+                if (!taken.count(name) && !builtIn.count(name)) break;
+            }
+            taken.insert(name);
+            ws.updateStatus("Warning: Label \"" + given + "\" is the source's name for $" +
+                            retHexLong(b->second, 4) + "; renamed " + name + ".");
+        }
+        facts.names.emplace(addr >= 0x8000 ? addr + shift : addr, name);
+    }
 }
 
 int finish(Workspace &ws, Engine &eng, int rc) {
@@ -208,15 +236,21 @@ int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools
             ws.updateStatus("Whole ROM: the one-window listing refuses mapper " +
                             dec(ws.game.mapper) + " with " + dec(ws.game.prgPages) +
                             " pages; exporting every bank.");
+        if (!eng.factSources.empty())
+            ws.updateStatus("Warning: A whole-ROM export does not take the code/data log or label "
+                            "files yet.");
         auto analysis = std::make_unique<WholeRomAnalysis>();
         if (analyseWholeRom(ws, eng, *analysis) == 1) return finish(ws, eng, 1);
         return exportBanks(ws, eng, *analysis, req, tools, res);
     }
     if (procLoadRom(ws) == 1) return 1;
+    if (readOutsideFacts(ws, eng.factSources, eng.outside) == 1) return 1;
     if (procProcess(ws, eng) == 1) return 1;
 
     auto model = std::make_unique<SourceModel>();
-    if (!buildSourceModel(ws, eng, req.facts, *model)) {
+    AnalysisFacts facts = req.facts;
+    addOutsideNames(ws, eng, facts);
+    if (!buildSourceModel(ws, eng, facts, *model)) {
         ws.updateStatus("Attempt failed: Cannot read the game file.");
         return finish(ws, eng, 1);
     }
@@ -224,7 +258,7 @@ int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools
     SourceTexts texts;
     {
         SymbolsForSource symbols(ws.options);
-        texts = writeSourceTexts(ws, *model, req.facts, req.name);
+        texts = writeSourceTexts(ws, *model, facts, req.name);
     }
     res.listedInstructionBytes = model->listedInstructionBytes;
     return writeAndVerify(ws, eng, req, texts, model->file, tools, res);

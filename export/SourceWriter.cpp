@@ -227,11 +227,21 @@ void SpanWriter::registers(std::string &out) const {
 }
 
 void SpanWriter::equates(std::string &out, const char *title) const {
-    if (outside_.empty()) return;
-    out += title;
-    for (std::int32_t t : outside_)
-        out += addressName(t) + " = $" + hex(t, 4) + "\n";
-    out += "\n";
+    if (!outside_.empty()) {
+        out += title;
+        for (std::int32_t t : outside_)
+            out += addressName(t) + " = $" + hex(t, 4) + "\n";
+        out += "\n";
+    }
+    // Names of RAM and registers from label files.
+    std::string named;
+    for (const auto &[addr, name] : names_) {
+        if (addr >= 0x8000 || outside_.count(addr)) continue;
+        const char *r = registerEquate(addr);
+        if (r && name == r) continue;
+        named += name + " = $" + hex(addr, 4) + "\n";
+    }
+    if (!named.empty()) out += "; RAM and registers, named by the label files\n" + named + "\n";
 }
 
 void dataLines(std::string &out, const std::vector<std::uint8_t> &file, std::int64_t fileOffset,
@@ -268,6 +278,8 @@ void SpanWriter::instruction(std::string &out, std::int32_t cpu) {
     std::string comment;
     // Absolute operands below $0100 keep their two-byte form: ca65 would pick zero page.
     auto absOperand = [&] {
+        auto f = w < 0x8000 ? names_.find(w) : names_.end();
+        if (f != names_.end()) return std::string(w < 0x100 ? "a:" : "") + f->second;
         if (const char *r = registerEquate(w)) return std::string(r);
         return std::string(w < 0x100 ? "a:$" : "$") + hex(w, 4);
     };
@@ -279,8 +291,18 @@ void SpanWriter::instruction(std::string &out, std::int32_t cpu) {
     static const Shape kByteForms[] = {{Mode::Imm, " #$", ""},    {Mode::Zp, " $", ""},
                                        {Mode::Zpx, " $", ",X"},   {Mode::Zpy, " $", ",Y"},
                                        {Mode::Izx, " ($", ",X)"}, {Mode::Izy, " ($", "),Y"}};
-    for (const Shape &f : kByteForms)
-        if (f.mode == info.mode) line += f.open + hex(b1, 2) + f.close;
+    for (const Shape &f : kByteForms) {
+        if (f.mode != info.mode) continue;
+        auto named = f.mode == Mode::Imm ? names_.end() : names_.find(b1);
+        if (named == names_.end()) {
+            line += f.open + hex(b1, 2) + f.close;
+        } else {
+            // The name replaces "$" and the digits; ca65 picks zero page for a known value.
+            std::string open = f.open;
+            open.pop_back();
+            line += open + named->second + f.close;
+        }
+    }
     switch (info.mode) {
     case Mode::Acc:
         line += " A";
@@ -613,8 +635,9 @@ SourceTexts writeBankedTexts(Workspace &ws, const WholeRomAnalysis &a, const Ban
                              const std::string &name) {
     SourceTexts t;
     std::string &out = t.source;
-    out += "; " + name + ".s: the iNES header of the game and what follows its PRG, written by "
-                         "NES Orvane.\n";
+    out += "; " + name +
+           ".s: the iNES header of the game and what follows its PRG, written by "
+           "NES Orvane.\n";
     out += "; The PRG banks are in " + name +
            "_bankNN.s, one ca65 module each; build with \"make\".\n";
     out += "; Every byte of the game file is in these sources or in " + name +

@@ -110,6 +110,8 @@ void MainWindow::createMenus() {
     mnuOpen_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     mnuExportSource_ = file->addAction("Export Buildable Source...");
     mnuExportSource_->setObjectName("mnuExportSource");
+    mnuCodeDataLog_ = file->addAction("Code/Data Log...");
+    mnuCodeDataLog_->setObjectName("mnuCodeDataLog");
     file->addSeparator();
     mnuExit_ = file->addAction("&Quit");
     mnuExit_->setObjectName("mnuExit");
@@ -227,6 +229,11 @@ void MainWindow::connectWidgets() {
 
     connect(mnuOpen_, &QAction::triggered, this, [this] { openGameDialog(false); });
     connect(mnuExportSource_, &QAction::triggered, this, &MainWindow::exportSourceClick);
+    connect(mnuCodeDataLog_, &QAction::triggered, this, [this] {
+        // Cancelling the dialog clears the log.
+        setCodeDataLog(str(chooseFile("Code/Data Log", "Code/data logs (*.cdl);;All files (*)",
+                                      QString::fromStdString(codeDataLog()))));
+    });
     connect(mnuExit_, &QAction::triggered, this, &QWidget::close);
     connect(mnuGeneral_, &QAction::triggered, this, &MainWindow::openHelp);
 
@@ -244,7 +251,10 @@ void MainWindow::connectWidgets() {
 
     // Input and output fields.
     connect(txtInPathAndFln_, &QLineEdit::textChanged, this, [this](const QString &t) {
+        const std::string before = ws_.txtInPathAndFln;
         ws_.txtInPathAndFln = fieldPath(str(t), ws_.pathStyle, home());
+        // A log belongs to its game.
+        if (ws_.txtInPathAndFln != before && !codeDataLog().empty()) setCodeDataLog("");
         analysisPage_->cmdClean()->setEnabled(false); // a new game needs a new analysis
         setCopyToOutputEnabled();
         setGo();
@@ -619,6 +629,22 @@ void MainWindow::goClick() {
             GoClickExtract(ws_, *gs_);
     }
     finishJob();
+}
+
+void MainWindow::setCodeDataLog(const std::string &path) {
+    if (path == codeDataLog()) return;
+    eng_->factSources.cdlPath = path;
+    if (path.empty()) {
+        ws_.updateStatus("Code/data log cleared.");
+    } else {
+        const std::size_t slash = path.find_last_of("/\\");
+        ws_.updateStatus("Code/data log for Go and export: " +
+                         (slash == std::string::npos ? path : path.substr(slash + 1)));
+    }
+}
+
+std::string MainWindow::codeDataLog() const {
+    return eng_->factSources.cdlPath;
 }
 
 void MainWindow::exportSourceClick() {

@@ -49,6 +49,11 @@ class MainWindow : public QMainWindow {
         std::function<QString(const QString &caption, const QString &filter, const QString &start)>;
     void setFileChooser(FileChooser chooser) { fileChooser_ = std::move(chooser); }
 
+    /// "File > Code/Data Log...": the log the next Go and export take, until it is cleared ("")
+    /// or another game is opened. Posts which log is chosen.
+    void setCodeDataLog(const std::string &path);
+    std::string codeDataLog() const;
+
     int currentSection() const { return currentSection_; }
     int lastSection() const { return lastSection_; }
     int statusState() const;
@@ -121,7 +126,7 @@ class MainWindow : public QMainWindow {
 
     // Controls; objectName = the control name.
     QAction *mnuOpen_ = nullptr, *mnuExportSource_ = nullptr, *mnuExit_ = nullptr,
-            *mnuGeneral_ = nullptr;
+            *mnuGeneral_ = nullptr, *mnuCodeDataLog_ = nullptr;
     QTabBar *tabSections_ = nullptr;
     QLineEdit *txtInPathAndFln_ = nullptr, *txtOutPath_ = nullptr, *txtInBmpPathAndFln_ = nullptr;
     QLabel *lblOutPath_ = nullptr;

@@ -99,8 +99,9 @@ TEST(CliShell, MistypedCommandGetsTheNearestName) {
         {"disasm", "Error: unknown command 'disasm'; did you mean 'disassemble'?\n"},
         {"analyze", "Error: unknown command 'analyze'; did you mean 'analyse'?\n"},
         {"extarct", "Error: unknown command 'extarct'; did you mean 'extract'?\n"},
+        {"lables", "Error: unknown command 'lables'; did you mean 'labels'?\n"},
         {"frobnicate", "Error: unknown command 'frobnicate'; the commands are disassemble, "
-                       "export, extract, insert, analyse, clean, peek, poke, settings\n"},
+                       "export, labels, extract, insert, analyse, clean, peek, poke, settings\n"},
     };
     for (const auto &c : cases) {
         for (const std::vector<std::string> &args :
@@ -115,8 +116,8 @@ TEST(CliShell, MistypedCommandGetsTheNearestName) {
 }
 
 TEST(CliShell, EachCommandsHelpNamesOutputsExitStatusAndAnExample) {
-    for (const char *cmd :
-         {"disassemble", "extract", "insert", "analyse", "clean", "peek", "poke", "settings"}) {
+    for (const char *cmd : {"disassemble", "labels", "extract", "insert", "analyse", "clean",
+                            "peek", "poke", "settings"}) {
         const CliRun r = runCli({cmd, "--help"});
         EXPECT_EQ(r.rc, 0) << cmd;
         EXPECT_TRUE(has(r.out, "Writes: ")) << cmd;

@@ -1,6 +1,7 @@
 // The main window driven through its controls, found by objectName.
 #include "ui/MainWindow.h"
 #include "app/Cli.h"
+#include "core/FileIo.h"
 #include "export/Verify.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
@@ -656,6 +657,45 @@ TEST_F(Fixture, ExportMenuWritesTheSourceFolderAndVerifiesIt) {
         EXPECT_EQ(statusLine(w, 0), "Verified: 40976 bytes identical.");
     }
     EXPECT_TRUE(go->isEnabled());
+}
+
+TEST_F(Fixture, CodeDataLogMenuAppliesToGoUntilAnotherGameIsOpened) {
+    const std::string game = writeGame(t, "logged.nes");
+    w.openGame(QString::fromStdString(game));
+    // 32 KB PRG and 8 KB CHR: the reset routine's eight bytes logged as code.
+    std::string log(40960, '\0');
+    for (int k = 0; k < 8; ++k)
+        log[static_cast<std::size_t>(k)] = 0x01;
+    ASSERT_TRUE(writeNewFile(t.path("logged.cdl"), log));
+    ASSERT_TRUE(writeNewFile(t.path("short.cdl"), std::string(10, '\1')));
+    std::string chosen = t.path("logged.cdl");
+    w.setFileChooser([&](const QString &, const QString &, const QString &) {
+        return QString::fromStdString(chosen);
+    });
+    get<QAction>(w, "mnuCodeDataLog")->trigger();
+    EXPECT_EQ(statusLine(w, 0), "Code/data log for Go and export: logged.cdl");
+    go->click();
+    const StatusLog &status = w.workspace().status;
+    bool used = false;
+    for (int k = 0; k < 8; ++k)
+        used = used || status.line(k) == "Code/data log logged.cdl: 8 code bytes, 0 data bytes, "
+                                         "32760 unseen.";
+    EXPECT_TRUE(used);
+    EXPECT_TRUE(statusLine(w, 0).startsWith("Complete. ")) << qPrintable(statusLine(w, 0));
+
+    chosen = t.path("short.cdl");
+    get<QAction>(w, "mnuCodeDataLog")->trigger();
+    go->click();
+    EXPECT_EQ(statusLine(w, 0), "Attempt failed: The code/data log has 10 bytes; this game needs "
+                                "40960 (32768 PRG + 8192 CHR).");
+    EXPECT_TRUE(go->isEnabled());
+
+    w.openGame(QString::fromStdString(writeGame(t, "other.nes")));
+    EXPECT_EQ(w.codeDataLog(), "");
+    bool cleared = false;
+    for (int k = 0; k < 8; ++k)
+        cleared = cleared || status.line(k) == "Code/data log cleared.";
+    EXPECT_TRUE(cleared);
 }
 
 TEST_F(Fixture, AllBanksBoxListsEveryBankOfAGameTheOneWindowListingRefuses) {

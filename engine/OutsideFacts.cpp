@@ -1,0 +1,243 @@
+// Code/data logs and label files into the engine: reading them for the loaded game, and the one
+// place where the log's marks enter the maps.
+#include "engine/OutsideFacts.h"
+
+#include "annotations/CodeDataLog.h"
+#include "annotations/LabelFiles.h"
+#include "annotations/RomShape.h"
+#include "core/FileIo.h"
+#include "core/Hex.h"
+#include "engine/Steps.h"
+
+#include <set>
+
+namespace orvane {
+
+namespace {
+
+std::string baseName(const std::string &path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The CPU address at which the listing shows a label's place, or -1 when it cannot.
+std::int32_t placeAddress(const Label &l, const std::map<std::int32_t, std::int32_t> &window) {
+    switch (l.kind) {
+    case MemoryKind::PrgRom: {
+        auto w = window.find(l.offset);
+        return w == window.end() ? -1 : w->second;
+    }
+    case MemoryKind::InternalRam:
+        return l.offset & 0x7FF;
+    case MemoryKind::SaveRam:
+    case MemoryKind::WorkRam:
+        return l.offset < 0x2000 ? 0x6000 + l.offset : -1;
+    case MemoryKind::Register:
+        return l.offset;
+    }
+    return -1;
+}
+
+// The address whose generated name `name` is ("LBL_8123", "LBL_vRST"), or -1.
+std::int32_t generatedFor(const Workspace &ws, const std::string &name) {
+    const Options &opt = ws.options;
+    const std::string &prefix = opt.labelPrefix;
+    if (prefix.empty() || name.compare(0, prefix.size(), prefix) != 0) return -1;
+    const std::string rest = name.substr(prefix.size());
+    const Game &g = ws.game;
+    if (rest == "vRST") return foldCpu(g, g.resetVector);
+    if (rest == "vNMI") return foldCpu(g, g.nmiVector);
+    if (rest == "vIRQ") return foldCpu(g, g.irqVector);
+    if (rest.size() < 4) return -1;
+    std::int32_t v = 0;
+    for (char c : rest) {
+        const int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        if (d < 0) return -1;
+        v = v * 16 + d;
+        if (v > 0xFFFFF) return -1;
+    }
+    return v;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> windowMarks(const Workspace &ws,
+                                      const std::vector<std::uint8_t> &prgMarks) {
+    const Game &g = ws.game;
+    std::vector<std::uint8_t> marks(static_cast<std::size_t>(g.prgEnd + 1), 0);
+    for (std::int32_t k = 0; k <= g.prgEnd; ++k) {
+        const std::int32_t p = g.retRomIndex(0x8000 + k) - 0x8000;
+        if (p >= 0 && static_cast<std::size_t>(p) < prgMarks.size())
+            marks[static_cast<std::size_t>(k)] = prgMarks[static_cast<std::size_t>(p)];
+    }
+    return marks;
+}
+
+int loadedRomShape(Workspace &ws, RomShape &shape) {
+    const Game &g = ws.game;
+    std::vector<std::uint8_t> prg;
+    if (!readBytes(ws.txtInPathAndFln, g.prgFileOffset(),
+                   static_cast<std::size_t>(g.prgPages) * Game::kPrgPageSize, prg)) {
+        ws.updateStatus("Attempt failed: Cannot read the game file.");
+        return 1;
+    }
+    shape = romShape(g, prg);
+    return 0;
+}
+
+int readOutsideFacts(Workspace &ws, const FactSources &sources, OutsideFacts &facts) {
+    facts = OutsideFacts{};
+    if (sources.empty()) return 0;
+    const Game &g = ws.game;
+    RomShape shape;
+    if (loadedRomShape(ws, shape) == 1) return 1;
+    OutsideFacts f;
+    if (!sources.cdlPath.empty()) {
+        CodeDataLog log;
+        if (readCodeDataLog(sources.cdlPath, shape, log, ws.status) == 1) return 1;
+        long long code = 0, data = 0;
+        for (std::uint8_t m : log.prg) {
+            if (m & cdl::kCode)
+                ++code;
+            else if (m & cdl::kData)
+                ++data;
+        }
+        ws.updateStatus("Code/data log " + baseName(sources.cdlPath) + ": " + dec(code) +
+                        " code bytes, " + dec(data) + " data bytes, " +
+                        dec(static_cast<long long>(log.prg.size()) - code - data) + " unseen.");
+        f.prgMarks = std::move(log.prg);
+    }
+    if (sources.labelPaths.empty()) {
+        facts = std::move(f);
+        return 0;
+    }
+    for (const std::string &path : sources.labelPaths)
+        if (readLabelFile(path, shape, f.labels, ws.status) == 1) return 1;
+    settleLabelNames(f.labels, ws.status);
+
+    // PRG offset -> the first window address that shows it.
+    std::map<std::int32_t, std::int32_t> window;
+    for (std::int32_t s = 0x8000; s <= 0x8000 + g.prgEnd; ++s)
+        window.emplace(g.retRomIndex(s) - 0x8000, s);
+    const std::int32_t shift = displayOffset(ws);
+    std::set<std::string> taken;
+    for (const Label &l : f.labels)
+        if (!l.name.empty()) taken.insert(l.name);
+    long long used = 0, outside = 0;
+    for (Label &l : f.labels) {
+        const std::int32_t at = placeAddress(l, window);
+        if (at < 0) {
+            if (l.kind == MemoryKind::PrgRom) ++outside;
+            continue;
+        }
+        const bool rom = l.kind == MemoryKind::PrgRom;
+        if (rom && !l.comment.empty() && !f.comments.count(at)) f.comments[at] = l.comment;
+        if (l.name.empty() || l.alias) continue;
+        const std::int32_t shown = rom ? at + shift : at;
+        // A name the listing itself gives another place would name two places.
+        const std::int32_t owner = generatedFor(ws, l.name);
+        if (owner >= 0 && owner != shown && owner != at) {
+            std::string fresh;
+            for (int n = 2;; ++n) {
+                fresh = l.name + "_" + std::to_string(n);
+                if (!taken.count(fresh)) break;
+            }
+            taken.insert(fresh);
+            ws.updateStatus("Warning: Label \"" + l.name + "\" (" + l.origin +
+                            ") is the listing's name for $" + retHexLong(owner, 4) + "; renamed " +
+                            fresh + ".");
+            if (l.written.empty()) l.written = l.name;
+            l.name = fresh;
+        }
+        if (f.names.count(at)) continue;
+        ++used;
+        // The listing's own name for the place changes nothing.
+        std::string generated = ws.options.labelPrefix;
+        appendHex(generated, shown, 4);
+        if (l.name != generated) f.names[at] = l.name;
+    }
+    ws.updateStatus("Labels: " + dec(used) + " names placed from " +
+                    dec(static_cast<long long>(sources.labelPaths.size())) + " label files.");
+    if (outside > 0)
+        ws.updateStatus("Warning: " + dec(outside) +
+                        " labels name PRG bytes outside the listing's window; not used.");
+    facts = std::move(f);
+    return 0;
+}
+
+void enterLoggedBytes(const Workspace &ws, Engine &eng, const std::vector<std::uint8_t> &marks,
+                      std::vector<std::uint8_t> &roles) {
+    const Game &g = ws.game;
+    const std::int32_t count = static_cast<std::int32_t>(marks.size());
+    const std::int32_t codeEnd = g.gameEnd - 0x8000; // code may not run into the vectors
+    roles.assign(marks.size(), 0);
+    auto mark = [&](std::int32_t k) {
+        return k >= 0 && k < count ? marks[static_cast<std::size_t>(k)] : 0;
+    };
+    for (std::int32_t k = 0; k < count;) {
+        const std::uint8_t m = mark(k);
+        if (!(m & (cdl::kCode | cdl::kData))) {
+            ++k;
+            continue;
+        }
+        if (!(m & cdl::kCode)) {
+            roles[static_cast<std::size_t>(k++)] = 1;
+            continue;
+        }
+        // Executed bytes are decoded in order from where the run starts; a known instruction
+        // start inside an operand wins over the operand.
+        const int n = eng.OpSizeTable[g.rom(g.retRomIndex(0x8000 + k))];
+        bool fits = n > 0 && k + n - 1 <= codeEnd;
+        for (int j = 1; fits && j < n; ++j) {
+            const std::uint8_t o = mark(k + j);
+            fits = (o & cdl::kCode) && !(o & cdl::kCodeStart);
+        }
+        if (!fits) {
+            roles[static_cast<std::size_t>(k++)] = 1;
+            continue;
+        }
+        roles[static_cast<std::size_t>(k)] = 4;
+        for (int j = 1; j < n; ++j)
+            roles[static_cast<std::size_t>(k + j)] = 5;
+        k += n;
+    }
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::uint8_t r = roles[static_cast<std::size_t>(k)];
+        const std::int32_t s = 0x8000 + k;
+        const std::int32_t i = g.retRomIndex(s);
+        if (r == 1) eng.setInvalidAt(i, 1);
+        if (r == 4) {
+            eng.setInvalidAt(i, 0);
+            eng.entryPoints.push_back(s);
+        }
+        if (r == 0) {
+            // An unseen byte may start no instruction that runs into a logged one.
+            const int n = eng.OpSizeTable[g.rom(i)];
+            for (int j = 1; j < n; ++j)
+                if (k + j < count && roles[static_cast<std::size_t>(k + j)] != 0) {
+                    eng.setInvalidAt(i, 1);
+                    break;
+                }
+        }
+    }
+}
+
+void settleLoggedBytes(const Workspace &ws, Engine &eng, const std::vector<std::uint8_t> &roles) {
+    const Game &g = ws.game;
+    for (std::size_t k = 0; k < roles.size(); ++k) {
+        const std::uint8_t r = roles[k];
+        if (r == 0) continue;
+        const std::int32_t i = g.retRomIndex(0x8000 + static_cast<std::int32_t>(k));
+        eng.setCodeAt(i, r);
+        if (r == 4) eng.setInvalidAt(i, 0);
+    }
+}
+
+const std::string *outsideName(const Engine &eng, std::int32_t addr) {
+    const auto &names = eng.outside.names;
+    if (names.empty()) return nullptr;
+    auto n = names.find(addr);
+    return n == names.end() ? nullptr : &n->second;
+}
+
+} // namespace orvane

@@ -1,0 +1,75 @@
+// What a run learns from outside its own analysis: an emulator's code/data log and the names
+// and comments of label files. Read once the game is loaded; entered into the engine's maps at
+// one point of the analysis, after the validity passes and before the trace.
+#pragma once
+
+#include "annotations/Labels.h"
+#include "annotations/RomShape.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+struct Workspace;
+class Engine;
+
+/// The files a run is asked to take: --cdl and --labels, or the window's choice.
+struct FactSources {
+    std::string cdlPath;                 // empty: no log
+    std::vector<std::string> labelPaths; // read in this order
+    bool empty() const { return cdlPath.empty() && labelPaths.empty(); }
+};
+
+struct OutsideFacts {
+    /// Code/data log attribute (cdl::k...) per PRG byte, by PRG file offset; empty: no log.
+    std::vector<std::uint8_t> prgMarks;
+    /// Settled label names, every kind of memory.
+    std::vector<Label> labels;
+
+    // For the listing's one window, by engine CPU address (folded as the maps are).
+    std::map<std::int32_t, std::string> names;    // ROM places of the window, RAM, registers
+    std::map<std::int32_t, std::string> comments; // ROM places of the window
+    /// What the log made of each window byte from $8000: 0 unseen, 1 data, 4 instruction start,
+    /// 5 operand.
+    std::vector<std::uint8_t> loggedRoles;
+
+    bool empty() const { return prgMarks.empty() && labels.empty(); }
+};
+
+/// Reads the log and label files of `sources` for the game just loaded into `ws` and places
+/// them in the listing's window. Returns 1 when a file is refused (the reason posted); `facts`
+/// is then left empty.
+int readOutsideFacts(Workspace &ws, const FactSources &sources, OutsideFacts &facts);
+
+/// The log's marks of the CPU window from $8000 (one per byte up to the last program byte),
+/// taken from the marks by PRG file offset through the game's bank mapping.
+std::vector<std::uint8_t> windowMarks(const Workspace &ws,
+                                      const std::vector<std::uint8_t> &prgMarks);
+
+/// Before the trace: logged code starts become valid entry points, logged data becomes invalid,
+/// and no unseen byte may start an instruction that runs into a logged one. `marks` are one
+/// window's marks from $8000 as the caller translated them; the roles taken are kept in
+/// `roles` for settleLoggedBytes.
+void enterLoggedBytes(const Workspace &ws, Engine &eng, const std::vector<std::uint8_t> &marks,
+                      std::vector<std::uint8_t> &roles);
+/// After the trace or linear scan: logged bytes get back the roles the log gave them, whatever
+/// the engine's own passes made of them.
+void settleLoggedBytes(const Workspace &ws, Engine &eng, const std::vector<std::uint8_t> &roles);
+
+/// The shape of the game loaded into `ws`, its PRG read from the game file. Returns 1 when the
+/// file cannot be read (reported).
+int loadedRomShape(Workspace &ws, RomShape &shape);
+
+/// The labels job: analyses the game as Go does (with the log and label files of
+/// eng.factSources) and writes the listing's label names, and the names read, as debugger
+/// files into the output path: FCEUX name lists (format "nl": GAME.nes.<bank>.nl per PRG bank,
+/// GAME.nes.ram.nl) or one Mesen label file (format "mlb": NAME.mlb). Returns 1 when refused.
+int GoClickLabels(Workspace &ws, Engine &eng, const std::string &format);
+
+/// The name the listing gives the engine address `addr`, or null for the generated one.
+const std::string *outsideName(const Engine &eng, std::int32_t addr);
+
+} // namespace orvane
