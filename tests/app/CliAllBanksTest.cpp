@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -94,15 +93,7 @@ TEST(CliAllBanks, WithoutTheOptionTheRefusalsStay) {
 TEST(CliAllBanksCorpus, EveryGameIsListed) {
     const std::string roms = orvane::test::romsDir();
     if (roms.empty()) GTEST_SKIP() << "no corpus";
-    std::vector<std::string> games;
-    if (DIR *d = ::opendir(roms.c_str())) {
-        while (dirent *e = ::readdir(d)) {
-            const std::string n = e->d_name;
-            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".nes") == 0) games.push_back(n);
-        }
-        ::closedir(d);
-    }
-    std::sort(games.begin(), games.end());
+    const std::vector<std::string> games = orvane::test::corpusGames();
     EXPECT_GE(games.size(), 26u);
     const std::regex bankLine(R"(Bank [0-9A-F]+ at \$[0-9A-F]{4}: (\d+) of (\d+) bytes listed as code\.)");
     for (const std::string &g : games) {

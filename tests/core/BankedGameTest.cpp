@@ -2,6 +2,7 @@
 // bank table's answers on them.
 #include "tests/support/BankedGame.h"
 #include "core/BankLayout.h"
+#include "tests/support/ReachWalk.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -19,33 +20,15 @@ using orvane::test::BankedGameTruth;
 
 namespace {
 
-// Instruction lengths of the 151 documented 6502 opcodes (0: not an instruction), kept apart
-// from the engine's table so the two cannot share a mistake.
-constexpr char kLengths[] = "1200022012100330"  // 0x
-                            "2200022013000330"  // 1x
-                            "3200222012103330"  // 2x
-                            "2200022013000330"  // 3x
-                            "1200022012103330"  // 4x
-                            "2200022013000330"  // 5x
-                            "1200022012103330"  // 6x
-                            "2200022013000330"  // 7x
-                            "0200222010103330"  // 8x
-                            "2200222013100300"  // 9x
-                            "2220222012103330"  // Ax
-                            "2200222013103330"  // Bx
-                            "2200222012103330"  // Cx
-                            "2200022013000330"  // Dx
-                            "2200222012103330"  // Ex
-                            "2200022013000330"; // Fx
-
 std::string hexText(int v, int digits) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%0*X", digits, v);
     return buf;
 }
 
+// The yardstick walk's own table, written apart from the engine's.
 int length(std::uint8_t op) {
-    return kLengths[op] - '0';
+    return orvane::test::documentedSize(op);
 }
 bool isBranch(std::uint8_t op) {
     return (op & 0x1F) == 0x10;

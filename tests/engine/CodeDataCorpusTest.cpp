@@ -5,7 +5,6 @@
 #include "tests/engine/EngineRig.h"
 #include "tests/support/ReachWalk.h"
 
-#include <dirent.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,19 +14,6 @@ using namespace orvane;
 using namespace orvane::test;
 
 namespace {
-
-std::vector<std::string> corpusGames(const std::string &dir) {
-    std::vector<std::string> games;
-    if (DIR *d = ::opendir(dir.c_str())) {
-        while (dirent *e = ::readdir(d)) {
-            const std::string n = e->d_name;
-            if (n.size() > 4 && n.substr(n.size() - 4) == ".nes") games.push_back(n);
-        }
-        ::closedir(d);
-    }
-    std::sort(games.begin(), games.end());
-    return games;
-}
 
 // The PRG offset the power-on window shows at $8000 + k, as the cartridge wires it.
 std::size_t prgOffsetOf(const CpuWindow &w, std::size_t k) {
@@ -44,7 +30,7 @@ TEST(CodeDataCorpus, ListingSplitEqualsAWholeLog) {
     if (dir.empty()) GTEST_SKIP() << "no shared ROM folder";
     const std::string base = dir.back() == '/' ? dir : dir + "/";
     int measured = 0;
-    for (const std::string &name : corpusGames(base)) {
+    for (const std::string &name : corpusGames()) {
         SCOPED_TRACE(name);
         const std::string path = base + name;
         EngineRig r;

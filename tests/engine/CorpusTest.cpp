@@ -1,7 +1,6 @@
 // Every shared test game either disassembles or is refused with the loader's own message.
 #include "tests/engine/EngineRig.h"
 
-#include <dirent.h>
 
 #include <algorithm>
 
@@ -11,15 +10,7 @@ using namespace orvane::test;
 TEST(Corpus, EveryGameCompletesOrIsRefusedByTheLoader) {
     const std::string dir = romsDir();
     if (dir.empty()) GTEST_SKIP() << "no shared ROM folder";
-    std::vector<std::string> games;
-    if (DIR *d = ::opendir(dir.c_str())) {
-        while (dirent *e = ::readdir(d)) {
-            const std::string n = e->d_name;
-            if (n.size() > 4 && n.substr(n.size() - 4) == ".nes") games.push_back(n);
-        }
-        ::closedir(d);
-    }
-    std::sort(games.begin(), games.end());
+    const std::vector<std::string> games = corpusGames();
     ASSERT_FALSE(games.empty());
     const std::string base = dir.back() == '/' ? dir : dir + "/";
     for (const std::string &g : games) {

@@ -10,7 +10,6 @@
 #include "tests/support/ReachWalk.h"
 
 #include <cstdio>
-#include <dirent.h>
 
 #include <algorithm>
 
@@ -65,26 +64,13 @@ long count(const std::vector<std::uint8_t> &listed, const std::vector<std::uint8
     return n;
 }
 
-std::vector<std::string> corpusGames(const std::string &dir) {
-    std::vector<std::string> games;
-    if (DIR *d = ::opendir(dir.c_str())) {
-        while (dirent *e = ::readdir(d)) {
-            const std::string n = e->d_name;
-            if (n.size() > 4 && n.substr(n.size() - 4) == ".nes") games.push_back(n);
-        }
-        ::closedir(d);
-    }
-    std::sort(games.begin(), games.end());
-    return games;
-}
-
 } // namespace
 
 TEST(ReachCorpus, KeepsWhatTheWalkReachesWithoutListingMoreUnreachedCode) {
     const std::string dir = romsDir();
     if (dir.empty()) GTEST_SKIP() << "no shared ROM folder";
     const std::string base = dir.back() == '/' ? dir : dir + "/";
-    const std::vector<std::string> games = corpusGames(base);
+    const std::vector<std::string> games = corpusGames();
     ASSERT_FALSE(games.empty());
     std::printf("%-28s %7s %13s %13s %9s %9s %7s %9s\n", "game", "reached", "listed off",
                 "listed on", "unr. off", "unr. on", "tables", "unr. on+t");

@@ -10,24 +10,13 @@
 using namespace orvane;
 using namespace orvane::test;
 
-namespace {
-
-std::vector<std::string> corpusGames(const std::string &dir) {
-    std::vector<std::string> games;
-    for (const std::string &n : filesIn(dir))
-        if (n.size() > 4 && n.substr(n.size() - 4) == ".nes") games.push_back(n);
-    return games;
-}
-
-} // namespace
-
 TEST(BankedExportCorpus, EveryGameRebuildsExactlyBankByBank) {
     const std::string dir = romsDir();
     if (dir.empty()) GTEST_SKIP() << "no shared ROM folder";
     if (!haveBuildTools()) GTEST_SKIP() << "cc65 not installed";
     int verified = 0;
     std::printf("%-30s %8s %14s %14s\n", "game", "files", "analysis", "export");
-    for (const std::string &g : corpusGames(dir)) {
+    for (const std::string &g : corpusGames()) {
         SCOPED_TRACE(g);
         TempDir tmp;
         const CliRun r =

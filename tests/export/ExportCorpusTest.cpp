@@ -69,9 +69,7 @@ TEST(ExportCorpus, EveryAcceptedGameRebuildsExactly) {
     const std::string dir = romsDir();
     if (dir.empty()) GTEST_SKIP() << "no shared ROM folder";
     if (!haveBuildTools()) GTEST_SKIP() << "cc65 not installed";
-    std::vector<std::string> games;
-    for (const std::string &n : filesIn(dir))
-        if (n.size() > 4 && n.substr(n.size() - 4) == ".nes") games.push_back(n);
+    const std::vector<std::string> games = corpusGames();
     int verified = 0, refused = 0;
     std::printf("%-30s %12s %12s\n", "game", "listing", "export");
     for (const std::string &g : games) {

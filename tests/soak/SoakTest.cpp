@@ -53,16 +53,6 @@ int soakCombos() {
     return static_cast<int>(envNumber("ORVANE_SOAK_COMBOS", ORVANE_SOAK_COMBOS));
 }
 
-std::vector<std::string> corpusGames() {
-    std::vector<std::string> names;
-    const std::string dir = romsDir();
-    if (dir.empty()) return names;
-    for (const auto &e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".nes") names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class Dice {
   public:
     Dice(std::uint64_t seed, const std::string &game, int combo) {

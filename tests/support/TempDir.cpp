@@ -38,4 +38,13 @@ std::string romsDir() {
     return std::filesystem::is_directory(d, ec) ? d + "/" : std::string();
 }
 
+std::vector<std::string> corpusGames() {
+    std::vector<std::string> games;
+    const std::string dir = romsDir();
+    if (dir.empty()) return games;
+    for (const std::string &n : filesIn(dir))
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".nes") == 0) games.push_back(n);
+    return games; // filesIn gives them sorted
+}
+
 } // namespace orvane::test

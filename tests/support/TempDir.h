@@ -3,6 +3,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace orvane::test {
 
@@ -27,5 +28,8 @@ std::set<std::string> filesIn(const std::string &dir);
 
 /// The shared test ROMs folder, or "" when it is not there.
 std::string romsDir();
+
+/// File names of the games (.nes) in the shared test ROMs folder, sorted; none when it is not there.
+std::vector<std::string> corpusGames();
 
 } // namespace orvane::test
