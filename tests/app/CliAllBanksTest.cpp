@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <dirent.h>
 #include <regex>
@@ -172,6 +173,16 @@ TEST(CliAllBanks, ACodeDataLogListsWhatItSawInEachBank) {
     EXPECT_NE(lineAt(logged, "01:8002:").find("RTS"), std::string::npos) << logged;
     EXPECT_NE(lineAt(logged, "C006:").find(".db $A9,$02,$60"), std::string::npos) << logged;
     EXPECT_NE(lineAt(logged, "C000:").find("JSR"), std::string::npos) << logged;
+
+    // The export reads the same analysis: bank 1's routine is code in its source.
+    const CliRun ex = runCli({"export", game, "--all-banks", "--cdl", tmp.path("g.cdl")});
+    ASSERT_EQ(ex.rc, 0) << ex.out << ex.err;
+    EXPECT_NE(ex.out.find("Code/data log g.cdl: 3 code bytes"), std::string::npos) << ex.out;
+    EXPECT_EQ(ex.out.find("Warning"), std::string::npos) << ex.out;
+    std::string bank1 = orvane::test::readText(tmp.path("g_src/g_bank01.s"));
+    std::transform(bank1.begin(), bank1.end(), bank1.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    EXPECT_NE(bank1.find("LDA #$01"), std::string::npos) << bank1;
 
     ASSERT_TRUE(orvane::writeNewFile(tmp.path("g.nes.1.nl"), "$8000#Start#\n"));
     args.insert(args.end(), {"--labels", tmp.path("g.nes.1.nl")});
