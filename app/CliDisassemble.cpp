@@ -11,9 +11,8 @@ int cmdDisassemble(Job &job) {
     auto eng = std::make_unique<Engine>();
     eng->factSources = {job.cdl, job.labelFiles};
     if (job.ws.options.AllBanks == 1) {
-        if (!eng->factSources.empty())
-            job.ws.updateStatus("Warning: A whole-ROM listing does not take the code/data log or "
-                                "label files yet.");
+        if (!eng->factSources.labelPaths.empty())
+            job.ws.updateStatus("Warning: A whole-ROM listing does not take label files yet.");
         return GoClickDisassembleAllBanks(job.ws, *eng) == 1 ? 1 : 0;
     }
     return GoClickDisassemble(job.ws, *eng) == 1 ? 1 : 0;

@@ -85,6 +85,24 @@ int loadedRomShape(Workspace &ws, RomShape &shape) {
     return 0;
 }
 
+int readLoggedMarks(Workspace &ws, const std::string &path, const RomShape &shape,
+                    std::vector<std::uint8_t> &prgMarks) {
+    CodeDataLog log;
+    if (readCodeDataLog(path, shape, log, ws.status) == 1) return 1;
+    long long code = 0, data = 0;
+    for (std::uint8_t m : log.prg) {
+        if (m & cdl::kCode)
+            ++code;
+        else if (m & cdl::kData)
+            ++data;
+    }
+    ws.updateStatus("Code/data log " + baseName(path) + ": " + dec(code) + " code bytes, " +
+                    dec(data) + " data bytes, " +
+                    dec(static_cast<long long>(log.prg.size()) - code - data) + " unseen.");
+    prgMarks = std::move(log.prg);
+    return 0;
+}
+
 int readOutsideFacts(Workspace &ws, const FactSources &sources, OutsideFacts &facts) {
     facts = OutsideFacts{};
     if (sources.empty()) return 0;
@@ -92,21 +110,8 @@ int readOutsideFacts(Workspace &ws, const FactSources &sources, OutsideFacts &fa
     RomShape shape;
     if (loadedRomShape(ws, shape) == 1) return 1;
     OutsideFacts f;
-    if (!sources.cdlPath.empty()) {
-        CodeDataLog log;
-        if (readCodeDataLog(sources.cdlPath, shape, log, ws.status) == 1) return 1;
-        long long code = 0, data = 0;
-        for (std::uint8_t m : log.prg) {
-            if (m & cdl::kCode)
-                ++code;
-            else if (m & cdl::kData)
-                ++data;
-        }
-        ws.updateStatus("Code/data log " + baseName(sources.cdlPath) + ": " + dec(code) +
-                        " code bytes, " + dec(data) + " data bytes, " +
-                        dec(static_cast<long long>(log.prg.size()) - code - data) + " unseen.");
-        f.prgMarks = std::move(log.prg);
-    }
+    if (!sources.cdlPath.empty() && readLoggedMarks(ws, sources.cdlPath, shape, f.prgMarks) == 1)
+        return 1;
     if (sources.labelPaths.empty()) {
         facts = std::move(f);
         return 0;

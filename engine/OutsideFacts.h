@@ -44,6 +44,11 @@ struct OutsideFacts {
 /// is then left empty.
 int readOutsideFacts(Workspace &ws, const FactSources &sources, OutsideFacts &facts);
 
+/// Reads the code/data log at `path` for a game of `shape` into `prgMarks` (by PRG file offset)
+/// and posts its figures. Returns 1 when refused (the reason posted).
+int readLoggedMarks(Workspace &ws, const std::string &path, const RomShape &shape,
+                    std::vector<std::uint8_t> &prgMarks);
+
 /// The log's marks of the CPU window from $8000 (one per byte up to the last program byte),
 /// taken from the marks by PRG file offset through the game's bank mapping.
 std::vector<std::uint8_t> windowMarks(const Workspace &ws,

@@ -29,11 +29,15 @@
 // own bank, a call or jump in the bank targetBank finds; the kept entry points are labels too.
 #include "engine/WholeRom.h"
 
+#include "annotations/CodeDataLog.h"
+#include "annotations/RomShape.h"
 #include "core/FileIo.h"
 #include "core/Hex.h"
+#include "engine/OutsideFacts.h"
 #include "engine/Steps.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace orvane {
 
@@ -88,6 +92,7 @@ class WholeRomRun {
     void take(const EntryPoint &e);
     void analyse(std::int32_t bank, Placement &p);
     void finish();
+    void viewMarks(std::int32_t bank, std::int32_t windowStart, std::vector<std::uint8_t> &out) const;
 
     Workspace &ws_;
     Engine &eng_;
@@ -180,7 +185,13 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
     for (std::int32_t t : r.entries)
         if (g.rom(t) != 0x00) eng_.entryPoints.push_back(t);
     eng_.linearFallback = 0;
+    // The log's marks for the whole view, the fixed banks beside this one included; the
+    // one-window steps take them as the marks of a 32 KB game.
+    OutsideFacts saved;
+    std::swap(saved, eng_.outside);
+    if (!rom_.prgMarks.empty()) viewMarks(bank, r.window.start, eng_.outside.prgMarks);
     const bool stopped = procAnalyse(view_, eng_, true) == 1;
+    std::swap(saved, eng_.outside);
     p.kept = stopped ? std::vector<std::int32_t>{} : eng_.entryPoints;
     eng_.entryPoints.clear();
     r.linearFallback = eng_.linearFallback == 1;
@@ -226,6 +237,23 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
     p.dirty = false;
 }
 
+void WholeRomRun::viewMarks(std::int32_t bank, std::int32_t windowStart,
+                            std::vector<std::uint8_t> &out) const {
+    out.assign(0x8000, 0);
+    for (int s = 0; s < l_.slotCount(); ++s) {
+        const BankWindow w = l_.slotWindow(s);
+        std::int32_t shown = -1;
+        if (w.start == windowStart)
+            shown = bank;
+        else if (l_.slot(s).fixed != kSwitchable)
+            shown = fixedBankAt(l_, w.start, bank);
+        if (shown < 0) continue;
+        const BankAnalysis &b = rom_.banks[static_cast<std::size_t>(shown)];
+        for (std::size_t k = 0; k < b.bytes.size() && w.start + k <= static_cast<std::size_t>(w.end); ++k)
+            out[static_cast<std::size_t>(w.start - 0x8000) + k] = rom_.markAt(b, k);
+    }
+}
+
 void WholeRomRun::seed(const std::vector<EntrySource *> &sources) {
     const std::int32_t n = l_.bankCount();
     const std::int32_t vb = l_.vectorsBank();
@@ -234,8 +262,14 @@ void WholeRomRun::seed(const std::vector<EntrySource *> &sources) {
         // The vectors bank goes where the vectors are read from it (a 16 KB NROM game's one
         // bank is fixed at $8000 and at $C000).
         const BankWindow home = b == vb && l_.canSit(b, vs) ? l_.slotWindow(vs) : l_.homeWindow(b);
-        if (!traced_ || home.fixed || b == vb)
-            if (Placement *p = placement(b, home.start, true)) p->initial = true;
+        // A bank the log saw run is traced from its logged starts: at the window it is locked
+        // to, else at its home window.
+        std::int32_t start = home.start;
+        const bool logged = rom_.loggedCode(rom_.banks[static_cast<std::size_t>(b)]);
+        if (logged && !locked_.empty() && locked_[static_cast<std::size_t>(b)] >= 0)
+            start = locked_[static_cast<std::size_t>(b)];
+        if (!traced_ || home.fixed || b == vb || logged)
+            if (Placement *p = placement(b, start, true)) p->initial = true;
     }
     if (traced_)
         for (EntrySource *src : sources)
@@ -431,6 +465,19 @@ std::int32_t WholeRomAnalysis::targetBank(std::int32_t from, std::int32_t addr) 
     return found;
 }
 
+std::uint8_t WholeRomAnalysis::markAt(const BankAnalysis &b, std::size_t k) const {
+    const std::int64_t p = b.fileOffset - layout.prgFileOffset() + static_cast<std::int64_t>(k);
+    return p >= 0 && static_cast<std::size_t>(p) < prgMarks.size()
+               ? prgMarks[static_cast<std::size_t>(p)]
+               : 0;
+}
+
+bool WholeRomAnalysis::loggedCode(const BankAnalysis &b) const {
+    for (std::size_t k = 0; k < b.bytes.size() && !prgMarks.empty(); ++k)
+        if (markAt(b, k) & cdl::kCode) return true;
+    return false;
+}
+
 std::string bankStatusLine(const WholeRomAnalysis &rom, const BankAnalysis &b) {
     return "Bank " + retHexLong(b.bank, rom.layout.bankDigits()) + " at $" +
            retHexLong(b.start(), 4) + ": " + dec(b.instructionBytes) + " of " +
@@ -474,6 +521,14 @@ int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out,
         a.code.assign(a.bytes.size(), 1);
         a.label.assign(a.bytes.size(), 0);
         out.banks.push_back(std::move(a));
+    }
+    if (!eng.factSources.cdlPath.empty()) {
+        auto g = std::make_unique<Game>();
+        g->takeHeader(out.file.data(), static_cast<std::int64_t>(out.file.size()));
+        const auto prgAt = out.file.begin() + l.prgFileOffset();
+        const std::vector<std::uint8_t> prg(prgAt, prgAt + l.prgBytes());
+        if (readLoggedMarks(ws, eng.factSources.cdlPath, romShape(*g, prg), out.prgMarks) == 1)
+            return 1;
     }
     Options &opt = ws.options;
     opt.setSymbols();

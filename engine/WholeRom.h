@@ -37,6 +37,12 @@ struct WholeRomAnalysis {
     BankLayout layout;
     std::vector<std::uint8_t> file;  // the whole game file
     std::vector<BankAnalysis> banks; // in file order
+    /// The code/data log's attribute (cdl::k...) per PRG byte, by PRG file offset; empty: none.
+    std::vector<std::uint8_t> prgMarks;
+
+    /// The log's mark of byte k of bank b (0 when there is no log).
+    std::uint8_t markAt(const BankAnalysis &b, std::size_t k) const;
+    bool loggedCode(const BankAnalysis &b) const;
 
     /// The bank a reference from bank `from` to CPU address addr names: `from` itself when its
     /// window holds addr, else the bank that alone sits at addr in its window, else the one
@@ -84,7 +90,9 @@ void loadBankView(Game &g, const WholeRomAnalysis &rom, std::int32_t bank,
 /// One status line for a bank, "Bank 03 at $8000: 6120 of 8192 bytes listed as code."
 std::string bankStatusLine(const WholeRomAnalysis &rom, const BankAnalysis &bank);
 
-/// Reads the game named by ws.txtInPathAndFln whole and analyses every PRG bank. Any mapper
+/// Reads the game named by ws.txtInPathAndFln whole and analyses every PRG bank, with the
+/// code/data log of eng.factSources when it names one: in each bank's view, logged code is
+/// listed as instructions traced from its starts, logged data as data. Any mapper
 /// and PRG size is taken (a mapper missing from the bank table gets the fallback layout, with
 /// one status line saying so). Posts each step and every refusal on the status log. Returns 0
 /// when `out` holds the analysis, 1 when the game was refused (reported).

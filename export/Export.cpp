@@ -236,9 +236,8 @@ int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools
             ws.updateStatus("Whole ROM: the one-window listing refuses mapper " +
                             dec(ws.game.mapper) + " with " + dec(ws.game.prgPages) +
                             " pages; exporting every bank.");
-        if (!eng.factSources.empty())
-            ws.updateStatus("Warning: A whole-ROM export does not take the code/data log or label "
-                            "files yet.");
+        if (!eng.factSources.labelPaths.empty())
+            ws.updateStatus("Warning: A whole-ROM export does not take label files yet.");
         auto analysis = std::make_unique<WholeRomAnalysis>();
         if (analyseWholeRom(ws, eng, *analysis) == 1) return finish(ws, eng, 1);
         return exportBanks(ws, eng, *analysis, req, tools, res);

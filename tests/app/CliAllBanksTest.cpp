@@ -1,5 +1,6 @@
 // disassemble --all-banks: the layout settings act as in the one-window listing, and every
 // corpus game is listed.
+#include "core/FileIo.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -15,6 +17,7 @@
 
 namespace {
 
+using orvane::test::CliRun;
 using orvane::test::RomBuilder;
 using orvane::test::runCli;
 using orvane::test::TempDir;
@@ -118,4 +121,64 @@ TEST(CliAllBanksCorpus, EveryGameIsListed) {
         std::printf("%-32s %3d banks, %7lld of %7lld bytes listed as code (%.1f%%)\n", g.c_str(),
                     banks, code, total, total ? 100.0 * static_cast<double>(code) / static_cast<double>(total) : 0.0);
     }
+}
+
+TEST(CliAllBanks, ACodeDataLogListsWhatItSawInEachBank) {
+    TempDir tmp;
+    // UxROM, 4 banks: bank 1 holds a routine nothing calls; the fixed bank calls $C006.
+    RomBuilder b(4, 0);
+    b.mapper(2).fillPrg(0xFF);
+    b.prg(0x4000, {0xA9, 0x01, 0x60});                            // bank 1: LDA #1 / RTS
+    b.at(0xC000, {0x20, 0x06, 0xC0, 0x4C, 0x03, 0xC0, 0xA9, 0x02, 0x60}); // JSR $C006 / JMP *
+    b.vectors(0xC000, 0xC000, 0xC000);
+    const std::string game = b.write(tmp.path("g.nes"));
+    // The log saw bank 1's routine run and read $C006-$C008 as data; the rest is unseen.
+    std::string log(0x10000, '\0');
+    log[0x4000] = log[0x4002] = static_cast<char>(0x05);
+    log[0x4001] = 0x01;
+    for (std::size_t k = 0xC006; k <= 0xC008; ++k) // bank 3 starts at PRG offset $C000
+        log[k] = 0x02;
+    ASSERT_TRUE(orvane::writeNewFile(tmp.path("g.cdl"), log));
+
+    const auto lineAt = [](const std::string &text, const std::string &start) {
+        const std::size_t p = text.find("\r\n" + start);
+        return p == std::string::npos ? std::string() : text.substr(p + 2, text.find("\r\n", p + 2) - p - 2);
+    };
+    const std::vector<std::string> base = {"disassemble", game, "--out-dir", tmp.dir(),
+                                           "--all-banks"};
+    ASSERT_EQ(runCli(base).rc, 0);
+    const std::string plain = orvane::test::readText(tmp.path("g.txt"));
+    EXPECT_NE(lineAt(plain, "01:8000:").find(".db"), std::string::npos) << plain;
+    EXPECT_NE(lineAt(plain, "C006:").find("LDA #$02"), std::string::npos) << plain;
+
+    std::vector<std::string> args = base;
+    args.insert(args.end(), {"--cdl", tmp.path("g.cdl")});
+    const CliRun r = runCli(args);
+    ASSERT_EQ(r.rc, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Code/data log g.cdl: 3 code bytes, 3 data bytes, 65530 unseen.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Warning"), std::string::npos) << r.out;
+    const std::string logged = orvane::test::readText(tmp.path("g.txt"));
+    EXPECT_NE(lineAt(logged, "01:8000:").find("LDA #$01"), std::string::npos) << logged;
+    EXPECT_NE(lineAt(logged, "01:8002:").find("RTS"), std::string::npos) << logged;
+    EXPECT_NE(lineAt(logged, "C006:").find(".db $A9,$02,$60"), std::string::npos) << logged;
+    EXPECT_NE(lineAt(logged, "C000:").find("JSR"), std::string::npos) << logged;
+
+    // The export reads the same analysis: bank 1's routine is code in its source.
+    const CliRun ex = runCli({"export", game, "--all-banks", "--cdl", tmp.path("g.cdl")});
+    ASSERT_EQ(ex.rc, 0) << ex.out << ex.err;
+    EXPECT_NE(ex.out.find("Code/data log g.cdl: 3 code bytes"), std::string::npos) << ex.out;
+    EXPECT_EQ(ex.out.find("Warning"), std::string::npos) << ex.out;
+    std::string bank1 = orvane::test::readText(tmp.path("g_src/g_bank01.s"));
+    std::transform(bank1.begin(), bank1.end(), bank1.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    EXPECT_NE(bank1.find("LDA #$01"), std::string::npos) << bank1;
+
+    ASSERT_TRUE(orvane::writeNewFile(tmp.path("g.nes.1.nl"), "$8000#Start#\n"));
+    args.insert(args.end(), {"--labels", tmp.path("g.nes.1.nl")});
+    const CliRun named = runCli(args);
+    EXPECT_NE(named.out.find("Warning: A whole-ROM listing does not take label files yet.\n"),
+              std::string::npos)
+        << named.out;
 }

@@ -1,6 +1,7 @@
 // The whole-ROM analysis and the banked listing: cross-bank entry rules on small hand-made
 // games, and the code/data figures on generated banked games whose truth is known.
 #include "engine/WholeRom.h"
+#include "annotations/CodeDataLog.h"
 #include "tests/engine/EngineRig.h"
 #include "tests/support/BankedGame.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 using namespace orvane;
 using namespace orvane::test;
@@ -205,6 +207,84 @@ TEST(WholeRomFixtures, GeneratedGamesListTheirCodeAndNotTheirData) {
         EXPECT_LE(pct(f[1].dataListed, f[1].data), 1.0);
         EXPECT_EQ(misplaced[1], 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A code/data log of a generated game, written from its truth: every code byte seen run (its
+// instruction starts as starts), every data byte seen read.
+std::string logFromTruth(const BankedGameTruth &truth, const std::string &path) {
+    std::string bytes;
+    for (const std::string &map : truth.map)
+        for (char c : map)
+            bytes += static_cast<char>(c == 'O'   ? cdl::kCode | cdl::kCodeStart
+                                       : c == 'o' ? cdl::kCode
+                                       : c == 'D' ? cdl::kData
+                                                  : 0);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+TEST(WholeRomFixtures, ACodeDataLogSplitsEveryBankAsItSays) {
+    if (!haveCc65()) GTEST_SKIP() << "ca65/ld65 not installed";
+    const BankedGamePlan plans[] = {
+        {4, 16, 21, "mmc3_log"},
+        {1, 8, 22, "mmc1_log"},
+        {2, 8, 23, "uxrom_log"},
+    };
+    for (const BankedGamePlan &plan : plans) {
+        SCOPED_TRACE(plan.name);
+        TempDir dir;
+        ASSERT_EQ(makeBankedGame(plan, dir.dir()), "");
+        BankedGameTruth truth;
+        ASSERT_TRUE(readTruth(dir.path(plan.name + ".truth"), truth));
+        Rom r;
+        r.rig.eng.factSources.cdlPath = logFromTruth(truth, dir.path(plan.name + ".cdl"));
+        ASSERT_EQ(r.analyse(dir.path(plan.name + ".nes")), 0);
+        ASSERT_EQ(r.rom.banks.size(), static_cast<std::size_t>(truth.banks));
+        int wrong = 0;
+        for (int b = 0; b < truth.banks; ++b) {
+            const BankAnalysis &a = r.rom.banks[static_cast<std::size_t>(b)];
+            const std::string &map = truth.map[static_cast<std::size_t>(b)];
+            ASSERT_EQ(a.code.size(), map.size());
+            std::string split;
+            for (std::uint8_t c : a.code)
+                split += c == 4 ? 'O' : c == 5 ? 'o' : 'D';
+            std::string want = map;
+            std::replace(want.begin(), want.end(), '-', 'D');
+            // By default SED is no instruction at all (SEDasInvalid): the log cannot make one.
+            for (std::size_t k = 0; k < want.size(); ++k)
+                if (want[k] == 'O' && a.bytes[k] == 0xF8) want[k] = 'D';
+            if (split != want) {
+                const std::size_t at = static_cast<std::size_t>(
+                    std::mismatch(split.begin(), split.end(), want.begin()).first - split.begin());
+                ADD_FAILURE() << "bank " << b << " differs at byte " << at << ": listed "
+                              << split.substr(at, 8) << ", logged " << want.substr(at, 8) << " (byte $" << std::hex << int(a.bytes[at]) << std::dec << ")";
+                ++wrong;
+            }
+            EXPECT_EQ(a.start(), truth.window[static_cast<std::size_t>(b)]) << "bank " << b;
+        }
+        EXPECT_EQ(wrong, 0);
+        const std::vector<std::string> st = r.rig.status();
+        EXPECT_NE(std::find_if(st.begin(), st.end(),
+                               [&](const std::string &s) {
+                                   return s.rfind("Code/data log " + plan.name + ".cdl: ", 0) == 0;
+                               }),
+                  st.end());
+    }
+}
+
+TEST(WholeRom, ALogThatDoesNotFitTheGameIsRefused) {
+    Rom r;
+    const std::string game = uxrom().write(r.rig.tmp.path("ux.nes"));
+    const std::string log = r.rig.tmp.path("short.cdl");
+    std::ofstream(log, std::ios::binary) << std::string(100, '\1');
+    r.rig.eng.factSources.cdlPath = log;
+    EXPECT_EQ(r.analyse(game), 1);
+    EXPECT_EQ(r.rig.status().back(),
+              "Attempt failed: The code/data log has 100 bytes; this game needs 65536 (65536 PRG).");
 }
 
 } // namespace
