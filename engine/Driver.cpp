@@ -202,13 +202,18 @@ int procProcess(Workspace &ws, Engine &eng) {
     return 0;
 }
 
-int GoClickDisassemble(Workspace &ws, Engine &eng) {
+int startListingJob(Workspace &ws, Engine &eng) {
     Options &opt = ws.options;
     opt.setSymbols();
     setOpSizesFromSettings(eng, opt);
     ws.updateStatus("Process Started: Checking directories and files");
     if (checkJobPaths(ws) == 1) return 1;
     ws.updateStatus("Reading input file");
+    return 0;
+}
+
+int GoClickDisassemble(Workspace &ws, Engine &eng) {
+    if (startListingJob(ws, eng) == 1) return 1;
     if (procLoadRom(ws) == 1) return 1;
     if (readOutsideFacts(ws, eng.factSources, eng.outside) == 1) return 1;
     if (procProcess(ws, eng) == 1) return 1;

@@ -76,12 +76,8 @@ std::string withSeparator(std::string dir, PathStyle style) {
 } // namespace
 
 int GoClickLabels(Workspace &ws, Engine &eng, const std::string &format) {
-    Options &opt = ws.options;
-    opt.setSymbols();
-    setOpSizesFromSettings(eng, opt);
-    ws.updateStatus("Process Started: Checking directories and files");
-    if (checkJobPaths(ws) == 1) return 1;
-    ws.updateStatus("Reading input file");
+    if (startListingJob(ws, eng) == 1) return 1;
+    const Options &opt = ws.options;
     if (procLoadRom(ws) == 1) return 1;
     RomShape shape;
     if (loadedRomShape(ws, shape) == 1) return 1;

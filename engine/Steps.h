@@ -104,6 +104,9 @@ int procTrace(Workspace &ws, Engine &eng);
 void procLinearScan(Workspace &ws, Engine &eng);
 
 // Driver, labels and writers.
+/// The start every job that analyses the game shares: the run's symbols and opcode sizes,
+/// the path checks, then "Reading input file". Returns 1 when the checks refused the job.
+int startListingJob(Workspace &ws, Engine &eng);
 /// Analysis and line pass. Returns 1 when the run stops without output.
 int procProcess(Workspace &ws, Engine &eng);
 /// The analysis part of procProcess: entry guards, validity passes, trace (or linear scan),

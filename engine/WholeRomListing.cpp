@@ -72,12 +72,8 @@ void listBank(Workspace &view, Engine &eng, const WholeRomAnalysis &rom, const B
 } // namespace
 
 int GoClickDisassembleAllBanks(Workspace &ws, Engine &eng) {
+    if (startListingJob(ws, eng) == 1) return 1;
     Options &opt = ws.options;
-    opt.setSymbols();
-    setOpSizesFromSettings(eng, opt);
-    ws.updateStatus("Process Started: Checking directories and files");
-    if (checkJobPaths(ws) == 1) return 1;
-    ws.updateStatus("Reading input file");
     // The header block reads the game's header fields; the banks come from the analysis.
     procReadHeader(ws, 0);
     ws.enableGo(false);

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,7 +97,6 @@ TEST(CliAllBanksCorpus, EveryGameIsListed) {
     if (roms.empty()) GTEST_SKIP() << "no corpus";
     const std::vector<std::string> games = orvane::test::corpusGames();
     EXPECT_GE(games.size(), 26u);
-    const std::regex bankLine(R"(Bank [0-9A-F]+ at \$[0-9A-F]{4}: (\d+) of (\d+) bytes listed as code\.)");
     for (const std::string &g : games) {
         TempDir out;
         const orvane::test::CliRun r = runCli({"disassemble", roms + g, "--all-banks", "--out-dir", out.dir()});
@@ -107,10 +105,14 @@ TEST(CliAllBanksCorpus, EveryGameIsListed) {
         int banks = 0;
         std::istringstream lines(r.out);
         for (std::string line; std::getline(lines, line);) {
-            std::smatch m;
-            if (std::regex_match(line, m, bankLine)) {
-                code += std::stoll(m[1]);
-                total += std::stoll(m[2]);
+            // "Bank 03 at $8000: 6120 of 8192 bytes listed as code."
+            long long c = 0, t = 0;
+            char tail[32] = {};
+            if (std::sscanf(line.c_str(), "Bank %*[0-9A-F] at $%*4[0-9A-F]: %lld of %lld %31[^\n]",
+                            &c, &t, tail) == 3 &&
+                std::string(tail) == "bytes listed as code.") {
+                code += c;
+                total += t;
                 ++banks;
             }
         }

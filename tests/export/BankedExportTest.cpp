@@ -11,13 +11,35 @@
 #include "tests/support/BankedGame.h"
 #include "tests/support/CliRun.h"
 
+#include <cctype>
 #include <cstdio>
-#include <regex>
 
 using namespace orvane;
 using namespace orvane::test;
 
 namespace {
+
+// Names of the equates "LBL_03_A000 = $A000" that a bank file defines for another bank.
+std::vector<std::string> crossBankEquates(const std::string &text) {
+    auto hexRun = [&](std::size_t at, std::size_t n) {
+        if (at + n > text.size()) return false;
+        for (std::size_t k = 0; k < n; ++k)
+            if (!std::isxdigit(static_cast<unsigned char>(text[at + k])) ||
+                std::islower(static_cast<unsigned char>(text[at + k])))
+                return false;
+        return true;
+    };
+    std::vector<std::string> names;
+    for (std::size_t at = text.find("LBL_"); at != std::string::npos;
+         at = text.find("LBL_", at + 1)) {
+        // LBL_ hh _ hhhh " = $" hhhh newline
+        if (hexRun(at + 4, 2) && text.compare(at + 6, 1, "_") == 0 && hexRun(at + 7, 4) &&
+            text.compare(at + 11, 4, " = $") == 0 && hexRun(at + 15, 4) &&
+            text.compare(at + 19, 1, "\n") == 0)
+            names.push_back(text.substr(at, 11));
+    }
+    return names;
+}
 
 // An analysis of the game file with every bank data, each at its layout's home window or at
 // the window given for it.
@@ -220,15 +242,13 @@ TEST(BankedExport, GeneratedGamesRebuildWithEveryInstructionOfTheirTruth) {
         EXPECT_EQ(r.res.listedInstructionBytes, truthCodeBytes(truth));
         EXPECT_EQ(r.res.exportedInstructionBytes, truthCodeBytes(truth));
         // Calls into another bank are named by that bank, as an equate of the calling file.
-        const std::regex crossBank("(LBL_[0-9A-F]{2}_[0-9A-F]{4}) = \\$[0-9A-F]{4}\n");
         const BankLayout layout =
             BankLayout::fromHeader(file.data(), static_cast<std::int64_t>(file.size()));
         int cross = 0;
         for (int b = 0; b < truth.banks; ++b) {
             const std::string text = r.file(bankFileName("game", layout, b));
-            for (std::sregex_iterator i(text.begin(), text.end(), crossBank), e; i != e; ++i) {
+            for (const std::string &name : crossBankEquates(text)) {
                 ++cross;
-                const std::string name = (*i)[1].str();
                 EXPECT_TRUE(text.find("\tJSR " + name + "\n") != std::string::npos ||
                             text.find("\tJMP " + name + "\n") != std::string::npos)
                     << name << " defined but not called in bank " << b;
