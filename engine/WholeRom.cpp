@@ -43,6 +43,14 @@ namespace orvane {
 
 namespace {
 
+// The bank a view of `bank` at windowStart shows in slot s: the bank itself in its window, a
+// fixed bank in its own, none (-1) in the other switchable slots.
+std::int32_t shownInView(const BankLayout &l, int s, std::int32_t bank, std::int32_t windowStart) {
+    if (l.slotWindow(s).start == windowStart) return bank;
+    if (l.slot(s).fixed != kSwitchable) return fixedBankAt(l, l.slotWindow(s).start, bank);
+    return -1;
+}
+
 constexpr std::uint8_t kFiller = 0x60; // RTS: valid anywhere, ends any thread that enters it
 constexpr std::int32_t kVectors = 0xFFFA;
 
@@ -242,11 +250,7 @@ void WholeRomRun::viewMarks(std::int32_t bank, std::int32_t windowStart,
     out.assign(0x8000, 0);
     for (int s = 0; s < l_.slotCount(); ++s) {
         const BankWindow w = l_.slotWindow(s);
-        std::int32_t shown = -1;
-        if (w.start == windowStart)
-            shown = bank;
-        else if (l_.slot(s).fixed != kSwitchable)
-            shown = fixedBankAt(l_, w.start, bank);
+        const std::int32_t shown = shownInView(l_, s, bank, windowStart);
         if (shown < 0) continue;
         const BankAnalysis &b = rom_.banks[static_cast<std::size_t>(shown)];
         for (std::size_t k = 0; k < b.bytes.size() && w.start + k <= static_cast<std::size_t>(w.end); ++k)
@@ -387,11 +391,7 @@ void loadBankView(Game &g, const WholeRomAnalysis &rom, std::int32_t bank,
     const BankLayout &l = rom.layout;
     for (int s = 0; s < l.slotCount(); ++s) {
         const BankWindow w = l.slotWindow(s);
-        std::int32_t shown = -1;
-        if (w.start == windowStart)
-            shown = bank;
-        else if (l.slot(s).fixed != kSwitchable)
-            shown = fixedBankAt(l, w.start, bank);
+        const std::int32_t shown = shownInView(l, s, bank, windowStart);
         const std::vector<std::uint8_t> *bytes =
             shown >= 0 ? &rom.banks[static_cast<std::size_t>(shown)].bytes : nullptr;
         for (std::int32_t a = w.start; a <= w.end; ++a) {
