@@ -1,6 +1,7 @@
 #include "fuzz/FuzzInput.h"
 
 #include "core/FileIo.h"
+#include "core/SettingsTable.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,27 @@ const std::string &scratchDir() {
         return d;
     }();
     return *dir;
+}
+
+void applySettings(Reader &in, Options &o) {
+    static const std::vector<std::string> names = settableOptionNames();
+    std::string err;
+    for (const std::string &name : names) {
+        if (name.size() > 8 && name.compare(name.size() - 8, 8, "FileName") == 0) continue;
+        if (name.size() > 7 && name.compare(name.size() - 7, 7, "FileExt") == 0) continue;
+        const std::uint8_t b = in.byte();
+        if (name == "labelPrefix" || name == "textDB" || name == "commCoreSymb") {
+            if (b & 0x80) {
+                std::string t;
+                for (int n = (b & 7); n > 0; --n)
+                    t += static_cast<char>(in.byte());
+                setOptionByName(o, name, t, err);
+            }
+            continue;
+        }
+        if (!setOptionByName(o, name, std::to_string(b % 16), err))
+            setOptionByName(o, name, std::to_string(b & 1), err);
+    }
 }
 
 std::string writeScratch(const std::string &name, const std::uint8_t *data, std::size_t size) {

@@ -34,6 +34,11 @@ inline void takeColours(Reader &in, Options &o) {
     o.valClr3 = in.byte() & 15;
 }
 
+/// Every setting of the settings record except the file names, one input byte each; a value
+/// the settings refuse keeps the default. The label prefix and the texts of data and comment
+/// lines take a few raw bytes now and then.
+void applySettings(Reader &in, Options &o);
+
 /// Stops the run at once when an expectation fails, so the fuzzer records the input.
 inline void check(bool ok) {
     if (!ok) __builtin_trap();

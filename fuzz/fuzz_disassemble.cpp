@@ -1,7 +1,6 @@
 // The whole disassembly of an arbitrary program with settings drawn from the input: trace or
 // linear, every layout setting, one- and two-page mapper-0 games, mapper-2 games of up to
 // eight pages, and now and then a raw file with its own header.
-#include "core/SettingsTable.h"
 #include "core/Workspace.h"
 #include "engine/Engine.h"
 #include "fuzz/FuzzInput.h"
@@ -11,39 +10,13 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// Each setting takes one input byte; a value the settings refuse keeps the default.
-void applySettings(orvane::fuzz::Reader &in, orvane::Options &o) {
-    static const std::vector<std::string> names = orvane::settableOptionNames();
-    std::string err;
-    for (const std::string &name : names) {
-        if (name.size() > 8 && name.compare(name.size() - 8, 8, "FileName") == 0) continue;
-        if (name.size() > 7 && name.compare(name.size() - 7, 7, "FileExt") == 0) continue;
-        const std::uint8_t b = in.byte();
-        if (name == "labelPrefix" || name == "textDB" || name == "commCoreSymb") {
-            if (b & 0x80) {
-                std::string t;
-                for (int n = (b & 7); n > 0; --n)
-                    t += static_cast<char>(in.byte());
-                orvane::setOptionByName(o, name, t, err);
-            }
-            continue;
-        }
-        if (!orvane::setOptionByName(o, name, std::to_string(b % 16), err))
-            orvane::setOptionByName(o, name, std::to_string(b & 1), err);
-    }
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     using namespace orvane;
     fuzz::Reader in(data, size);
     Workspace ws;
     ws.pathStyle = PathStyle::Posix;
     const std::uint8_t shape = in.byte();
-    applySettings(in, ws.options);
+    fuzz::applySettings(in, ws.options);
     ws.options.outPathText = ws.txtOutPath = fuzz::scratchDir();
     ws.options.asmFileName = "listing";
     ws.options.asmFileExt = "txt";
