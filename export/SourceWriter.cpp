@@ -147,6 +147,7 @@ class SpanWriter {
     std::int32_t targetOf(std::int32_t cpu) const;
     void vectors(std::string &out);
     void instruction(std::string &out, std::int32_t cpu);
+    void innerLabels(std::string &out, std::int32_t cpu, int n) const;
     bool lineBreakBefore(std::int32_t cpu) const {
         return cpu == m_.vectorStart || lineLabels_.count(cpu) != 0;
     }
@@ -271,6 +272,7 @@ void SpanWriter::instruction(std::string &out, std::int32_t cpu) {
     if (o == 0x00 && n == 2) {
         // ca65 has no two-byte BRK: the bytes, and what they hold.
         out += "\t.byte $00,$" + hex(b1, 2) + opt.commSymb + " BRK $" + hex(b1, 2) + "\n";
+        innerLabels(out, cpu, n);
         return;
     }
     std::string line = "\t";
@@ -336,6 +338,11 @@ void SpanWriter::instruction(std::string &out, std::int32_t cpu) {
     if (n == 3 && opt.valCommentCode == 1) appendRegisterComment(ws_, w, line);
     out += line + comment + "\n";
     instructionBytes_ += n;
+    innerLabels(out, cpu, n);
+}
+
+// Labels a branch or jump gives the operand bytes of the instruction at cpu.
+void SpanWriter::innerLabels(std::string &out, std::int32_t cpu, int n) const {
     for (int k = 1; k < n; ++k) {
         const std::int32_t inner = cpu + k;
         if (inner_.count(inner))

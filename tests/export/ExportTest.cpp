@@ -137,6 +137,19 @@ const Case kCases[] = {
      {"LBL_vRST:\n\t.byte $00,$12\t; BRK $12\n\nLBL_8002:\n\tJMP LBL_8002\t; Wait for interrupt\n"},
      {},
      true},
+    // The linear scan judges the branch with BRK one byte long, where $8003 starts STA.
+    {"branch into a two-byte BRK",
+     [] {
+         return RomBuilder(2, 1)
+             .at(0x8000, {0xA9, 0x01, 0x00, 0x99, 0x66, 0x99, 0x60, 0xA9, 0x02, 0x10, 0xF8, 0x60,
+                          0x4C, 0x0C, 0x80})
+             .vectors(0x800C, 0x8000, 0x800C);
+     },
+     {{"valBRKas1byte", "0"}, {"RunTrace", "0"}},
+     {"\n\t.byte $00,$99\t; BRK $99\nLBL_8003 := LBL_8002 + 1\n\tROR $99\n",
+      "\tBPL LBL_8003\t; $8003 -06\n"},
+     {},
+     true},
     {"a prefix and comment symbol ca65 cannot take",
      sixteenK,
      {{"labelPrefix", "LABEL."}, {"commCoreSymb", "//"}},

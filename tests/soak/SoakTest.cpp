@@ -1,12 +1,14 @@
 // A corpus soak: every command on every corpus game under many random settings, drawn from the
 // settings table with their allowed values. Nothing may crash; a command that refuses (or
 // rejects its arguments) leaves every file as it was; a command that completes changes no file
-// but those it reports as written; an image extracted and inserted back changes no byte.
+// but those it reports as written; an export asked to verify rebuilds the game byte for byte;
+// an image extracted and inserted back changes no byte.
 //
 // Reproducible: the seed is printed, and a failure names the game, the combination and the
 // command line. ORVANE_SOAK_SEED and ORVANE_SOAK_COMBOS choose another seed and count.
 #include "app/Cli.h"
 #include "core/SettingsTable.h"
+#include "export/Verify.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/Snapshot.h"
@@ -252,6 +254,9 @@ TEST_P(CorpusSoak, EveryCommandUnderRandomSettings) {
               << '\n';
     const std::vector<SettingInfo> settings = settingsInfo();
     const bool hasChrRom = original.size() > 5 && original[5] > 0;
+    // An export that fails to rebuild the game reports a refusal but has written its folder,
+    // which the refusal check catches.
+    const bool haveTools = !findTool("ca65").empty() && !findTool("ld65").empty();
 
     TempDir tmp;
     const std::string root = tmp.dir();
@@ -306,6 +311,11 @@ TEST_P(CorpusSoak, EveryCommandUnderRandomSettings) {
         const bool insertPng = dice.chance(50);
         std::vector<std::string> peek = {"peek", game};
         if (dice.chance(70)) peek.push_back(dice.hex(dice.between(0, 0xFFFF), dice.between(1, 4)));
+        // A rebuild costs ca65 and ld65 on the whole game: one combination in five asks for it.
+        std::vector<std::string> exportArgs = {"export", game, "--out-dir", out + "src"};
+        if (dice.chance(20) && haveTools) exportArgs.push_back("--verify");
+        std::vector<std::string> labels = {"labels", game, "--out-dir", outDir};
+        if (dice.chance(50)) labels.insert(labels.end(), {"--format", "mlb"});
         std::vector<std::string> poke = {"poke", game, dice.hex(dice.between(0x7F00, 0xFFFF), 4)};
         for (int n = dice.between(1, 3); n > 0; --n)
             poke.push_back(dice.hex(dice.below(256), 2));
@@ -316,7 +326,8 @@ TEST_P(CorpusSoak, EveryCommandUnderRandomSettings) {
             {peek, true},
             {peek, true, false, settingsNamed},
             {withSets({"disassemble", game, "--out-dir", outDir})},
-            {withSets({"export", game, "--out-dir", out + "src"})},
+            {withSets(exportArgs)},
+            {withSets(labels)},
             {withSets(extract), false, !insertPng},
             {withSets(extractPng), false, insertPng},
         };
