@@ -21,6 +21,8 @@ int cmdDisassemble(Job &job) {
 int cmdLabels(Job &job) {
     auto eng = std::make_unique<Engine>();
     eng->factSources = {job.cdl, job.labelFiles};
+    if (job.ws.options.AllBanks == 1 && !eng->factSources.labelPaths.empty())
+        job.ws.updateStatus("Warning: A whole-ROM listing does not take label files yet.");
     return GoClickLabels(job.ws, *eng, job.labelFormat) == 1 ? 1 : 0;
 }
 

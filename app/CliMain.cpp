@@ -249,6 +249,8 @@ int run(int argc, char **argv) {
     lab->add_option("--format", job.labelFormat,
                     "nl (FCEUX name lists, the default) or mlb (one Mesen label file)")
         ->check(CLI::IsMember({"nl", "mlb"}));
+    lab->add_flag("--all-banks", allBanks,
+                  "the labels of the whole-ROM listing, every PRG bank at its mapper's window");
     lab->footer(footer("FCEUX name lists DIR/GAME.nes.<bank>.nl and DIR/GAME.nes.ram.nl, or "
                        "DIR/NAME.mlb with --format mlb.",
                        "nes-orvane-cli labels ~/roms/game.nes --cdl ~/roms/game.cdl"));

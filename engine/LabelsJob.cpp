@@ -78,13 +78,21 @@ std::string withSeparator(std::string dir, PathStyle style) {
 int GoClickLabels(Workspace &ws, Engine &eng, const std::string &format) {
     if (startListingJob(ws, eng) == 1) return 1;
     const Options &opt = ws.options;
-    if (procLoadRom(ws) == 1) return 1;
     RomShape shape;
-    if (loadedRomShape(ws, shape) == 1) return 1;
-    if (readOutsideFacts(ws, eng.factSources, eng.outside) == 1) return 1;
-    if (procProcess(ws, eng) == 1) return 1;
-
-    const std::vector<Label> labels = listingLabels(ws, eng, shape);
+    std::vector<Label> labels;
+    if (opt.AllBanks == 1) {
+        procReadHeader(ws, 0);
+        if (wholeRomLabels(ws, eng, shape, labels) == 1) {
+            ws.enableGo(true);
+            return 1;
+        }
+    } else {
+        if (procLoadRom(ws) == 1) return 1;
+        if (loadedRomShape(ws, shape) == 1) return 1;
+        if (readOutsideFacts(ws, eng.factSources, eng.outside) == 1) return 1;
+        if (procProcess(ws, eng) == 1) return 1;
+        labels = listingLabels(ws, eng, shape);
+    }
     std::vector<LabelFileText> files;
     std::vector<Label> skipped;
     if (format == "mlb") {

@@ -74,6 +74,12 @@ int loadedRomShape(Workspace &ws, RomShape &shape);
 /// GAME.nes.ram.nl) or one Mesen label file (format "mlb": NAME.mlb). Returns 1 when refused.
 int GoClickLabels(Workspace &ws, Engine &eng, const std::string &format);
 
+/// The labels of the whole-ROM listing (All Banks): the game analysed bank by bank, each
+/// label line named as the banked listing names it (LBL_03_A000) at its PRG offset, and the
+/// RAM and registers the banks call. `shape` is the game's, from its header. Returns 1 when
+/// the game was refused (reported).
+int wholeRomLabels(Workspace &ws, Engine &eng, RomShape &shape, std::vector<Label> &out);
+
 /// The name the listing gives the engine address `addr`, or null for the generated one.
 const std::string *outsideName(const Engine &eng, std::int32_t addr);
 

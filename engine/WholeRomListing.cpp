@@ -1,10 +1,13 @@
 // The banked listing: every bank of the whole-ROM analysis in file order, each at its window,
 // written by the one-window line pass and listing writer; a naming hook adds the bank numbers.
+#include "annotations/Labels.h"
 #include "core/Hex.h"
+#include "engine/OutsideFacts.h"
 #include "engine/Steps.h"
 #include "engine/WholeRom.h"
 
 #include <memory>
+#include <set>
 
 namespace orvane {
 
@@ -69,7 +72,68 @@ void listBank(Workspace &view, Engine &eng, const WholeRomAnalysis &rom, const B
     procLinePass(view, eng, b.start(), b.end() - 1);
 }
 
+const char *vectorName(std::int32_t r) {
+    return r == -2 ? "vRST" : r == -3 ? "vNMI" : "vIRQ";
+}
+
 } // namespace
+
+int wholeRomLabels(Workspace &ws, Engine &eng, RomShape &shape, std::vector<Label> &out) {
+    const Options &opt = ws.options;
+    WholeRomAnalysis rom;
+    if (analyseWholeRom(ws, eng, rom) == 1) return 1;
+    {
+        auto g = std::make_unique<Game>();
+        g->takeHeader(rom.file.data(), static_cast<std::int64_t>(rom.file.size()));
+        const auto prgAt = rom.file.begin() + rom.layout.prgFileOffset();
+        shape = romShape(*g, std::vector<std::uint8_t>(prgAt, prgAt + rom.layout.prgBytes()));
+    }
+    out.clear();
+    if (opt.UseLabels == 0) return 0;
+    std::set<std::pair<int, std::int32_t>> placed;
+    auto add = [&](Label l) {
+        if (placed.insert({static_cast<int>(l.kind), l.offset}).second) out.push_back(std::move(l));
+    };
+    auto view = std::make_unique<Workspace>();
+    BankNames names(rom);
+    eng.names = &names;
+    for (const BankAnalysis &b : rom.banks) {
+        view->options = opt;
+        names.bank = b.bank;
+        listBank(*view, eng, rom, b);
+        // Named as the banked listing names each label line.
+        for (std::int32_t i = 0; i < eng.lineCount; ++i) {
+            const std::int32_t r = IsALabel(*view, eng, i);
+            if (r == -1) continue;
+            const std::int32_t a = eng.lineAddrAt(i);
+            if (!b.holds(a)) continue; // a fixed bank's lines belong to that bank
+            Label l;
+            l.kind = MemoryKind::PrgRom;
+            l.offset = static_cast<std::int32_t>(b.fileOffset - rom.layout.prgFileOffset()) +
+                       (a - b.start());
+            l.bank = l.offset / RomShape::kBankSize;
+            l.cpuAddress = a;
+            l.name = opt.labelPrefix;
+            if (r <= -2)
+                l.name += vectorName(r);
+            else
+                names.appendLabel(l.name, a, opt.inOpAddrLen);
+            add(std::move(l));
+        }
+        // Calls and jumps into RAM and registers, as the bank's lines name them.
+        for (std::int32_t a = 0; a < 0x8000; ++a) {
+            if (eng.labelAt(a) != 2) continue;
+            Label l;
+            if (!placeOfCpuAddress(a, shape, l)) continue;
+            l.name = opt.labelPrefix;
+            appendHex(l.name, a, 4);
+            add(std::move(l));
+        }
+    }
+    eng.names = nullptr;
+    procCleanUp(*view, eng, 1);
+    return 0;
+}
 
 int GoClickDisassembleAllBanks(Workspace &ws, Engine &eng) {
     if (startListingJob(ws, eng) == 1) return 1;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,4 +184,60 @@ TEST(CliAllBanks, ACodeDataLogListsWhatItSawInEachBank) {
     EXPECT_NE(named.out.find("Warning: A whole-ROM listing does not take label files yet.\n"),
               std::string::npos)
         << named.out;
+}
+
+// The labels of the whole-ROM listing: each label line of the banked listing, at the PRG
+// offset its bank heading and address give, and nothing else of the PRG; RAM by address.
+TEST(CliAllBanks, LabelsNameWhatTheBankedListingNames) {
+    TempDir tmp;
+    // UxROM, 4 banks: the fixed bank calls bank 1 at $8000 and a routine copied to $0300.
+    RomBuilder b(4, 0);
+    b.mapper(2).fillPrg(0xFF);
+    b.prg(0x4000, {0xA9, 0x01, 0xD0, 0x00, 0x60}); // bank 1: LDA #1 / BNE +0 / RTS
+    b.at(0xC000, {0x20, 0x00, 0x80, 0x20, 0x00, 0x03, 0x4C, 0x06, 0xC0}); // JSR; JSR; JMP *
+    b.vectors(0xC006, 0xC000, 0xC006);
+    const std::string game = b.write(tmp.path("g.nes"));
+    ASSERT_EQ(runCli({"disassemble", game, "--all-banks", "--out-dir", tmp.dir()}).rc, 0);
+    const CliRun r =
+        runCli({"labels", game, "--all-banks", "--format", "mlb", "--out-dir", tmp.dir()});
+    ASSERT_EQ(r.rc, 0) << r.out << r.err;
+
+    // "; Bank 01 at $8000", then lines "01:8004: LBL_01_8004: RTS" or "C006: LBL_C006: ...".
+    std::set<std::string> fromListing;
+    int bank = -1, window = 0;
+    std::istringstream listing(orvane::test::readText(tmp.path("g.txt")));
+    for (std::string line; std::getline(listing, line);) {
+        unsigned bk = 0, at = 0;
+        if (std::sscanf(line.c_str(), "; Bank %2x at $%4x", &bk, &at) == 2) {
+            bank = static_cast<int>(bk);
+            window = static_cast<int>(at);
+            continue;
+        }
+        const std::size_t label = line.find(": LBL_");
+        if (bank < 0 || label == std::string::npos) continue;
+        const std::size_t colon = line.find(':', label + 2);
+        ASSERT_NE(colon, std::string::npos) << line;
+        unsigned addr = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + label - 4, "%4x", &addr), 1) << line;
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "%X", bank * 0x4000 + static_cast<int>(addr) - window);
+        fromListing.insert(std::string("P:") + offset + ":" +
+                           line.substr(label + 2, colon - label - 2));
+    }
+    std::set<std::string> prg, ram;
+    std::istringstream mlb(orvane::test::readText(tmp.path("g.mlb")));
+    for (std::string line; std::getline(mlb, line);)
+        (line.rfind("P:", 0) == 0 ? prg : ram).insert(line);
+    EXPECT_EQ(prg, fromListing);
+    EXPECT_TRUE(prg.count("P:4000:LBL_01_8000")) << r.out;
+    EXPECT_TRUE(prg.count("P:C006:LBL_vRST") || prg.count("P:C000:LBL_vRST")) << r.out;
+    EXPECT_EQ(ram, (std::set<std::string>{"R:0300:LBL_0300"}));
+    EXPECT_NE(r.out.find("Complete. " + std::to_string(prg.size() + 1) + " labels written.\n"),
+              std::string::npos)
+        << r.out;
+
+    // The name lists hold the same, bank 1's in g.nes.1.nl.
+    ASSERT_EQ(runCli({"labels", game, "--all-banks", "--out-dir", tmp.dir()}).rc, 0);
+    EXPECT_NE(orvane::test::readText(tmp.path("g.nes.1.nl")).find("$8000#LBL_01_8000#"),
+              std::string::npos);
 }
