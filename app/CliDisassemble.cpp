@@ -10,19 +10,13 @@ int cmdDisassemble(Job &job) {
     // The engine's tables are large; keep them off the stack.
     auto eng = std::make_unique<Engine>();
     eng->factSources = {job.cdl, job.labelFiles};
-    if (job.ws.options.AllBanks == 1) {
-        if (!eng->factSources.labelPaths.empty())
-            job.ws.updateStatus("Warning: A whole-ROM listing does not take label files yet.");
-        return GoClickDisassembleAllBanks(job.ws, *eng) == 1 ? 1 : 0;
-    }
+    if (job.ws.options.AllBanks == 1) return GoClickDisassembleAllBanks(job.ws, *eng) == 1 ? 1 : 0;
     return GoClickDisassemble(job.ws, *eng) == 1 ? 1 : 0;
 }
 
 int cmdLabels(Job &job) {
     auto eng = std::make_unique<Engine>();
     eng->factSources = {job.cdl, job.labelFiles};
-    if (job.ws.options.AllBanks == 1 && !eng->factSources.labelPaths.empty())
-        job.ws.updateStatus("Warning: A whole-ROM listing does not take label files yet.");
     return GoClickLabels(job.ws, *eng, job.labelFormat) == 1 ? 1 : 0;
 }
 

@@ -41,7 +41,7 @@ void nameOperandFrom(std::string &buf, std::size_t from, const Engine &eng, std:
 void appendTargetName(std::string &buf, const Engine &eng, const Options &opt,
                       const DecodeStyle &style, std::int32_t t) {
     if (opt.UseLabels == 1) {
-        if (const std::string *name = eng.names ? nullptr : outsideName(eng, t)) {
+        if (const std::string *name = outsideName(eng, t)) {
             buf += *name;
             return;
         }
@@ -93,7 +93,7 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
             bool named = false;
             if (opt.BranchToLabels == 1 && opt.UseLabels == 1) {
                 const std::size_t mark = buf.size();
-                const std::string *own = eng.names ? nullptr : outsideName(eng, t);
+                const std::string *own = outsideName(eng, t);
                 if (own) {
                     buf += *own;
                     named = true;

@@ -106,7 +106,7 @@ void procWriteLines(Workspace &ws, Engine &eng, std::string &out) {
                     putLine(out, "");
                 std::string &name = labelField;
                 put(name, opt.labelAsterix);
-                const std::string *own = names ? nullptr : outsideName(eng, a);
+                const std::string *own = outsideName(eng, a);
                 if (own) {
                     put(name, *own);
                 } else {

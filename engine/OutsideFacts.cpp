@@ -8,7 +8,9 @@
 #include "core/FileIo.h"
 #include "core/Hex.h"
 #include "engine/Steps.h"
+#include "engine/WholeRom.h"
 
+#include <memory>
 #include <set>
 
 namespace orvane {
@@ -59,7 +61,120 @@ std::int32_t generatedFor(const Workspace &ws, const std::string &name) {
     return v;
 }
 
+// Renames a label file's name that is the listing's own name for another place, with a
+// warning; `where` names that place.
+void renameClash(Workspace &ws, Label &l, std::set<std::string> &taken, const std::string &where) {
+    std::string fresh;
+    for (int n = 2;; ++n) {
+        fresh = l.name + "_" + std::to_string(n);
+        if (!taken.count(fresh)) break;
+    }
+    taken.insert(fresh);
+    ws.updateStatus("Warning: Label \"" + l.name + "\" (" + l.origin +
+                    ") is the listing's name for " + where + "; renamed " + fresh + ".");
+    if (l.written.empty()) l.written = l.name;
+    l.name = fresh;
+}
+
+// The bank and address whose generated name in the whole-ROM listing `name` is
+// ("LBL_03_A000", or "LBL_E000" where one bank alone sits), or bank -1.
+std::pair<std::int32_t, std::int32_t> bankedGeneratedFor(const Workspace &ws,
+                                                         const WholeRomAnalysis &rom,
+                                                         const std::string &name) {
+    const std::string &prefix = ws.options.labelPrefix;
+    const std::pair<std::int32_t, std::int32_t> none{-1, -1};
+    if (prefix.empty() || name.compare(0, prefix.size(), prefix) != 0) return none;
+    const std::string rest = name.substr(prefix.size());
+    auto hexValue = [](const std::string &t, std::int32_t &v) {
+        v = 0;
+        for (char c : t) {
+            const int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            if (d < 0 || v > 0xFFFFF) return false;
+            v = v * 16 + d;
+        }
+        return !t.empty();
+    };
+    const BankLayout &layout = rom.layout;
+    std::int32_t bank = -1, addr = -1;
+    const std::size_t cut = rest.find('_');
+    if (cut == std::string::npos) {
+        if (rest.size() != 4 || !hexValue(rest, addr)) return none;
+        for (std::int32_t b = 0; b < layout.bankCount(); ++b)
+            if (rom.banks[static_cast<std::size_t>(b)].holds(addr) && layout.isOnlyBankAt(b, addr))
+                bank = b;
+    } else if (cut == static_cast<std::size_t>(layout.bankDigits()) && rest.size() == cut + 5 &&
+               hexValue(rest.substr(0, cut), bank) && hexValue(rest.substr(cut + 1), addr)) {
+        if (bank >= layout.bankCount() || !rom.banks[static_cast<std::size_t>(bank)].holds(addr) ||
+            layout.isOnlyBankAt(bank, addr))
+            return none;
+    } else {
+        return none;
+    }
+    return bank < 0 ? none : std::make_pair(bank, addr);
+}
+
 } // namespace
+
+int readBankedNames(Workspace &ws, const WholeRomAnalysis &rom,
+                    const std::vector<std::string> &paths, BankedNames &out) {
+    out = BankedNames{};
+    if (paths.empty()) return 0;
+    const BankLayout &layout = rom.layout;
+    RomShape shape;
+    {
+        auto g = std::make_unique<Game>();
+        g->takeHeader(rom.file.data(), static_cast<std::int64_t>(rom.file.size()));
+        const auto prgAt = rom.file.begin() + layout.prgFileOffset();
+        shape = romShape(*g, std::vector<std::uint8_t>(prgAt, prgAt + layout.prgBytes()));
+    }
+    std::vector<Label> labels;
+    for (const std::string &path : paths)
+        if (readLabelFile(path, shape, labels, ws.status) == 1) return 1;
+    settleLabelNames(labels, ws.status);
+    std::set<std::string> taken;
+    for (const Label &l : labels)
+        if (!l.name.empty()) taken.insert(l.name);
+    long long used = 0;
+    for (Label &l : labels) {
+        std::int32_t bank = -1, at = -1;
+        if (l.kind == MemoryKind::PrgRom) {
+            bank = l.offset / layout.bankSize();
+            if (bank < 0 || bank >= layout.bankCount()) continue;
+            const BankAnalysis &b = rom.banks[static_cast<std::size_t>(bank)];
+            at = b.start() + l.offset % layout.bankSize();
+            if (!b.holds(at)) continue; // past the end of a short last bank
+            if (!l.comment.empty()) out.comments.emplace(std::make_pair(bank, at), l.comment);
+        } else {
+            at = placeAddress(l, {});
+            if (at < 0) continue;
+        }
+        if (l.name.empty() || l.alias) continue;
+        const auto owner = bankedGeneratedFor(ws, rom, l.name);
+        if (owner.first >= 0 && owner != std::make_pair(bank, at))
+            renameClash(ws, l, taken, "$" + layout.bankAddress(owner.first, owner.second));
+        ++used;
+        if (bank < 0) {
+            out.other.emplace(at, l.name);
+        } else if (l.name != layout.labelName(ws.options.labelPrefix, bank, at)) {
+            out.rom.emplace(std::make_pair(bank, at), l.name);
+        }
+    }
+    ws.updateStatus("Labels: " + dec(used) + " names placed from " +
+                    dec(static_cast<long long>(paths.size())) + " label files.");
+    return 0;
+}
+
+void viewNames(const WholeRomAnalysis &rom, const BankedNames &names, std::int32_t bank,
+               OutsideFacts &facts) {
+    facts.names.clear();
+    facts.comments.clear();
+    for (const auto &[place, name] : names.rom)
+        if (rom.targetBank(bank, place.second) == place.first) facts.names[place.second] = name;
+    for (const auto &[place, text] : names.comments)
+        if (rom.targetBank(bank, place.second) == place.first) facts.comments[place.second] = text;
+    for (const auto &[addr, name] : names.other)
+        facts.names.emplace(addr, name);
+}
 
 std::vector<std::uint8_t> windowMarks(const Workspace &ws,
                                       const std::vector<std::uint8_t> &prgMarks) {

@@ -39,6 +39,28 @@ struct OutsideFacts {
     bool empty() const { return prgMarks.empty() && labels.empty(); }
 };
 
+struct WholeRomAnalysis;
+
+/// Names and comments of label files for the whole-ROM listing, by bank.
+struct BankedNames {
+    std::map<std::pair<std::int32_t, std::int32_t>, std::string> rom;      // (bank, CPU address)
+    std::map<std::pair<std::int32_t, std::int32_t>, std::string> comments; // (bank, CPU address)
+    std::map<std::int32_t, std::string> other;                             // RAM and registers
+};
+
+/// Reads the label files at `paths` for the analysed game: each ROM name at its bank and the
+/// address that bank is listed at, RAM and register names by address. A name that is the
+/// listing's own name for another place is renamed (reported); one that is the listing's name
+/// for its own place is left out, as it changes nothing. Returns 1 when a file is refused (the
+/// reason posted).
+int readBankedNames(Workspace &ws, const WholeRomAnalysis &rom,
+                    const std::vector<std::string> &paths, BankedNames &out);
+/// Fills facts.names and facts.comments with what the view of `bank` shows: the names of its
+/// own places and of the fixed banks beside it, the names of places in other banks that its
+/// references reach (where one bank is known), and RAM and register names.
+void viewNames(const WholeRomAnalysis &rom, const BankedNames &names, std::int32_t bank,
+               OutsideFacts &facts);
+
 /// Reads the log and label files of `sources` for the game just loaded into `ws` and places
 /// them in the listing's window. Returns 1 when a file is refused (the reason posted); `facts`
 /// is then left empty.

@@ -81,7 +81,10 @@ const char *vectorName(std::int32_t r) {
 int wholeRomLabels(Workspace &ws, Engine &eng, RomShape &shape, std::vector<Label> &out) {
     const Options &opt = ws.options;
     WholeRomAnalysis rom;
-    if (analyseWholeRom(ws, eng, rom) == 1) return 1;
+    BankedNames given;
+    if (analyseWholeRom(ws, eng, rom) == 1 ||
+        readBankedNames(ws, rom, eng.factSources.labelPaths, given) == 1)
+        return 1;
     {
         auto g = std::make_unique<Game>();
         g->takeHeader(rom.file.data(), static_cast<std::int64_t>(rom.file.size()));
@@ -100,6 +103,7 @@ int wholeRomLabels(Workspace &ws, Engine &eng, RomShape &shape, std::vector<Labe
     for (const BankAnalysis &b : rom.banks) {
         view->options = opt;
         names.bank = b.bank;
+        viewNames(rom, given, b.bank, eng.outside);
         listBank(*view, eng, rom, b);
         // Named as the banked listing names each label line.
         for (std::int32_t i = 0; i < eng.lineCount; ++i) {
@@ -113,11 +117,17 @@ int wholeRomLabels(Workspace &ws, Engine &eng, RomShape &shape, std::vector<Labe
                        (a - b.start());
             l.bank = l.offset / RomShape::kBankSize;
             l.cpuAddress = a;
-            l.name = opt.labelPrefix;
-            if (r <= -2)
-                l.name += vectorName(r);
-            else
-                names.appendLabel(l.name, a, opt.inOpAddrLen);
+            if (const std::string *own = outsideName(eng, a)) {
+                l.name = *own;
+            } else {
+                l.name = opt.labelPrefix;
+                if (r <= -2)
+                    l.name += vectorName(r);
+                else
+                    names.appendLabel(l.name, a, opt.inOpAddrLen);
+            }
+            auto c = eng.outside.comments.find(a);
+            if (c != eng.outside.comments.end()) l.comment = c->second;
             add(std::move(l));
         }
         // Calls and jumps into RAM and registers, as the bank's lines name them.
@@ -125,12 +135,35 @@ int wholeRomLabels(Workspace &ws, Engine &eng, RomShape &shape, std::vector<Labe
             if (eng.labelAt(a) != 2) continue;
             Label l;
             if (!placeOfCpuAddress(a, shape, l)) continue;
-            l.name = opt.labelPrefix;
-            appendHex(l.name, a, 4);
+            if (const std::string *own = outsideName(eng, a)) {
+                l.name = *own;
+            } else {
+                l.name = opt.labelPrefix;
+                appendHex(l.name, a, 4);
+            }
             add(std::move(l));
         }
     }
     eng.names = nullptr;
+    eng.outside = OutsideFacts{};
+    // The names read that no label line of the listing shows are carried through.
+    for (const auto &[place, name] : given.rom) {
+        Label l;
+        l.kind = MemoryKind::PrgRom;
+        const BankAnalysis &b = rom.banks[static_cast<std::size_t>(place.first)];
+        l.offset = static_cast<std::int32_t>(b.fileOffset - rom.layout.prgFileOffset()) +
+                   (place.second - b.start());
+        l.bank = l.offset / RomShape::kBankSize;
+        l.cpuAddress = place.second;
+        l.name = name;
+        add(std::move(l));
+    }
+    for (const auto &[addr, name] : given.other) {
+        Label l;
+        if (!placeOfCpuAddress(addr, shape, l)) continue;
+        l.name = name;
+        add(std::move(l));
+    }
     procCleanUp(*view, eng, 1);
     return 0;
 }
@@ -142,7 +175,9 @@ int GoClickDisassembleAllBanks(Workspace &ws, Engine &eng) {
     procReadHeader(ws, 0);
     ws.enableGo(false);
     WholeRomAnalysis rom;
-    if (analyseWholeRom(ws, eng, rom) == 1) {
+    BankedNames given;
+    if (analyseWholeRom(ws, eng, rom) == 1 ||
+        readBankedNames(ws, rom, eng.factSources.labelPaths, given) == 1) {
         ws.enableGo(true);
         return 1;
     }
@@ -169,10 +204,12 @@ int GoClickDisassembleAllBanks(Workspace &ws, Engine &eng) {
         out += opt.commCoreSymb + " Bank " + retHexLong(b.bank, rom.layout.bankDigits()) +
                " at $" + retHexLong(b.start(), 4) + "\r\n";
         names.bank = b.bank;
+        viewNames(rom, given, b.bank, eng.outside);
         listBank(*view, eng, rom, b);
         procWriteLines(*view, eng, out);
     }
     eng.names = nullptr;
+    eng.outside = OutsideFacts{};
     procCleanUp(*view, eng, 1);
     eng.labelsReferenced = static_cast<std::int32_t>(labels);
     eng.linearFallback = fallback ? 1 : 0;

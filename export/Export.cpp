@@ -61,28 +61,55 @@ std::string missingTools(std::string &ca65, std::string &ld65) {
 
 // Names from label files, at the addresses the source places them; a name the source already
 // gives a register is kept for that register.
+// A name from a label file that the source gives a register at another address is renamed,
+// with a warning; `taken` holds every name in use.
+class RegisterClashes {
+  public:
+    explicit RegisterClashes(std::set<std::string> taken) : taken_(std::move(taken)) {
+        for (std::int32_t a = 0x2000; a <= 0x4017; ++a)
+            if (const char *n = registerEquate(a)) builtIn_[n] = a;
+    }
+    std::string settle(Workspace &ws, const std::string &given, std::int32_t addr) {
+        auto b = builtIn_.find(given);
+        if (b == builtIn_.end() || b->second == addr) return given;
+        std::string name;
+        for (int n = 2;; ++n) {
+            name = given + "_" + std::to_string(n);
+            if (!taken_.count(name) && !builtIn_.count(name)) break;
+        }
+        taken_.insert(name);
+        ws.updateStatus("Warning: Label \"" + given + "\" is the source's name for $" +
+                        retHexLong(b->second, 4) + "; renamed " + name + ".");
+        return name;
+    }
+
+  private:
+    std::map<std::string, std::int32_t> builtIn_;
+    std::set<std::string> taken_;
+};
+
 void addOutsideNames(Workspace &ws, const Engine &eng, AnalysisFacts &facts) {
-    std::map<std::string, std::int32_t> builtIn;
-    for (std::int32_t a = 0x2000; a <= 0x4017; ++a)
-        if (const char *n = registerEquate(a)) builtIn[n] = a;
     std::set<std::string> taken;
     for (const auto &entry : eng.outside.names)
         taken.insert(entry.second);
+    RegisterClashes clashes(std::move(taken));
     const std::int32_t shift = displayOffset(ws);
-    for (const auto &[addr, given] : eng.outside.names) {
-        std::string name = given;
-        auto b = builtIn.find(name);
-        if (b != builtIn.end() && b->second != addr) {
-            for (int n = 2;; ++n) {
-                name = given + "_" + std::to_string(n);
-                if (!taken.count(name) && !builtIn.count(name)) break;
-            }
-            taken.insert(name);
-            ws.updateStatus("Warning: Label \"" + given + "\" is the source's name for $" +
-                            retHexLong(b->second, 4) + "; renamed " + name + ".");
-        }
-        facts.names.emplace(addr >= 0x8000 ? addr + shift : addr, name);
-    }
+    for (const auto &[addr, given] : eng.outside.names)
+        facts.names.emplace(addr >= 0x8000 ? addr + shift : addr, clashes.settle(ws, given, addr));
+}
+
+// The same for the names of a whole-ROM export.
+void settleBankedNames(Workspace &ws, BankedNames &names) {
+    std::set<std::string> taken;
+    for (const auto &entry : names.rom)
+        taken.insert(entry.second);
+    for (const auto &entry : names.other)
+        taken.insert(entry.second);
+    RegisterClashes clashes(std::move(taken));
+    for (auto &[place, name] : names.rom)
+        name = clashes.settle(ws, name, place.second);
+    for (auto &[addr, name] : names.other)
+        name = clashes.settle(ws, name, addr);
 }
 
 int finish(Workspace &ws, Engine &eng, int rc) {
@@ -196,7 +223,7 @@ bool beyondOneWindow(Workspace &ws) {
 }
 
 int exportBanks(Workspace &ws, Engine &eng, const WholeRomAnalysis &a, const ExportRequest &req,
-                const Tools &tools, ExportResult &res) {
+                const Tools &tools, ExportResult &res, const BankedNames &given = {}) {
     auto model = std::make_unique<BankedModel>();
     if (!buildBankedModel(eng, a, ws.options.BranchToLabels == 1, *model)) {
         ws.updateStatus("Attempt failed: Cannot read the game file.");
@@ -207,7 +234,7 @@ int exportBanks(Workspace &ws, Engine &eng, const WholeRomAnalysis &a, const Exp
     SourceTexts texts;
     {
         SymbolsForSource symbols(ws.options);
-        texts = writeBankedTexts(ws, a, *model, req.name);
+        texts = writeBankedTexts(ws, a, *model, req.name, given);
     }
     res.listedInstructionBytes = model->listedInstructionBytes;
     model.reset();
@@ -236,11 +263,13 @@ int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools
             ws.updateStatus("Whole ROM: the one-window listing refuses mapper " +
                             dec(ws.game.mapper) + " with " + dec(ws.game.prgPages) +
                             " pages; exporting every bank.");
-        if (!eng.factSources.labelPaths.empty())
-            ws.updateStatus("Warning: A whole-ROM export does not take label files yet.");
         auto analysis = std::make_unique<WholeRomAnalysis>();
-        if (analyseWholeRom(ws, eng, *analysis) == 1) return finish(ws, eng, 1);
-        return exportBanks(ws, eng, *analysis, req, tools, res);
+        BankedNames given;
+        if (analyseWholeRom(ws, eng, *analysis) == 1 ||
+            readBankedNames(ws, *analysis, eng.factSources.labelPaths, given) == 1)
+            return finish(ws, eng, 1);
+        settleBankedNames(ws, given);
+        return exportBanks(ws, eng, *analysis, req, tools, res, given);
     }
     if (procLoadRom(ws) == 1) return 1;
     if (readOutsideFacts(ws, eng.factSources, eng.outside) == 1) return 1;

@@ -524,15 +524,15 @@ SourceTexts WindowWriter::run(const std::string &name) {
     return t;
 }
 
-const std::map<std::int32_t, std::string> kNoNames;
-
 // One PRG bank of the whole-ROM export as a ca65 module of its own: a target in another bank
 // (or window) is an equate in this file, under that bank's label name where the analysis
 // knows the bank, so every file defines each name it uses and needs no imports.
 class BankWriter : public SpanWriter {
   public:
-    BankWriter(Workspace &ws, const CodeSpan &s, const WholeRomAnalysis &a, std::int32_t bank)
-        : SpanWriter(ws, s, a.file, kNoNames), a_(a), bank_(bank) {}
+    // names: what the bank's view shows of the label files' names (viewNames).
+    BankWriter(Workspace &ws, const CodeSpan &s, const WholeRomAnalysis &a, std::int32_t bank,
+               const std::map<std::int32_t, std::string> &names)
+        : SpanWriter(ws, s, a.file, names), a_(a), bank_(bank) {}
 
     std::string run(const std::string &name, const std::string &fileName, const FilePart &p);
 
@@ -639,7 +639,7 @@ SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m, const Analysis
 }
 
 SourceTexts writeBankedTexts(Workspace &ws, const WholeRomAnalysis &a, const BankedModel &m,
-                             const std::string &name) {
+                             const std::string &name, const BankedNames &given) {
     SourceTexts t;
     std::string &out = t.source;
     out += "; " + name +
@@ -655,7 +655,9 @@ SourceTexts writeBankedTexts(Workspace &ws, const WholeRomAnalysis &a, const Ban
         if (outerPart(ws, a.file, p, name, out, t.chr)) continue;
         if (bank >= m.banks.size() || bank >= a.banks.size()) break;
         const std::string file = bankFileName(name, a.layout, a.banks[bank].bank);
-        BankWriter w(ws, m.banks[bank], a, a.banks[bank].bank);
+        OutsideFacts shown;
+        viewNames(a, given, a.banks[bank].bank, shown);
+        BankWriter w(ws, m.banks[bank], a, a.banks[bank].bank, shown.names);
         t.modules.emplace_back(file, w.run(name, file, p));
         t.instructionBytes += w.instructionBytes();
         modules.push_back(file.substr(0, file.size() - 2));

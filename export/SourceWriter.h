@@ -1,6 +1,8 @@
 // The texts of an exported folder: the ca65 source, the ld65 configuration and the Makefile.
 #pragma once
 
+#include "engine/OutsideFacts.h"
+
 #include "export/SourceModel.h"
 
 #include <string>
@@ -33,8 +35,8 @@ std::string bankFileName(const std::string &name, const BankLayout &layout, std:
 
 /// Writes the texts of a whole-ROM export: <name>.s holds the header, trainer, CHR and the
 /// bytes after it, and each bank its own module. ws.options as for writeSourceTexts; ws.game
-/// must hold the game's header.
+/// must hold the game's header. `given` are names from label files, placed by bank.
 SourceTexts writeBankedTexts(Workspace &ws, const WholeRomAnalysis &a, const BankedModel &m,
-                             const std::string &name);
+                             const std::string &name, const BankedNames &given);
 
 } // namespace orvane

@@ -1,11 +1,14 @@
 // disassemble --all-banks: the layout settings act as in the one-window listing, and every
 // corpus game is listed.
 #include "core/FileIo.h"
+#include "export/Verify.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -177,18 +180,13 @@ TEST(CliAllBanks, ACodeDataLogListsWhatItSawInEachBank) {
     std::transform(bank1.begin(), bank1.end(), bank1.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     EXPECT_NE(bank1.find("LDA #$01"), std::string::npos) << bank1;
-
-    ASSERT_TRUE(orvane::writeNewFile(tmp.path("g.nes.1.nl"), "$8000#Start#\n"));
-    args.insert(args.end(), {"--labels", tmp.path("g.nes.1.nl")});
-    const CliRun named = runCli(args);
-    EXPECT_NE(named.out.find("Warning: A whole-ROM listing does not take label files yet.\n"),
-              std::string::npos)
-        << named.out;
 }
 
-// The labels of the whole-ROM listing: each label line of the banked listing, at the PRG
-// offset its bank heading and address give, and nothing else of the PRG; RAM by address.
-TEST(CliAllBanks, LabelsNameWhatTheBankedListingNames) {
+// Label files and the whole-ROM listing. Out: each label line of the banked listing, at the
+// PRG offset its bank heading and address give, and nothing else of the PRG; RAM by address.
+// In: those files leave the listing as it was, names of one's own replace the listing's in
+// listing and export alike.
+TEST(CliAllBanks, LabelFilesOutOfAndIntoTheBankedListing) {
     TempDir tmp;
     // UxROM, 4 banks: the fixed bank calls bank 1 at $8000 and a routine copied to $0300.
     RomBuilder b(4, 0);
@@ -240,4 +238,57 @@ TEST(CliAllBanks, LabelsNameWhatTheBankedListingNames) {
     ASSERT_EQ(runCli({"labels", game, "--all-banks", "--out-dir", tmp.dir()}).rc, 0);
     EXPECT_NE(orvane::test::readText(tmp.path("g.nes.1.nl")).find("$8000#LBL_01_8000#"),
               std::string::npos);
+
+    // Read back, either file leaves the listing as it was.
+    const std::string plain = orvane::test::readText(tmp.path("g.txt"));
+    ASSERT_EQ(::mkdir(tmp.path("again").c_str(), 0755), 0);
+    for (const char *f : {"g.mlb", "g.nes.1.nl"}) {
+        SCOPED_TRACE(f);
+        std::vector<std::string> args = {"disassemble", game,     "--all-banks", "--out-dir",
+                                         tmp.path("again"), "--labels", tmp.path(f)};
+        if (std::string(f) != "g.mlb")
+            args.insert(args.end(), {"--labels", tmp.path("g.nes.3.nl"), "--labels",
+                                     tmp.path("g.nes.ram.nl")});
+        const CliRun again = runCli(args);
+        ASSERT_EQ(again.rc, 0) << again.out;
+        EXPECT_NE(again.out.find("Labels: 5 names placed from "), std::string::npos) << again.out;
+        EXPECT_EQ(orvane::test::readText(tmp.path("again/g.txt")), plain);
+    }
+
+    // Names of one's own: at the definition in bank 1, at the call from the fixed bank, for
+    // RAM; a name that is the listing's name for another place is renamed.
+    ASSERT_TRUE(orvane::writeNewFile(tmp.path("own.mlb"), "P:4000:Start\nP:4004:Done\n"
+                                                          "R:0300:RamCode\nP:C006:LBL_01_8000\n"));
+    const CliRun own = runCli({"disassemble", game, "--all-banks", "--out-dir", tmp.path("again"),
+                               "--labels", tmp.path("own.mlb")});
+    ASSERT_EQ(own.rc, 0) << own.out;
+    EXPECT_NE(own.out.find("Warning: Label \"LBL_01_8000\" (own.mlb line 4) is the listing's "
+                           "name for $01:8000; renamed LBL_01_8000_2.\n"),
+              std::string::npos)
+        << own.out;
+    const std::string named = orvane::test::readText(tmp.path("again/g.txt"));
+    for (const char *s : {"01:8000: Start: LDA #$01", "BNE Done", "01:8004: Done: RTS",
+                          "C000: LBL_vRST:\tJSR Start", "JSR RamCode", "LBL_01_8000_2: JMP"})
+        EXPECT_NE(named.find(s), std::string::npos) << s << "\n" << named;
+
+    // The export takes the same names, each module defining those it uses; a register's name
+    // elsewhere is renamed.
+    ASSERT_TRUE(orvane::writeNewFile(tmp.path("reg.mlb"), "R:0010:PPUCTRL\n"));
+    std::vector<std::string> exportArgs = {"export",   game, "--all-banks", "--labels",
+                                           tmp.path("own.mlb"), "--labels", tmp.path("reg.mlb")};
+    if (!orvane::findTool("ca65").empty() && !orvane::findTool("ld65").empty())
+        exportArgs.push_back("--verify");
+    const CliRun ex = runCli(exportArgs);
+    ASSERT_EQ(ex.rc, 0) << ex.out;
+    EXPECT_NE(ex.out.find("Warning: Label \"PPUCTRL\" is the source's name for $2000; renamed "
+                          "PPUCTRL_2.\n"),
+              std::string::npos)
+        << ex.out;
+    const std::string fixed = orvane::test::readText(tmp.path("g_src/g_bank03.s"));
+    for (const char *s : {"RamCode = $0300\nStart = $8000\n", "PPUCTRL_2 = $0010\n",
+                          "LBL_vRST:\n\tJSR Start\n\tJSR RamCode\n", "LBL_01_8000_2:\n"})
+        EXPECT_NE(fixed.find(s), std::string::npos) << s << "\n" << fixed;
+    const std::string bank1 = orvane::test::readText(tmp.path("g_src/g_bank01.s"));
+    for (const char *s : {"Start:\n\tLDA #$01\n\tBNE Done\t", "Done:\n\tRTS\n"})
+        EXPECT_NE(bank1.find(s), std::string::npos) << s << "\n" << bank1;
 }
