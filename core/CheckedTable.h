@@ -2,6 +2,7 @@
 // value and writes outside it are dropped, so no computed index can leave the table.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,21 @@ template <typename T> class CheckedTable {
         if (k < lo_) lo_ = k;
         if (k >= hi_) hi_ = k + 1;
     }
+    /// Writes n entries from `from` at i, i + 1, ...; the part outside the table is dropped.
+    void setRange(std::int64_t i, const T *from, std::size_t n) {
+        std::size_t k, skip, count;
+        if (!clip(i, n, k, skip, count)) return;
+        std::memcpy(static_cast<void *>(data_ + k), from + skip, count * sizeof(T));
+        widen(k, count);
+    }
+    /// Sets n entries from i on to v; the part outside the table is dropped.
+    void fillRange(std::int64_t i, std::size_t n, T v) {
+        std::size_t k, skip, count;
+        if (!clip(i, n, k, skip, count)) return;
+        for (std::size_t j = 0; j < count; ++j)
+            data_[k + j] = v;
+        widen(k, count);
+    }
     void clear() {
         if (lo_ < hi_) std::memset(static_cast<void *>(data_ + lo_), 0, (hi_ - lo_) * sizeof(T));
         lo_ = size_;
@@ -63,6 +79,23 @@ template <typename T> class CheckedTable {
 
   private:
     std::size_t slot(std::int64_t i) const { return static_cast<std::size_t>(i - low_); }
+    // The part of entries i..i+n-1 inside the table: its first slot k, the entries skipped
+    // before it and how many are inside.
+    bool clip(std::int64_t i, std::size_t n, std::size_t &k, std::size_t &skip,
+              std::size_t &count) const {
+        const std::int64_t first = i < low_ ? low_ : i;
+        const std::int64_t end = std::min<std::int64_t>(i + static_cast<std::int64_t>(n),
+                                                        low_ + static_cast<std::int64_t>(size_));
+        if (first >= end) return false;
+        k = slot(first);
+        skip = static_cast<std::size_t>(first - i);
+        count = static_cast<std::size_t>(end - first);
+        return true;
+    }
+    void widen(std::size_t k, std::size_t count) {
+        if (k < lo_) lo_ = k;
+        if (k + count > hi_) hi_ = k + count;
+    }
 
     std::int64_t low_;
     std::size_t size_;

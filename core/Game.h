@@ -34,6 +34,12 @@ struct Game {
     std::uint8_t rom(std::int32_t index) const { return image_[index]; }
     /// Stores a byte of RomImage; indexes outside the image are ignored.
     void setRom(std::int32_t index, std::uint8_t v) { image_.set(index, v); }
+    /// Stores n bytes from `from` at indexes index, index + 1, ...; the same rule outside.
+    void setRomRange(std::int32_t index, const std::uint8_t *from, std::size_t n) {
+        image_.setRange(index, from, n);
+    }
+    /// Stores v at n indexes from index on; the same rule outside.
+    void fillRom(std::int32_t index, std::size_t n, std::uint8_t v) { image_.fillRange(index, n, v); }
     static bool inImage(std::int32_t index) { return index >= kRomLow && index <= kRomHigh; }
     void clearImage();
 

@@ -394,10 +394,10 @@ void loadBankView(Game &g, const WholeRomAnalysis &rom, std::int32_t bank,
         const std::int32_t shown = shownInView(l, s, bank, windowStart);
         const std::vector<std::uint8_t> *bytes =
             shown >= 0 ? &rom.banks[static_cast<std::size_t>(shown)].bytes : nullptr;
-        for (std::int32_t a = w.start; a <= w.end; ++a) {
-            const std::size_t k = static_cast<std::size_t>(a - w.start);
-            g.setRom(a, bytes && k < bytes->size() ? (*bytes)[k] : filler);
-        }
+        const std::size_t n = static_cast<std::size_t>(w.end - w.start + 1);
+        const std::size_t copied = bytes ? std::min(n, bytes->size()) : 0;
+        if (copied > 0) g.setRomRange(w.start, bytes->data(), copied);
+        if (copied < n) g.fillRom(w.start + static_cast<std::int32_t>(copied), n - copied, filler);
     }
     g.prgPages = 2;
     g.chrPages = 0;
@@ -514,9 +514,15 @@ int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out,
         const std::int32_t n = static_cast<std::int32_t>(
             std::min<std::int64_t>(a.window.end - a.window.start + 1, left));
         a.bytes.resize(static_cast<std::size_t>(n));
-        for (std::int32_t k = 0; k < n; ++k) {
-            const std::int64_t off = l.fileOffset(b, a.window.start + k);
-            a.bytes[static_cast<std::size_t>(k)] = off >= 0 ? out.file[static_cast<std::size_t>(off)] : 0;
+        const std::int64_t first = n > 0 ? l.fileOffset(b, a.window.start) : -1;
+        if (first >= 0 && l.fileOffset(b, a.window.start + n - 1) == first + n - 1) {
+            // The usual case: the bank lies whole and in order in the file.
+            std::copy_n(out.file.begin() + first, n, a.bytes.begin());
+        } else {
+            for (std::int32_t k = 0; k < n; ++k) {
+                const std::int64_t off = l.fileOffset(b, a.window.start + k);
+                a.bytes[static_cast<std::size_t>(k)] = off >= 0 ? out.file[static_cast<std::size_t>(off)] : 0;
+            }
         }
         a.code.assign(a.bytes.size(), 1);
         a.label.assign(a.bytes.size(), 0);

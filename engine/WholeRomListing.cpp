@@ -16,26 +16,52 @@ namespace {
 class BankNames : public ListingNames {
   public:
     explicit BankNames(const WholeRomAnalysis &rom) : rom_(rom) {}
-    std::int32_t bank = 0; // the bank being listed
 
+    /// The bank being listed.
+    void setBank(std::int32_t b) {
+        bank_ = b;
+        colon_.clear();
+        appendHex(colon_, b, rom_.layout.bankDigits());
+        underscore_ = colon_ + '_';
+        colon_ += ':';
+        slotEnd_ = -1;
+    }
+    std::int32_t bank() const { return bank_; }
+
+    // The lines of a bank come in address order, so whether the bank is the only one at an
+    // address is worked out once per slot.
     void appendAddress(std::string &out, std::int32_t addr, int width) const override {
-        appendBanked(out, bank, addr, width, ':');
+        if (!onlyHere(addr)) out += colon_;
+        appendHex(out, addr, width);
     }
     void appendLabel(std::string &out, std::int32_t addr, int width) const override {
-        appendBanked(out, bank, addr, width, '_');
+        if (!onlyHere(addr)) out += underscore_;
+        appendHex(out, addr, width);
     }
     bool appendTarget(std::string &out, std::int32_t target, int width) const override {
         if (target < 0x8000 || target > 0xFFFF) {
             appendHex(out, target, width); // RAM and registers: as in the one-window listing
             return true;
         }
-        const std::int32_t tb = rom_.targetBank(bank, target);
+        const std::int32_t tb = rom_.targetBank(bank_, target);
         if (tb < 0) return false;
         appendBanked(out, tb, target, width, '_');
         return true;
     }
 
   private:
+    bool onlyHere(std::int32_t addr) const {
+        if (addr < slotStart_ || addr > slotEnd_) {
+            const BankLayout &l = rom_.layout;
+            const int s = l.slotAt(addr);
+            if (s < 0) return l.isOnlyBankAt(bank_, addr);
+            const BankWindow w = l.slotWindow(s);
+            slotStart_ = w.start;
+            slotEnd_ = w.end;
+            only_ = l.isOnlyBankAt(bank_, addr);
+        }
+        return only_;
+    }
     void appendBanked(std::string &out, std::int32_t b, std::int32_t addr, int width,
                       char sep) const {
         if (!rom_.layout.isOnlyBankAt(b, addr)) {
@@ -46,6 +72,10 @@ class BankNames : public ListingNames {
     }
 
     const WholeRomAnalysis &rom_;
+    std::int32_t bank_ = 0;
+    std::string colon_, underscore_; // "03:" and "03_"
+    mutable std::int32_t slotStart_ = 0, slotEnd_ = -1;
+    mutable bool only_ = false;
 };
 
 // Loads one analysed bank into the view engine and runs the line pass over it.
@@ -102,7 +132,7 @@ int wholeRomLabels(Workspace &ws, Engine &eng, RomShape &shape, std::vector<Labe
     eng.names = &names;
     for (const BankAnalysis &b : rom.banks) {
         view->options = opt;
-        names.bank = b.bank;
+        names.setBank(b.bank);
         viewNames(rom, given, b.bank, eng.outside);
         listBank(*view, eng, rom, b);
         // Named as the banked listing names each label line.
@@ -203,7 +233,7 @@ int GoClickDisassembleAllBanks(Workspace &ws, Engine &eng) {
         if (b.bank > 0) out += "\r\n";
         out += opt.commCoreSymb + " Bank " + retHexLong(b.bank, rom.layout.bankDigits()) +
                " at $" + retHexLong(b.start(), 4) + "\r\n";
-        names.bank = b.bank;
+        names.setBank(b.bank);
         viewNames(rom, given, b.bank, eng.outside);
         listBank(*view, eng, rom, b);
         procWriteLines(*view, eng, out);
