@@ -50,23 +50,35 @@ std::vector<Label> listingLabels(const Workspace &ws, const Engine &eng, const R
             add(std::move(l));
         }
         // Calls and jumps into RAM and registers carry a label name too.
-        for (std::int32_t a = 0; a < 0x8000; ++a) {
-            if (eng.labelAt(a) != 2) continue;
-            Label l;
-            if (!placeOfCpuAddress(a, shape, l)) continue;
-            if (const std::string *own = outsideName(eng, a)) {
-                l.name = *own;
-            } else {
-                l.name = opt.labelPrefix;
-                appendHex(l.name, a, 4);
-            }
+        for (Label &l : ramCallLabels(eng, opt.labelPrefix, shape))
             add(std::move(l));
-        }
     }
     for (const Label &l : eng.outside.labels)
         if (!l.name.empty() && !l.alias) add(l);
     return out;
 }
+
+} // namespace
+
+std::vector<Label> ramCallLabels(const Engine &eng, const std::string &prefix,
+                                 const RomShape &shape) {
+    std::vector<Label> out;
+    for (std::int32_t a = 0; a < 0x8000; ++a) {
+        if (eng.labelAt(a) != 2) continue;
+        Label l;
+        if (!placeOfCpuAddress(a, shape, l)) continue;
+        if (const std::string *own = outsideName(eng, a)) {
+            l.name = *own;
+        } else {
+            l.name = prefix;
+            appendHex(l.name, a, 4);
+        }
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+namespace {
 
 std::string withSeparator(std::string dir, PathStyle style) {
     if (!dir.empty() && dir.back() != separatorOf(style)) dir += separatorOf(style);

@@ -256,19 +256,8 @@ int readOutsideFacts(Workspace &ws, const FactSources &sources, OutsideFacts &fa
         const std::int32_t shown = rom ? at + shift : at;
         // A name the listing itself gives another place would name two places.
         const std::int32_t owner = generatedFor(ws, l.name);
-        if (owner >= 0 && owner != shown && owner != at) {
-            std::string fresh;
-            for (int n = 2;; ++n) {
-                fresh = l.name + "_" + std::to_string(n);
-                if (!taken.count(fresh)) break;
-            }
-            taken.insert(fresh);
-            ws.updateStatus("Warning: Label \"" + l.name + "\" (" + l.origin +
-                            ") is the listing's name for $" + retHexLong(owner, 4) + "; renamed " +
-                            fresh + ".");
-            if (l.written.empty()) l.written = l.name;
-            l.name = fresh;
-        }
+        if (owner >= 0 && owner != shown && owner != at)
+            renameClash(ws, l, taken, "$" + retHexLong(owner, 4));
         if (f.names.count(at)) continue;
         ++used;
         // The listing's own name for the place changes nothing.

@@ -96,6 +96,11 @@ int loadedRomShape(Workspace &ws, RomShape &shape);
 /// GAME.nes.ram.nl) or one Mesen label file (format "mlb": NAME.mlb). Returns 1 when refused.
 int GoClickLabels(Workspace &ws, Engine &eng, const std::string &format);
 
+/// Labels for the calls and jumps into RAM and registers that the last line pass marked,
+/// named as the listing names them.
+std::vector<Label> ramCallLabels(const Engine &eng, const std::string &prefix,
+                                 const RomShape &shape);
+
 /// The labels of the whole-ROM listing (All Banks): the game analysed bank by bank, each
 /// label line named as the banked listing names it (LBL_03_A000) at its PRG offset, and the
 /// RAM and registers the banks call. `shape` is the game's, from its header. Returns 1 when

@@ -161,18 +161,8 @@ int wholeRomLabels(Workspace &ws, Engine &eng, RomShape &shape, std::vector<Labe
             add(std::move(l));
         }
         // Calls and jumps into RAM and registers, as the bank's lines name them.
-        for (std::int32_t a = 0; a < 0x8000; ++a) {
-            if (eng.labelAt(a) != 2) continue;
-            Label l;
-            if (!placeOfCpuAddress(a, shape, l)) continue;
-            if (const std::string *own = outsideName(eng, a)) {
-                l.name = *own;
-            } else {
-                l.name = opt.labelPrefix;
-                appendHex(l.name, a, 4);
-            }
+        for (Label &l : ramCallLabels(eng, opt.labelPrefix, shape))
             add(std::move(l));
-        }
     }
     eng.names = nullptr;
     eng.outside = OutsideFacts{};
