@@ -12,10 +12,6 @@ namespace orvane {
 
 namespace {
 
-const char *vectorName(std::int32_t r) {
-    return r == -2 ? "vRST" : r == -3 ? "vNMI" : "vIRQ";
-}
-
 // Every label the listing defines or refers to, named as the listing names it, then the names
 // read from label files that the listing does not show.
 std::vector<Label> listingLabels(const Workspace &ws, const Engine &eng, const RomShape &shape) {
@@ -40,7 +36,7 @@ std::vector<Label> listingLabels(const Workspace &ws, const Engine &eng, const R
             if (const std::string *own = outsideName(eng, a)) {
                 l.name = *own;
             } else if (r <= -2) {
-                l.name = opt.labelPrefix + vectorName(r);
+                l.name = opt.labelPrefix + vectorLabel(r);
             } else {
                 l.name = opt.labelPrefix;
                 appendHex(l.name, a + shift, opt.inOpAddrLen);

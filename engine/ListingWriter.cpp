@@ -18,16 +18,6 @@ void putLine(std::string &out, std::string_view text) {
     out.push_back('\n');
 }
 
-const char *vectorLabel(std::int32_t r) {
-    switch (r) {
-    case -2:
-        return "vRST";
-    case -3:
-        return "vNMI";
-    default:
-        return "vIRQ";
-    }
-}
 
 // Comments of label files for the bytes of line i, one line each, before the line.
 void putComments(std::string &out, const Options &opt, const Engine &eng, std::int32_t i) {
@@ -56,6 +46,17 @@ int labelColumnWidth(const Options &opt, bool leadTab) {
         sameLine ? opt.labelAsterix + "LBL_XXXX" + opt.labelColon + opt.cTab : std::string();
     return retTrueSize((leadTab ? opt.cTab : std::string()) + addrSample + labelSample,
                        opt.TabSize);
+}
+
+const char *vectorLabel(std::int32_t r) {
+    switch (r) {
+    case -2:
+        return "vRST";
+    case -3:
+        return "vNMI";
+    default:
+        return "vIRQ";
+    }
 }
 
 void procWriteLines(Workspace &ws, Engine &eng, std::string &out) {

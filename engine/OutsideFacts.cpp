@@ -115,18 +115,19 @@ std::pair<std::int32_t, std::int32_t> bankedGeneratedFor(const Workspace &ws,
 
 } // namespace
 
+RomShape wholeFileShape(const std::vector<std::uint8_t> &file, const BankLayout &layout) {
+    auto g = std::make_unique<Game>();
+    g->takeHeader(file.data(), static_cast<std::int64_t>(file.size()));
+    const auto prgAt = file.begin() + layout.prgFileOffset();
+    return romShape(*g, std::vector<std::uint8_t>(prgAt, prgAt + layout.prgBytes()));
+}
+
 int readBankedNames(Workspace &ws, const WholeRomAnalysis &rom,
                     const std::vector<std::string> &paths, BankedNames &out) {
     out = BankedNames{};
     if (paths.empty()) return 0;
     const BankLayout &layout = rom.layout;
-    RomShape shape;
-    {
-        auto g = std::make_unique<Game>();
-        g->takeHeader(rom.file.data(), static_cast<std::int64_t>(rom.file.size()));
-        const auto prgAt = rom.file.begin() + layout.prgFileOffset();
-        shape = romShape(*g, std::vector<std::uint8_t>(prgAt, prgAt + layout.prgBytes()));
-    }
+    const RomShape shape = wholeFileShape(rom.file, layout);
     std::vector<Label> labels;
     for (const std::string &path : paths)
         if (readLabelFile(path, shape, labels, ws.status) == 1) return 1;

@@ -40,6 +40,7 @@ struct OutsideFacts {
 };
 
 struct WholeRomAnalysis;
+class BankLayout;
 
 /// Names and comments of label files for the whole-ROM listing, by bank.
 struct BankedNames {
@@ -47,6 +48,9 @@ struct BankedNames {
     std::map<std::pair<std::int32_t, std::int32_t>, std::string> comments; // (bank, CPU address)
     std::map<std::int32_t, std::string> other;                             // RAM and registers
 };
+
+/// The shape of a game read whole, as its header and bank layout give it.
+RomShape wholeFileShape(const std::vector<std::uint8_t> &file, const BankLayout &layout);
 
 /// Reads the label files at `paths` for the analysed game: each ROM name at its bank and the
 /// address that bank is listed at, RAM and register names by address. A name that is the

@@ -120,6 +120,8 @@ void procLinePass(Workspace &ws, Engine &eng, std::int32_t first, std::int32_t l
 std::int32_t displayOffset(const Workspace &ws);
 /// -1 no label, -2/-3/-4 Reset/NMI/IRQ vector target, else the line's address.
 std::int32_t IsALabel(const Workspace &ws, const Engine &eng, std::int32_t wPos);
+/// The label a vector gives its target, after the prefix, for IsALabel's -2, -3 and -4.
+const char *vectorLabel(std::int32_t r);
 /// Writes the listing file. Returns 1 when it could not be written (reported).
 int procWrite(Workspace &ws, Engine &eng);
 /// Appends the listing lines the line pass left in eng, with address and label columns and

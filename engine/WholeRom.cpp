@@ -528,14 +528,9 @@ int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out,
         a.label.assign(a.bytes.size(), 0);
         out.banks.push_back(std::move(a));
     }
-    if (!eng.factSources.cdlPath.empty()) {
-        auto g = std::make_unique<Game>();
-        g->takeHeader(out.file.data(), static_cast<std::int64_t>(out.file.size()));
-        const auto prgAt = out.file.begin() + l.prgFileOffset();
-        const std::vector<std::uint8_t> prg(prgAt, prgAt + l.prgBytes());
-        if (readLoggedMarks(ws, eng.factSources.cdlPath, romShape(*g, prg), out.prgMarks) == 1)
-            return 1;
-    }
+    if (!eng.factSources.cdlPath.empty() &&
+        readLoggedMarks(ws, eng.factSources.cdlPath, wholeFileShape(out.file, l), out.prgMarks) == 1)
+        return 1;
     Options &opt = ws.options;
     opt.setSymbols();
     setOpSizesFromSettings(eng, opt);

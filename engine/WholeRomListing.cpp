@@ -26,7 +26,6 @@ class BankNames : public ListingNames {
         colon_ += ':';
         slotEnd_ = -1;
     }
-    std::int32_t bank() const { return bank_; }
 
     // The lines of a bank come in address order, so whether the bank is the only one at an
     // address is worked out once per slot.
@@ -102,10 +101,6 @@ void listBank(Workspace &view, Engine &eng, const WholeRomAnalysis &rom, const B
     procLinePass(view, eng, b.start(), b.end() - 1);
 }
 
-const char *vectorName(std::int32_t r) {
-    return r == -2 ? "vRST" : r == -3 ? "vNMI" : "vIRQ";
-}
-
 } // namespace
 
 int wholeRomLabels(Workspace &ws, Engine &eng, RomShape &shape, std::vector<Label> &out) {
@@ -115,12 +110,7 @@ int wholeRomLabels(Workspace &ws, Engine &eng, RomShape &shape, std::vector<Labe
     if (analyseWholeRom(ws, eng, rom) == 1 ||
         readBankedNames(ws, rom, eng.factSources.labelPaths, given) == 1)
         return 1;
-    {
-        auto g = std::make_unique<Game>();
-        g->takeHeader(rom.file.data(), static_cast<std::int64_t>(rom.file.size()));
-        const auto prgAt = rom.file.begin() + rom.layout.prgFileOffset();
-        shape = romShape(*g, std::vector<std::uint8_t>(prgAt, prgAt + rom.layout.prgBytes()));
-    }
+    shape = wholeFileShape(rom.file, rom.layout);
     out.clear();
     if (opt.UseLabels == 0) return 0;
     std::set<std::pair<int, std::int32_t>> placed;
@@ -152,7 +142,7 @@ int wholeRomLabels(Workspace &ws, Engine &eng, RomShape &shape, std::vector<Labe
             } else {
                 l.name = opt.labelPrefix;
                 if (r <= -2)
-                    l.name += vectorName(r);
+                    l.name += vectorLabel(r);
                 else
                     names.appendLabel(l.name, a, opt.inOpAddrLen);
             }
