@@ -12,6 +12,16 @@ void appendHexByte(std::string &out, std::uint8_t b) {
 
 void appendHex(std::string &out, std::int32_t v, int width) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
+    // The usual cases, an address or a byte, digit by digit without a call into the library.
+    if (width == 4 && static_cast<std::uint32_t>(v) <= 0xFFFF) {
+        putHexByte(out, static_cast<std::uint8_t>(v >> 8));
+        putHexByte(out, static_cast<std::uint8_t>(v));
+        return;
+    }
+    if (width == 2 && static_cast<std::uint32_t>(v) <= 0xFF) {
+        putHexByte(out, static_cast<std::uint8_t>(v));
+        return;
+    }
     constexpr int kMax = 24;
     if (width > kMax - 8) {
         out += retHexLong(v, width);
