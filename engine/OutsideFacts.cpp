@@ -40,6 +40,19 @@ std::int32_t placeAddress(const Label &l, const std::map<std::int32_t, std::int3
     return -1;
 }
 
+// The value of upper-case hex digits, as generated names write them; false for anything else
+// or a value past $FFFFF.
+bool upperHex(const std::string &text, std::int32_t &v) {
+    v = 0;
+    for (char c : text) {
+        const int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        if (d < 0) return false;
+        v = v * 16 + d;
+        if (v > 0xFFFFF) return false;
+    }
+    return !text.empty();
+}
+
 // The address whose generated name `name` is ("LBL_8123", "LBL_vRST"), or -1.
 std::int32_t generatedFor(const Workspace &ws, const std::string &name) {
     const Options &opt = ws.options;
@@ -50,15 +63,8 @@ std::int32_t generatedFor(const Workspace &ws, const std::string &name) {
     if (rest == "vRST") return foldCpu(g, g.resetVector);
     if (rest == "vNMI") return foldCpu(g, g.nmiVector);
     if (rest == "vIRQ") return foldCpu(g, g.irqVector);
-    if (rest.size() < 4) return -1;
     std::int32_t v = 0;
-    for (char c : rest) {
-        const int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-        if (d < 0) return -1;
-        v = v * 16 + d;
-        if (v > 0xFFFFF) return -1;
-    }
-    return v;
+    return rest.size() >= 4 && upperHex(rest, v) ? v : -1;
 }
 
 // Renames a label file's name that is the listing's own name for another place, with a
@@ -85,25 +91,16 @@ std::pair<std::int32_t, std::int32_t> bankedGeneratedFor(const Workspace &ws,
     const std::pair<std::int32_t, std::int32_t> none{-1, -1};
     if (prefix.empty() || name.compare(0, prefix.size(), prefix) != 0) return none;
     const std::string rest = name.substr(prefix.size());
-    auto hexValue = [](const std::string &t, std::int32_t &v) {
-        v = 0;
-        for (char c : t) {
-            const int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-            if (d < 0 || v > 0xFFFFF) return false;
-            v = v * 16 + d;
-        }
-        return !t.empty();
-    };
     const BankLayout &layout = rom.layout;
     std::int32_t bank = -1, addr = -1;
     const std::size_t cut = rest.find('_');
     if (cut == std::string::npos) {
-        if (rest.size() != 4 || !hexValue(rest, addr)) return none;
+        if (rest.size() != 4 || !upperHex(rest, addr)) return none;
         for (std::int32_t b = 0; b < layout.bankCount(); ++b)
             if (rom.banks[static_cast<std::size_t>(b)].holds(addr) && layout.isOnlyBankAt(b, addr))
                 bank = b;
     } else if (cut == static_cast<std::size_t>(layout.bankDigits()) && rest.size() == cut + 5 &&
-               hexValue(rest.substr(0, cut), bank) && hexValue(rest.substr(cut + 1), addr)) {
+               upperHex(rest.substr(0, cut), bank) && upperHex(rest.substr(cut + 1), addr)) {
         if (bank >= layout.bankCount() || !rom.banks[static_cast<std::size_t>(bank)].holds(addr) ||
             layout.isOnlyBankAt(bank, addr))
             return none;
