@@ -147,15 +147,25 @@ void ByteEditorWindow::showByte(int k) {
         box->setCursorPosition(cursor);
     }
     box->setReadOnly(!model_.byteEditable(k));
+    // The box keeps its own white (or red) whatever the theme, so its text must be dark too:
+    // a dark theme's light text on it would be unreadable.
     const ByteEditor::Rgb c = model_.byteBackground(k);
     QPalette p = box->palette();
-    p.setColor(QPalette::Base, QColor(c.r, c.g, c.b));
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(g, QPalette::Base, QColor(c.r, c.g, c.b));
+        p.setColor(g, QPalette::Text, Qt::black);
+    }
     box->setPalette(p);
 }
 
 bool ByteEditorWindow::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress && loaded_ && !cleanedUp_) {
         const int key = static_cast<QKeyEvent *>(event)->key();
+        if (watched == txtStartPos_ && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            // Enter in the address box lists from the typed address, as "List" does.
+            if (cmdList_->isEnabled()) cmdList_->click();
+            return true;
+        }
         for (int k = 0; k < ByteEditor::kBytes && (key == Qt::Key_Return || key == Qt::Key_Enter);
              ++k) {
             if (watched != txt1stByte_[k]) continue;

@@ -4,6 +4,7 @@
 #include "core/GreyRules.h"
 #include "core/Paths.h"
 #include "engine/Engine.h"
+#include "engine/OutsideFacts.h"
 #include "export/Export.h"
 #include "graphics/Graphics.h"
 #include "graphics/Palette.h"
@@ -15,18 +16,23 @@
 #include "ui/HelpWindow.h"
 #include "ui/ImageControls.h"
 #include "ui/OptionsWindow.h"
+#include "ui/ScreenFit.h"
+#include "ui/StatusLogWindow.h"
 #include "ui/StatusPanel.h"
 #include "ui/TriStateBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,8 +40,13 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace orvane::ui {
 
@@ -78,9 +89,16 @@ MainWindow::~MainWindow() {
 
 void MainWindow::createWidgets() {
     createMenus();
-    auto *c = new QWidget(this);
+    // The fixed layout sits in a scroll area that scrolls only where the screen is too small.
+    cntClientScroll_ = new QScrollArea(this);
+    cntClientScroll_->setObjectName("cntClientScroll");
+    cntClientScroll_->setFrameShape(QFrame::NoFrame);
+    cntClientScroll_->setWidgetResizable(false);
+    auto *c = new QWidget;
     c->setObjectName("cntClient");
-    setCentralWidget(c);
+    client_ = c;
+    cntClientScroll_->setWidget(c);
+    setCentralWidget(cntClientScroll_);
 
     tabSections_ = new QTabBar(c);
     tabSections_->setObjectName("tabSections");
@@ -100,6 +118,8 @@ void MainWindow::createWidgets() {
     cmdGo_->setFont(gf);
 
     status_ = std::make_unique<StatusPanel>(c, place_);
+    cmdStatusLog_ = place_.button(c, "cmdStatusLog", "Log...", 566, 306, 49, 24);
+    cmdStatusLog_->setToolTip("Every status line of the last job, to read whole and copy");
 }
 
 void MainWindow::createMenus() {
@@ -112,15 +132,62 @@ void MainWindow::createMenus() {
     mnuExportSource_->setObjectName("mnuExportSource");
     mnuCodeDataLog_ = file->addAction("Code/Data Log...");
     mnuCodeDataLog_->setObjectName("mnuCodeDataLog");
+    mnuImportLabels_ = file->addAction("Import Labels...");
+    mnuImportLabels_->setObjectName("mnuImportLabels");
+    mnuExportLabels_ = file->addAction("Export Labels for Debuggers...");
+    mnuExportLabels_->setObjectName("mnuExportLabels");
+    mnuDetachFacts_ = file->addAction("Detach Log and Labels");
+    mnuDetachFacts_->setObjectName("mnuDetachFacts");
     file->addSeparator();
     mnuExit_ = file->addAction("&Quit");
     mnuExit_->setObjectName("mnuExit");
     mnuExit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QMenu *view = menuBar()->addMenu("&View");
+    view->setObjectName("mnuView");
+    mnuStatusLog_ = view->addAction("Status Log...");
+    mnuStatusLog_->setObjectName("mnuStatusLog");
+    mnuStatusLog_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    mnuViewChr_ = view->addAction("CHR Pages...");
+    mnuViewChr_->setObjectName("mnuViewChr");
     QMenu *help = menuBar()->addMenu("&Help");
     help->setObjectName("mnuHelp");
     mnuGeneral_ = help->addAction("General");
     mnuGeneral_->setObjectName("mnuGeneral");
     mnuGeneral_->setShortcut(QKeySequence(Qt::Key_F1));
+
+    const std::pair<QAction *, const char *> tips[] = {
+        {mnuOpen_, "Choose the game to work on"},
+        {mnuExportSource_,
+         "Write the game as ca65 source that rebuilds it byte for byte: NAME.s, NAME.cfg, "
+         "NAME.chr and a Makefile in the folder NAME_src beside the game (one NAME_bankNN.s "
+         "per bank for a banked game), then build and compare it where ca65 and ld65 are "
+         "installed"},
+        {mnuCodeDataLog_,
+         "Attach an emulator's code/data log (.cdl, FCEUX or Mesen): Go and the export list "
+         "what it saw run as code and what it saw read as data"},
+        {mnuImportLabels_,
+         "Attach a label file (FCEUX .nl, Mesen .mlb or ld65 .dbg): Go and the export use its "
+         "names and comments"},
+        {mnuExportLabels_,
+         "Write the listing's labels for a debugger into the output path: FCEUX name lists "
+         "(GAME.nes.<bank>.nl, GAME.nes.ram.nl) or one Mesen file (NAME.mlb)"},
+        {mnuDetachFacts_, "Go and the export take no code/data log and no label files any more"},
+        {mnuExit_, "Close the program"},
+        {mnuStatusLog_, "Every status line of the last job, to read whole and copy"},
+        {mnuViewChr_, "Show the game's CHR pages in the chosen colours"},
+        {mnuGeneral_, "Open the help topics"},
+    };
+    for (const auto &[a, tip] : tips) {
+        a->setToolTip(tip);
+        a->setStatusTip(tip);
+    }
+    for (QMenu *m : {file, view, help})
+        m->setToolTipsVisible(true);
+
+    lblAttached_ = new QLabel;
+    lblAttached_->setObjectName("lblAttached");
+    lblAttached_->setContentsMargins(0, 0, 6, 0);
+    menuBar()->setCornerWidget(lblAttached_, Qt::TopRightCorner);
 }
 
 void MainWindow::createFileFields(QWidget *c) {
@@ -147,7 +214,10 @@ void MainWindow::createFileFields(QWidget *c) {
     cboAsmMaxPages_ = place_.pageList(cntOutAsmFln_, "cboAsmMaxPages", 296, 20);
     chkAllBanks_ = place_.box(cntOutAsmFln_, "chkAllBanks", "All Banks", 222, 0, 96);
     place_.place(chkAllBanks_, 222, 0, 96, 18); // clear of the status title when it expands
-    chkAllBanks_->setToolTip("List every PRG bank at its mapper's window, for any mapper and size");
+    chkAllBanks_->setToolTip(
+        "Whole ROM: list every PRG bank at the CPU window its mapper shows it in, for any "
+        "mapper and size, into the one listing file (banked addresses read 03:A000, labels "
+        "LBL_03_A000). The export and the label files follow it too.");
 
     cntOutBmpFln_ = place_.panel(c, "cntOutBmpFln", 8, 206, 358, 44);
     place_.label(cntOutBmpFln_, "lblOutBmpFln", "Output BMP File:", 0, 0, 200);
@@ -224,15 +294,53 @@ void MainWindow::createGraphicsPanel(QWidget *c) {
 // ---- connections -----------------------------------------------------------------------
 
 void MainWindow::connectWidgets() {
-    ws_.status.setListener([this](const StatusLog &, bool) { refreshStatus(); });
+    ws_.status.setListener([this](const StatusLog &log, bool appended) {
+        if (appended && !jobLog_.empty())
+            jobLog_.back() = log.line(0);
+        else
+            jobLog_.push_back(log.line(0));
+        refreshStatus();
+        if (logView_) logView_->showLines(jobLog_);
+    });
+    status_->setTipMaker([](const QString &line) {
+        // Where the one-window listing refuses a game, the whole-ROM mode takes it.
+        if (line.startsWith("Gamesize too large: ") && !line.endsWith("Cannot modify."))
+            return line + "\n\nTick \"All Banks\" beside the output name to list every bank of "
+                          "this game; File > Export Buildable Source... exports it whole. "
+                          "See Help > Whole ROM (All Banks).";
+        if (line.startsWith("Unsupported mapper ("))
+            return line + "\n\nTick \"All Banks\" beside the output name to list the game at "
+                          "its mapper's windows, any mapper. See Help > Whole ROM (All Banks).";
+        return line;
+    });
     ws_.setGoEnabled = [this](bool on) { cmdGo_->setEnabled(on); };
 
     connect(mnuOpen_, &QAction::triggered, this, [this] { openGameDialog(false); });
     connect(mnuExportSource_, &QAction::triggered, this, &MainWindow::exportSourceClick);
     connect(mnuCodeDataLog_, &QAction::triggered, this, [this] {
-        // Cancelling the dialog clears the log.
-        setCodeDataLog(str(chooseFile("Code/Data Log", "Code/data logs (*.cdl);;All files (*)",
-                                      QString::fromStdString(codeDataLog()))));
+        const QString start =
+            codeDataLog().empty() ? gameFolder() : QString::fromStdString(codeDataLog());
+        // Cancelling the dialog keeps the log attached; "Detach Log and Labels" removes it.
+        const QString chosen =
+            chooseFile("Code/Data Log", "Code/data logs (*.cdl);;All files (*)", start);
+        if (!chosen.isEmpty()) setCodeDataLog(str(chosen));
+    });
+    connect(mnuImportLabels_, &QAction::triggered, this, [this] {
+        const QString start =
+            labelFiles().empty() ? gameFolder() : QString::fromStdString(labelFiles().back());
+        const QString chosen = chooseFile(
+            "Import Labels",
+            "Label files (*.nl *.mlb *.dbg);;FCEUX name lists (*.nl);;Mesen labels (*.mlb);;"
+            "ld65 debug files (*.dbg);;All files (*)",
+            start);
+        if (!chosen.isEmpty()) addLabelFile(str(chosen));
+    });
+    connect(mnuExportLabels_, &QAction::triggered, this, &MainWindow::exportLabelsClick);
+    connect(mnuDetachFacts_, &QAction::triggered, this, &MainWindow::detachFacts);
+    connect(mnuStatusLog_, &QAction::triggered, this, &MainWindow::openStatusLog);
+    connect(cmdStatusLog_, &QPushButton::clicked, this, &MainWindow::openStatusLog);
+    connect(mnuViewChr_, &QAction::triggered, this, [this] {
+        if (auto *b = findChild<QPushButton *>("cmdViewChr")) b->click();
     });
     connect(mnuExit_, &QAction::triggered, this, &QWidget::close);
     connect(mnuGeneral_, &QAction::triggered, this, &MainWindow::openHelp);
@@ -253,8 +361,8 @@ void MainWindow::connectWidgets() {
     connect(txtInPathAndFln_, &QLineEdit::textChanged, this, [this](const QString &t) {
         const std::string before = ws_.txtInPathAndFln;
         ws_.txtInPathAndFln = fieldPath(str(t), ws_.pathStyle, home());
-        // A log belongs to its game.
-        if (ws_.txtInPathAndFln != before && !codeDataLog().empty()) setCodeDataLog("");
+        // A log and label files belong to their game.
+        if (ws_.txtInPathAndFln != before) detachFacts();
         analysisPage_->cmdClean()->setEnabled(false); // a new game needs a new analysis
         setCopyToOutputEnabled();
         setGo();
@@ -355,7 +463,7 @@ void MainWindow::connectQuickBoxes() {
 
 void MainWindow::startUp() {
     // The layout is fixed: the window neither grows blank space nor cuts its controls off.
-    setFixedSize(place_.px(623), place_.px(383));
+    fitWindow();
     sectionGuard_ = true;
     tabMainRight_->setCurrentIndex(0);
     ws_.game.prgBase = 0x8000;
@@ -606,6 +714,9 @@ void MainWindow::backToLastSection() {
 // ---- jobs ------------------------------------------------------------------------------
 
 void MainWindow::startJob() {
+    // Return runs Go from a field that was never left: take its text as leaving it would.
+    if (QWidget *f = QApplication::focusWidget(); f && f->window() == this) fieldLostFocus(f);
+    jobLog_.clear(); // the log window shows this job's lines
     // Trimmed once here, as the checks that enabled Go saw the fields.
     ws_.txtInPathAndFln = pathOf(txtInPathAndFln_);
     ws_.txtInBmpPathAndFln = pathOf(txtInBmpPathAndFln_);
@@ -631,16 +742,76 @@ void MainWindow::goClick() {
     finishJob();
 }
 
+namespace {
+std::string fileNameOf(const std::string &path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+} // namespace
+
 void MainWindow::setCodeDataLog(const std::string &path) {
     if (path == codeDataLog()) return;
     eng_->factSources.cdlPath = path;
     if (path.empty()) {
         ws_.updateStatus("Code/data log cleared.");
     } else {
-        const std::size_t slash = path.find_last_of("/\\");
-        ws_.updateStatus("Code/data log for Go and export: " +
-                         (slash == std::string::npos ? path : path.substr(slash + 1)));
+        ws_.updateStatus("Code/data log for Go and export: " + fileNameOf(path));
     }
+    showAttached();
+}
+
+void MainWindow::addLabelFile(const std::string &path) {
+    std::vector<std::string> &files = eng_->factSources.labelPaths;
+    if (path.empty() || std::find(files.begin(), files.end(), path) != files.end()) return;
+    files.push_back(path);
+    ws_.updateStatus("Label file for Go and export: " + fileNameOf(path));
+    showAttached();
+}
+
+const std::vector<std::string> &MainWindow::labelFiles() const {
+    return eng_->factSources.labelPaths;
+}
+
+void MainWindow::detachFacts() {
+    setCodeDataLog("");
+    if (!labelFiles().empty()) {
+        eng_->factSources.labelPaths.clear();
+        ws_.updateStatus("Label files cleared.");
+    }
+    showAttached();
+}
+
+void MainWindow::showAttached() {
+    QStringList parts, paths;
+    if (!codeDataLog().empty()) {
+        parts << "Log: " + qstr(fileNameOf(codeDataLog()));
+        paths << "Code/data log: " + qstr(codeDataLog());
+    }
+    if (!labelFiles().empty()) {
+        QStringList names;
+        for (const std::string &f : labelFiles()) {
+            names << qstr(fileNameOf(f));
+            paths << "Label file: " + qstr(f);
+        }
+        parts << "Labels: " + names.join(", ");
+    }
+    const QString text = parts.join("  ");
+    // A long list of names is cut with an ellipsis; the tooltip names every file in full.
+    lblAttached_->setText(
+        lblAttached_->fontMetrics().elidedText(text, Qt::ElideRight, place_.px(300)));
+    lblAttached_->setToolTip(paths.isEmpty()
+                                 ? QString()
+                                 : "Attached for Go and the exports:\n" + paths.join("\n") +
+                                       "\nFile > Detach Log and Labels removes them.");
+    menuBar()->adjustSize();
+}
+
+StatusLogWindow *MainWindow::openStatusLog() {
+    if (!logView_) logView_ = new StatusLogWindow(this);
+    logView_->showLines(jobLog_);
+    logView_->show();
+    logView_->raise();
+    return logView_;
 }
 
 std::string MainWindow::codeDataLog() const {
@@ -650,6 +821,51 @@ std::string MainWindow::codeDataLog() const {
 void MainWindow::exportSourceClick() {
     startJob();
     GoClickExportSource(ws_, *eng_);
+    finishJob();
+}
+
+namespace {
+// The labels job's format: "nl", "mlb", or "" when cancelled.
+QString askLabelFormat(QWidget *owner) {
+    QDialog d(owner);
+    d.setObjectName("frmExportLabels");
+    d.setWindowTitle("Export Labels for Debuggers");
+    auto *nl = new QRadioButton("FCEUX name lists: GAME.nes.<bank>.nl and GAME.nes.ram.nl");
+    nl->setObjectName("optLabelsNl");
+    nl->setChecked(true);
+    auto *mlb = new QRadioButton("One Mesen label file: NAME.mlb");
+    mlb->setObjectName("optLabelsMlb");
+    auto *note = new QLabel("Written into the output path, from the listing Go would write "
+                            "(with the attached log and labels, and \"All Banks\").");
+    note->setObjectName("lblLabelsNote");
+    note->setWordWrap(true);
+    auto *ok = new QPushButton("Write");
+    ok->setObjectName("cmdWriteLabels");
+    ok->setDefault(true);
+    auto *cancel = new QPushButton("Cancel");
+    cancel->setObjectName("cmdCancelLabels");
+    QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *main = new QVBoxLayout(&d);
+    main->addWidget(nl);
+    main->addWidget(mlb);
+    main->addWidget(note);
+    main->addLayout(buttons);
+    keepOnScreen(&d);
+    if (d.exec() != QDialog::Accepted) return {};
+    return mlb->isChecked() ? "mlb" : "nl";
+}
+} // namespace
+
+void MainWindow::exportLabelsClick() {
+    const QString format = askLabelFormat(this);
+    if (format.isEmpty()) return;
+    startJob();
+    GoClickLabels(ws_, *eng_, str(format));
     finishJob();
 }
 
@@ -694,9 +910,17 @@ QString MainWindow::chooseFile(const QString &caption, const QString &filter,
                                         QFileDialog::DontUseNativeDialog);
 }
 
+QString MainWindow::gameFolder() const {
+    const std::string game = pathOf(txtInPathAndFln_);
+    if (game.empty()) return {};
+    const QFileInfo info(qstr(game));
+    return info.dir().exists() ? info.absolutePath() : QString();
+}
+
 void MainWindow::openGameDialog(bool analyseAfter) {
-    dialogFileName_.clear(); // the game dialog starts with an empty file name
-    const QString chosen = chooseFile("Open", "NES Games (*.nes);;All Files (*)", dialogFileName_);
+    // The game dialog starts with an empty file name, in the current game's folder.
+    dialogFileName_.clear();
+    const QString chosen = chooseFile("Open", "NES Games (*.nes);;All Files (*)", gameFolder());
     if (chosen.isEmpty()) return;
     dialogFileName_ = chosen;
     txtInPathAndFln_->setText(chosen);
@@ -705,8 +929,8 @@ void MainWindow::openGameDialog(bool analyseAfter) {
 }
 
 void MainWindow::openBmpDialog() {
-    const QString chosen =
-        chooseFile("Open", "16-Color Bitmaps (*.bmp);;All Files (*)", dialogFileName_);
+    const QString chosen = chooseFile("Open", "16-Color Bitmaps (*.bmp);;All Files (*)",
+                                      dialogFileName_.isEmpty() ? gameFolder() : dialogFileName_);
     if (chosen.isEmpty()) return;
     dialogFileName_ = chosen;
     txtInBmpPathAndFln_->setText(chosen);
@@ -759,6 +983,23 @@ void MainWindow::keyPressEvent(QKeyEvent *e) {
         return;
     }
     QMainWindow::keyPressEvent(e);
+}
+
+void MainWindow::fitWindow() {
+    const QSize full(place_.px(623), place_.px(383));
+    client_->setFixedSize(full.width(), full.height() - menuBar()->sizeHint().height());
+    setFixedSize(full.boundedTo(largestFit(this)));
+    keepOnScreen(this);
+}
+
+void MainWindow::showEvent(QShowEvent *e) {
+    QMainWindow::showEvent(e);
+    // The screen is known now; a window moved to another screen fits that one.
+    fitWindow();
+    if (!screenWatched_ && windowHandle()) {
+        screenWatched_ = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { fitWindow(); });
+    }
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event) {

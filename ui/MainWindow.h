@@ -7,9 +7,12 @@
 #include "ui/Placer.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -17,6 +20,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTabBar;
 class QTabWidget;
 
@@ -29,6 +33,7 @@ namespace orvane::ui {
 
 class AnalysisPage;
 class GraphicsPanel;
+class StatusLogWindow;
 class StatusPanel;
 class TriStateBox;
 
@@ -53,6 +58,16 @@ class MainWindow : public QMainWindow {
     /// or another game is opened. Posts which log is chosen.
     void setCodeDataLog(const std::string &path);
     std::string codeDataLog() const;
+    /// "File > Import Labels...": a label file (.nl, .mlb, .dbg) the next Go and export take,
+    /// with any taken before, until they are detached or another game is opened.
+    void addLabelFile(const std::string &path);
+    const std::vector<std::string> &labelFiles() const;
+    /// "File > Detach Log and Labels": Go and export take neither any more.
+    void detachFacts();
+    /// Every status line since the last job began (oldest first).
+    const std::vector<std::string> &jobLog() const { return jobLog_; }
+    /// "View > Status Log...": the log window, opened on first use and kept.
+    StatusLogWindow *openStatusLog();
 
     int currentSection() const { return currentSection_; }
     int lastSection() const { return lastSection_; }
@@ -71,6 +86,7 @@ class MainWindow : public QMainWindow {
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dropEvent(QDropEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
   private:
     void createWidgets();
@@ -92,6 +108,15 @@ class MainWindow : public QMainWindow {
     void goClick();
     /// "File > Export Buildable Source...": the game of the input field as ca65 source.
     void exportSourceClick();
+    /// "File > Export Labels for Debuggers...": the labels job, in the format chosen.
+    void exportLabelsClick();
+    /// Lays the fixed client out at the font's scale and sizes the window to fit its screen;
+    /// where it does not fit, the client scrolls.
+    void fitWindow();
+    /// The log and label files attached, shown beside the menus.
+    void showAttached();
+    /// The folder of the game in the input field, where the open dialogs start; "" without one.
+    QString gameFolder() const;
     /// After a job: Go and the boxes as the fields and the game now say.
     void finishJob();
     void cleanClick();
@@ -127,6 +152,15 @@ class MainWindow : public QMainWindow {
     // Controls; objectName = the control name.
     QAction *mnuOpen_ = nullptr, *mnuExportSource_ = nullptr, *mnuExit_ = nullptr,
             *mnuGeneral_ = nullptr, *mnuCodeDataLog_ = nullptr;
+    QAction *mnuImportLabels_ = nullptr, *mnuExportLabels_ = nullptr, *mnuDetachFacts_ = nullptr,
+            *mnuStatusLog_ = nullptr, *mnuViewChr_ = nullptr;
+    QScrollArea *cntClientScroll_ = nullptr;
+    QWidget *client_ = nullptr;
+    QLabel *lblAttached_ = nullptr;
+    QPushButton *cmdStatusLog_ = nullptr;
+    std::vector<std::string> jobLog_;
+    QPointer<StatusLogWindow> logView_;
+    bool screenWatched_ = false;
     QTabBar *tabSections_ = nullptr;
     QLineEdit *txtInPathAndFln_ = nullptr, *txtOutPath_ = nullptr, *txtInBmpPathAndFln_ = nullptr;
     QLabel *lblOutPath_ = nullptr;

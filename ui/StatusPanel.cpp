@@ -42,6 +42,8 @@ void StatusPanel::refresh(const StatusLog &log) {
         cmdStatusHeight_->setToolTip("Show the eight newest status lines");
         lblStatus_[0]->setText(QString::fromStdString(log.line(0)));
     }
+    for (QLabel *l : lblStatus_)
+        l->setToolTip(tipFor_ ? tipFor_(l->text()) : l->text());
     lblStatusTitle_->raise();
     cntStatus_->raise();
 }

@@ -4,6 +4,10 @@
 
 #include "ui/Placer.h"
 
+#include <QString>
+
+#include <functional>
+
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -26,6 +30,8 @@ class StatusPanel {
     /// Lays the panel out for its state and shows the log's lines in it.
     void refresh(const StatusLog &log);
     QPushButton *button() const { return cmdStatusHeight_; }
+    /// The hover text of a line: its whole text, which the panel may cut, and any hint.
+    void setTipMaker(std::function<QString(const QString &line)> f) { tipFor_ = std::move(f); }
 
   private:
     Placer place_;
@@ -35,6 +41,7 @@ class StatusPanel {
     QFrame *cntStatus_ = nullptr;
     QLabel *lblStatus_[8] = {};
     QPushButton *cmdStatusHeight_ = nullptr;
+    std::function<QString(const QString &)> tipFor_;
 };
 
 } // namespace orvane::ui

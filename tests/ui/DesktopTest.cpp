@@ -280,7 +280,7 @@ TEST(DesktopLayout, NothingIsCutOffOrOverlappedAtAnyFontSize) {
         if (pixels == 11) {
             EXPECT_EQ(w.size(), QSize(623, 383));
         }
-        QWidget *client = w.centralWidget();
+        QWidget *client = get<QWidget>(w, "cntClient");
 
         auto check = [&](const char *state) {
             QApplication::processEvents();
