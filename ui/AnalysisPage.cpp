@@ -17,7 +17,7 @@ AnalysisPage::AnalysisPage(const Placer &p) {
     p.label(this, "lblCHR", "CHR Size:", 6, 42, 90);
     lblDispCHR_ = p.label(this, "lblDispCHR", "", 100, 42, 36);
     lblDispEmbedded_ = p.label(this, "lblDispEmbedded", "", 136, 42, 100);
-    p.label(this, "lblDirty", "Needs Cleaning:", 6, 60, 90);
+    p.label(this, "lblDirty", "Needs Cleaning:", 6, 60, 94);
     lblDispDirty_ = p.label(this, "lblDispDirty", "", 100, 60, 30);
     p.label(this, "lblVectors", "Vectors:", 6, 82, 90);
     p.label(this, "lblNMI", "NMI:", 22, 100, 70);

@@ -2,6 +2,7 @@
 
 #include "core/Hex.h"
 #include "graphics/Palette.h"
+#include "ui/ScreenFit.h"
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -10,7 +11,10 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvane::ui {
 
@@ -60,8 +64,23 @@ ChrViewer::ChrViewer(Workspace &ws, QWidget *parent) : QDialog(parent), ws_(ws) 
     });
     connect(canvas_, &ChrPageCanvas::hovered, this,
             [this](const QString &t) { lblViewerTile_->setText(t.isEmpty() ? " " : t); });
-    resize(256 * 2 + 60, 560);
     reload();
+    fitToZoom();
+}
+
+void ChrViewer::fitToZoom() {
+    // As wide as the pages at this zoom and tall enough for one page, as the screen allows.
+    layout()->activate();
+    const QMargins m = layout()->contentsMargins();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    const int frame = 2 * scroll_->frameWidth();
+    const int s = canvas_->scale();
+    const int spacing = 2 * std::max(0, layout()->spacing());
+    const int chrome = m.top() + m.bottom() + optViewScale2_->sizeHint().height() +
+                       lblViewerTile_->sizeHint().height() + spacing;
+    const QSize wanted(256 * s + frame + bar + m.left() + m.right(),
+                       chrome + kCaption + 128 * s + kGap + frame);
+    fitToScreen(this, wanted.expandedTo(minimumSizeHint()));
 }
 
 void ChrViewer::reload() {
@@ -81,6 +100,7 @@ void ChrViewer::showColours() {
 void ChrViewer::setScale(int scale) {
     (scale == 3 ? optViewScale3_ : optViewScale2_)->setChecked(true);
     canvas_->relayout(scale);
+    fitToZoom();
     lblViewerTile_->setText(" "); // the pointer is over another tile now
 }
 

@@ -30,6 +30,9 @@ class ChrViewer : public QDialog {
     const ChrPageSet &pages() const { return pages_; }
 
   private:
+    /// Sizes the window to the pages at the current zoom, within the screen.
+    void fitToZoom();
+
     Workspace &ws_;
     ChrPageSet pages_;
     ChrPageCanvas *canvas_ = nullptr;

@@ -1,9 +1,15 @@
 #include "ui/CleanDialog.h"
 
+#include "ui/ScreenFit.h"
+
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvane::ui {
 
@@ -17,40 +23,59 @@ CleanDialog::CleanDialog(std::uint8_t mapper, QWidget *parent) : QDialog(parent)
 }
 
 void CleanDialog::createWidgets() {
-    setFixedSize(400, 260);
-    Label1_ = new QLabel(kCleanWarning, this);
+    // Laid out, not placed: the captions take the room the user's font and DPI need.
+    Label1_ = new QLabel(kCleanWarning);
     Label1_->setObjectName("Label1");
     Label1_->setWordWrap(true);
     Label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1_->setGeometry(12, 8, 376, 108);
 
-    optStripByte7_ = new QRadioButton("Strip the second half of byte 7", this);
+    optStripByte7_ = new QRadioButton("Strip the second half of byte 7");
     optStripByte7_->setObjectName("optStripByte7");
-    optStripByte7_->setGeometry(12, 120, 260, 22);
     optStripByte7_->setChecked(true);
-    lblWillBecome_ = new QLabel(QString::fromStdString(model_.lblWillBecome), this);
+    lblWillBecome_ = new QLabel(QString::fromStdString(model_.lblWillBecome));
     lblWillBecome_->setObjectName("lblWillBecome");
-    lblWillBecome_->setGeometry(34, 142, 240, 20);
 
-    optSetManual_ = new QRadioButton("Set to mapper...", this);
+    optSetManual_ = new QRadioButton("Set to mapper...");
     optSetManual_->setObjectName("optSetManual");
-    optSetManual_->setGeometry(12, 170, 140, 22);
-    txtUserDefinedMapper_ =
-        new QLineEdit(QString::fromStdString(model_.txtUserDefinedMapper), this);
+    txtUserDefinedMapper_ = new QLineEdit(QString::fromStdString(model_.txtUserDefinedMapper));
     txtUserDefinedMapper_->setObjectName("txtUserDefinedMapper");
-    txtUserDefinedMapper_->setGeometry(156, 170, 60, 22);
-    lblRefusal_ = new QLabel(this);
+    txtUserDefinedMapper_->setMaximumWidth(
+        txtUserDefinedMapper_->fontMetrics().horizontalAdvance("00000") + 16);
+    lblRefusal_ = new QLabel;
     lblRefusal_->setObjectName("lblRefusal");
-    lblRefusal_->setGeometry(12, 196, 376, 20);
     lblRefusal_->setStyleSheet("color: rgb(204, 0, 0);");
 
-    cmdContinue_ = new QPushButton("Continue Cleaning", this);
+    cmdContinue_ = new QPushButton("Continue Cleaning");
     cmdContinue_->setObjectName("cmdContinue");
-    cmdContinue_->setGeometry(160, 222, 130, 28);
     cmdContinue_->setDefault(true);
-    cmdCancel_ = new QPushButton("Cancel", this);
+    cmdCancel_ = new QPushButton("Cancel");
     cmdCancel_->setObjectName("cmdCancel");
-    cmdCancel_->setGeometry(300, 222, 88, 28);
+
+    auto *becomeRow = new QHBoxLayout;
+    becomeRow->addSpacing(22);
+    becomeRow->addWidget(lblWillBecome_);
+    becomeRow->addStretch();
+    auto *manualRow = new QHBoxLayout;
+    manualRow->addWidget(optSetManual_);
+    manualRow->addWidget(txtUserDefinedMapper_);
+    manualRow->addStretch();
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdContinue_);
+    buttons->addWidget(cmdCancel_);
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(Label1_);
+    main->addWidget(optStripByte7_);
+    main->addLayout(becomeRow);
+    main->addLayout(manualRow);
+    main->addWidget(lblRefusal_);
+    main->addStretch();
+    main->addLayout(buttons);
+    // The old fixed width where the font allows, and the height the warning then needs.
+    const int width = std::max(400, main->minimumSize().width());
+    main->activate();
+    resize(width, std::max(260, main->heightForWidth(width)));
+    keepOnScreen(this);
 }
 
 void CleanDialog::connectWidgets() {

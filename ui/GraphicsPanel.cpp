@@ -4,12 +4,30 @@
 
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 
 namespace orvane::ui {
+
+QIcon colourSwatch(int index) {
+    const BmpColour &c = kBmpColours[static_cast<std::size_t>(index)];
+    QPixmap px(16, 16);
+    px.fill(QColor(c.red, c.green, c.blue));
+    QPainter p(&px);
+    p.setPen(QColor(128, 128, 128)); // black and white show on either theme
+    p.drawRect(0, 0, 15, 15);
+    return QIcon(px);
+}
+
+void addColourSwatches(QComboBox *list) {
+    for (int i = 0; i < list->count() && i < static_cast<int>(kBmpColours.size()); ++i)
+        list->setItemIcon(i, colourSwatch(i));
+}
 
 GraphicsPanel::GraphicsPanel(QWidget *parent, const Placer &p, Options &options)
     : QFrame(parent), o_(options) {
@@ -66,6 +84,7 @@ void GraphicsPanel::refillCboClrs() {
         cb->clear();
         for (const BmpColour &c : kBmpColours)
             cb->addItem(c.entry);
+        addColourSwatches(cb);
     }
     showColours();
 }

@@ -7,11 +7,17 @@
 #include <QFrame>
 
 class QComboBox;
+class QIcon;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 
 namespace orvane::ui {
+
+/// A small square of bitmap colour `index` (0-15), shown before its entry in the colour lists.
+QIcon colourSwatch(int index);
+/// Puts each entry's swatch before it in a list of the sixteen bitmap colours.
+void addColourSwatches(QComboBox *list);
 
 class GraphicsPanel : public QFrame {
     Q_OBJECT

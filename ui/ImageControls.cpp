@@ -30,6 +30,8 @@ void ImageControls::createControls(const Placer &place) {
     if (QWidget *bmpPanel = control<QWidget>(window_, "cntOutBmpFln")) {
         chkPng_ = new QCheckBox("PNG", bmpPanel);
         chkPng_->setObjectName("chkPng");
+        chkPng_->setToolTip("Write each CHR page as an indexed PNG (NAME_00.png, ...) instead "
+                            "of a 16-colour bitmap; the picture is the same");
         place.place(chkPng_, 172, 0, 56, 18);
         lblBmpExt_ = control<QLabel>(bmpPanel, "lblBmpExt");
     }
@@ -40,11 +42,18 @@ void ImageControls::createControls(const Placer &place) {
         place.place(l, 222, 22, 72, 18);
         cboInsertPage_ = new QComboBox(nesPanel);
         cboInsertPage_->setObjectName("cboInsertPage");
+        const QString tip = "The CHR page of the game that Go overwrites with the bitmap or PNG "
+                            "(page 0 is the first, as always)";
+        cboInsertPage_->setToolTip(tip);
+        l->setToolTip(tip);
         place.place(cboInsertPage_, 296, 20, 58, 22);
     }
     if (QWidget *graphics = control<QWidget>(window_, "cntInsertOptions")) {
         cmdViewChr_ = new QPushButton("View CHR...", graphics);
         cmdViewChr_->setObjectName("cmdViewChr");
+        cmdViewChr_->setToolTip("Show the game's CHR pages in the chosen colours at 2x or 3x; "
+                                "hovering a tile names its page, index and file offset. "
+                                "Writes nothing");
         place.place(cmdViewChr_, 134, 156, 90, 24);
     }
 }

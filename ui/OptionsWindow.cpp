@@ -2,7 +2,9 @@
 
 #include "core/GreyRules.h"
 #include "graphics/Palette.h"
+#include "ui/GraphicsPanel.h"
 #include "ui/OptionsPreview.h"
+#include "ui/ScreenFit.h"
 
 #include <QButtonGroup>
 #include <QFocusEvent>
@@ -14,10 +16,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvane::ui {
 
@@ -96,9 +102,21 @@ void OptionsWindow::createWidgets() {
     buttons->addStretch();
     buttons->addWidget(cmdHelp_);
     buttons->addWidget(cmdReturn_);
+    buttonRow_ = buttons;
+    // Everything but Help and Return scrolls where the screen is smaller than the window.
+    content_ = new QWidget;
+    content_->setObjectName("cntOptionsContent");
+    auto *cl = new QVBoxLayout(content_);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->addLayout(top);
+    cl->addWidget(tabMoreOptions_);
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName("cntOptionsScroll");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(content_);
     auto *main = new QVBoxLayout(this);
-    main->addLayout(top);
-    main->addWidget(tabMoreOptions_);
+    main->addWidget(scroll_, 1);
     main->addLayout(buttons);
 }
 
@@ -158,8 +176,13 @@ QWidget *OptionsWindow::createDisassemblyPage() {
                       &Options::valLinearOnTraceFail));
     dv->addWidget(
         box("chkUseThreadBurn", "Trim Broken Threads (TheadBurn)", &Options::UseThreadBurn));
-    dv->addWidget(box("chkReachabilityFirst", "Keep Reachable Code (Reachability First)",
-                      &Options::ReachabilityFirst));
+    TriStateBox *reach = box("chkReachabilityFirst", "Keep Reachable Code (Reachability First)",
+                             &Options::ReachabilityFirst);
+    reach->setToolTip("Let the trace keep code the usual checks throw away: calls into RAM, "
+                      "routines right after a table, jump tables before a JMP (indirect). "
+                      "Changes what the listing, the export and the label files show as code; "
+                      "see Help > Keep Reachable Code");
+    dv->addWidget(reach);
     dv->addWidget(label("For Linear Disassemble:"));
     dv->addWidget(label("Then Interpret Starting At:"));
     const char *starts[3] = {"First Scan Location", "First Non-Branch Label", "First Label"};
@@ -338,11 +361,13 @@ QWidget *OptionsWindow::createGraphicsPage() {
     const QStringList colours = colourEntries();
     for (int i = 0; i < 4; ++i) {
         cboClr_[i] = new TextList(QString("cboClr%1").arg(i), colours);
+        addColourSwatches(cboClr_[i]);
         gg->addWidget(label(QString("Color %1").arg(i)), i, 0);
         gg->addWidget(cboClr_[i], i, 1);
     }
     gg->addWidget(label("(0 = BG / Transp.)"), 4, 1);
     cboClrDivider_ = new TextList("cboClrDivider", colours);
+    addColourSwatches(cboClrDivider_);
     gg->addWidget(label("Divider Color:"), 0, 2);
     gg->addWidget(cboClrDivider_, 0, 3);
     // Stored as clicked: the box never greys, so it never shows 2.
@@ -429,13 +454,35 @@ void OptionsWindow::connectWidgets() {
     connect(cmdReturn_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
+void OptionsWindow::fitToItsScreen(int width) {
+    const QMargins m = layout()->contentsMargins();
+    const int chromeW = m.left() + m.right();
+    const int chromeH =
+        m.top() + m.bottom() + layout()->spacing() + buttonRow_->sizeHint().height();
+    const QSize hint = content_->sizeHint();
+    QSize wanted(std::max(width, content_->minimumSizeHint().width() + chromeW),
+                 hint.height() + chromeH);
+    const QSize room = largestFit(this);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    // A scroll bar takes room from the controls beside or below it.
+    if (wanted.height() > room.height()) wanted.rwidth() += bar;
+    if (wanted.width() > room.width()) wanted.rheight() += bar;
+    fitToScreen(this, wanted);
+}
+
+void OptionsWindow::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    fitToItsScreen(wantedWidth_); // the screen it opened on
+}
+
 void OptionsWindow::fillControls() {
     busy_ = 1;
     if (QWidget *owner = parentWidget()) {
         layout()->activate();
         move(owner->pos());
-        resize(owner->width(), sizeHint().height());
+        wantedWidth_ = owner->width();
     }
+    fitToItsScreen(wantedWidth_);
 
     tabMoreOptions_->setCurrentIndex(0);
     cboLabelPrefix_->showText(QString::fromStdString(o_.labelPrefix));

@@ -15,6 +15,8 @@ class QButtonGroup;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
+class QHBoxLayout;
 class QStackedWidget;
 class QTabBar;
 class QTabWidget;
@@ -40,6 +42,7 @@ class OptionsWindow : public QDialog {
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
   private:
     /// What a box runs after storing its setting.
@@ -62,6 +65,9 @@ class OptionsWindow : public QDialog {
     QWidget *createGraphicsPage();
     void connectWidgets();
     void fillControls();
+    /// Takes `width` (at least what the controls need) and the height of every control, as far
+    /// as the screen allows; the controls scroll where it does not.
+    void fitToItsScreen(int width);
     /// A box bound to its flag: by default a click stores max1 of its state.
     TriStateBox *box(const char *name, const char *caption, std::int16_t Options::*field,
                      unsigned then = 0, Store store = {});
@@ -102,6 +108,10 @@ class OptionsWindow : public QDialog {
     QPushButton *cmdPrevUp_ = nullptr, *cmdPrevDown_ = nullptr;
     QPushButton *cmdDefaultColors_ = nullptr, *cmdPalRGB_ = nullptr;
     QPushButton *cmdHelp_ = nullptr, *cmdReturn_ = nullptr;
+    QWidget *content_ = nullptr;
+    QScrollArea *scroll_ = nullptr;
+    QHBoxLayout *buttonRow_ = nullptr;
+    int wantedWidth_ = 0;
 };
 
 } // namespace orvane::ui

@@ -17,7 +17,11 @@ namespace orvane::ui {
 double Placer::forFont(const QFont &font) {
     QFont base(font);
     base.setPixelSize(11);
-    const double k = QFontMetricsF(font).height() / QFontMetricsF(base).height();
+    const QFontMetricsF now(font), drawn(base);
+    // Letters may grow wider than lines grow taller: the layout follows whichever grew more.
+    const QString sample = "Needs Cleaning: _## Output ASM File:";
+    const double k = std::max(now.height() / drawn.height(),
+                              now.horizontalAdvance(sample) / drawn.horizontalAdvance(sample));
     return std::max(1.0, k);
 }
 
@@ -26,7 +30,8 @@ int Placer::px(int v) const {
 }
 
 QRect Placer::rect(int x, int y, int w, int h) const {
-    return QRect(px(x), px(y), px(w), px(h));
+    // Edges are scaled, not sizes, so controls that meet at scale 1 meet at every scale.
+    return QRect(px(x), px(y), px(x + w) - px(x), px(y + h) - px(y));
 }
 
 void Placer::place(QWidget *w, int x, int y, int width, int height) const {

@@ -26,8 +26,8 @@ QMargins frameAllowance(const QWidget *w) {
 }
 
 QRect screenArea(const QWidget *w) {
-    QScreen *s = w->screen();
-    if (!s && w->parentWidget()) s = w->parentWidget()->screen();
+    // A window not yet shown opens on its owner's screen.
+    QScreen *s = !w->isVisible() && w->parentWidget() ? w->parentWidget()->screen() : w->screen();
     if (!s) s = QGuiApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
 }

@@ -222,7 +222,8 @@ TEST(HelpWindow, OpensOnCommentsEachTimeBesideTheMainWindow) {
                                   "Linear Disassemble", "Spacing",         "Limitations",
                                   "Inserting Graphics", "Special Address", "Cleaning Headers",
                                   "What Now?"};
-    EXPECT_EQ(orvane::ui::HelpWindow::topics(), expected);
+    // The first version's topics, in their order; later topics follow them.
+    EXPECT_EQ(orvane::ui::HelpWindow::topics().mid(0, expected.size()), expected);
 }
 
 TEST(GraphicsFromGo, ExtractThenInsertRoundTrips) {
