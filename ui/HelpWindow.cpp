@@ -224,7 +224,7 @@ void HelpWindow::placeBy(QWidget *owner) {
         move(qMax(0, f.left() + 6), f.top());
     }
     // Room for the longest topic where the screen has it; the text scrolls where it has not.
-    fitToScreen(this, QSize(620, 400).expandedTo(minimumSizeHint()));
+    fitToScreen(this, QSize(640, 480).expandedTo(minimumSizeHint()));
 }
 
 } // namespace orvane::ui

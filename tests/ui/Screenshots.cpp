@@ -9,18 +9,25 @@
 #include "ui/ByteEditorWindow.h"
 #include "ui/ChrViewer.h"
 #include "ui/OptionsWindow.h"
+#include "ui/StatusLogWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -31,6 +38,37 @@ void save(QWidget *w, const QString &dir, const QString &name) {
     QApplication::processEvents();
     const QString path = dir + name + ".png";
     if (!w->grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        ++failures;
+        return;
+    }
+    std::printf("%s\n", qPrintable(path));
+}
+
+// A menu of the window, open, drawn below the window's menu bar as it shows on screen.
+void saveMenu(QMainWindow &w, const char *menuName, const QString &dir, const QString &name) {
+    auto *menu = w.findChild<QMenu *>(menuName);
+    if (!menu) {
+        std::fprintf(stderr, "no menu %s\n", menuName);
+        ++failures;
+        return;
+    }
+    w.menuBar()->setActiveAction(menu->menuAction());
+    QApplication::processEvents();
+    const QPixmap window = w.grab();
+    const QPixmap popup = menu->grab();
+    const QPoint at = w.menuBar()->actionGeometry(menu->menuAction()).bottomLeft();
+    QPixmap shot(std::max(window.width(), at.x() + popup.width()),
+                 std::max(window.height(), at.y() + popup.height()));
+    shot.fill(QApplication::palette().color(QPalette::Window));
+    QPainter p(&shot);
+    p.drawPixmap(0, 0, window);
+    p.drawPixmap(at, popup);
+    p.end();
+    menu->hide();
+    w.menuBar()->setActiveAction(nullptr);
+    const QString path = dir + name + ".png";
+    if (!shot.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         ++failures;
         return;
@@ -65,6 +103,31 @@ void shootAll(const QString &out, const QString &game) {
     auto *right = w.findChild<QTabWidget *>("tabMainRight");
 
     save(&w, out, "main_disassemble");
+
+    // The menus, with the game's log and label file attached (shown right of the menus), and
+    // the whole log of a job in the log window.
+    // A log of nothing seen and a RAM name, written beside the pictures, to show as attached.
+    const QString dir = QFileInfo(out).absolutePath() + "/";
+    const QFileInfo info(game);
+    w.findChild<QLineEdit *>("txtOutPath")->setText(dir);
+    QFile cdl(dir + info.completeBaseName() + ".cdl"), nl(dir + info.fileName() + ".ram.nl");
+    if (cdl.open(QIODevice::WriteOnly) && nl.open(QIODevice::WriteOnly)) {
+        cdl.write(QByteArray(static_cast<int>(info.size() - 16), '\0'));
+        nl.write("$0000#scratch#\n");
+        cdl.close();
+        nl.close();
+        w.setCodeDataLog(cdl.fileName().toStdString());
+        w.addLabelFile(nl.fileName().toStdString());
+    }
+    saveMenu(w, "mnuFile", out, "menu_file");
+    saveMenu(w, "mnuView", out, "menu_view");
+    saveMenu(w, "mnuHelp", out, "menu_help");
+    w.findChild<QPushButton *>("cmdGo")->click();
+    if (orvane::ui::StatusLogWindow *log = w.openStatusLog()) {
+        save(log, out, "status_log");
+        log->close();
+    }
+    w.detachFacts();
     right->setCurrentIndex(1);
     save(&w, out, "main_analysis");
     right->setCurrentIndex(0);
