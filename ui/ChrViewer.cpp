@@ -35,6 +35,8 @@ ChrViewer::ChrViewer(Workspace &ws, QWidget *parent) : QDialog(parent), ws_(ws) 
     optViewScale3_ = new QRadioButton("3x");
     optViewScale3_->setObjectName("optViewScale3");
     optViewScale2_->setChecked(true);
+    optViewScale2_->setToolTip("Draw each CHR pixel as 2x2 screen pixels");
+    optViewScale3_->setToolTip("Draw each CHR pixel as 3x3 screen pixels");
     top->addWidget(optViewScale2_);
     top->addWidget(optViewScale3_);
     top->addStretch();

@@ -464,6 +464,7 @@ void MainWindow::connectQuickBoxes() {
 void MainWindow::startUp() {
     // The layout is fixed: the window neither grows blank space nor cuts its controls off.
     fitWindow();
+    keepOnScreen(this);
     sectionGuard_ = true;
     tabMainRight_->setCurrentIndex(0);
     ws_.game.prgBase = 0x8000;
@@ -989,13 +990,14 @@ void MainWindow::fitWindow() {
     const QSize full(place_.px(623), place_.px(383));
     client_->setFixedSize(full.width(), full.height() - menuBar()->sizeHint().height());
     setFixedSize(full.boundedTo(largestFit(this)));
-    keepOnScreen(this);
 }
 
 void MainWindow::showEvent(QShowEvent *e) {
     QMainWindow::showEvent(e);
-    // The screen is known now; a window moved to another screen fits that one.
+    // The screen is known now; a window moved to another screen fits that one (its place is
+    // left to the user and the window manager then).
     fitWindow();
+    if (!screenWatched_) keepOnScreen(this);
     if (!screenWatched_ && windowHandle()) {
         screenWatched_ = true;
         connect(windowHandle(), &QWindow::screenChanged, this, [this] { fitWindow(); });
