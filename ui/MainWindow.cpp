@@ -299,6 +299,9 @@ void MainWindow::connectWidgets() {
             jobLog_.back() = log.line(0);
         else
             jobLog_.push_back(log.line(0));
+        // Lines posted between jobs gather too; a session without jobs keeps the newest.
+        constexpr std::size_t kMostLines = 100000;
+        if (jobLog_.size() > kMostLines) jobLog_.erase(jobLog_.begin());
         refreshStatus();
         if (logView_) logView_->showLines(jobLog_);
     });
