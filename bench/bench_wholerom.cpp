@@ -18,7 +18,8 @@ using orvane::test::RomBuilder;
 
 const std::string &folder() {
     static const std::string dir = [] {
-        std::string t = (std::filesystem::temp_directory_path() / "orvane-wholerom-XXXXXX").string();
+        std::string t =
+            (std::filesystem::temp_directory_path() / "orvane-wholerom-XXXXXX").string();
         if (!::mkdtemp(t.data())) std::abort();
         return t + "/";
     }();
@@ -36,9 +37,22 @@ std::string banked512k() {
         const std::size_t off = static_cast<std::size_t>(bank) * 0x4000;
         for (std::uint32_t a = 0; a + 32 < 0x3FF0; a += 32) {
             const std::uint32_t next = window + a + 32;
-            std::vector<std::uint8_t> r = {0xA9, 0x00, 0x8D, 0x00, 0x20, 0xA2, 0x08, 0xCA,
-                                           0xD0, 0xFD, 0x20, static_cast<std::uint8_t>(next & 0xFF),
-                                           static_cast<std::uint8_t>(next >> 8), 0xEA, 0xEA, 0x60};
+            std::vector<std::uint8_t> r = {0xA9,
+                                           0x00,
+                                           0x8D,
+                                           0x00,
+                                           0x20,
+                                           0xA2,
+                                           0x08,
+                                           0xCA,
+                                           0xD0,
+                                           0xFD,
+                                           0x20,
+                                           static_cast<std::uint8_t>(next & 0xFF),
+                                           static_cast<std::uint8_t>(next >> 8),
+                                           0xEA,
+                                           0xEA,
+                                           0x60};
             for (int k = 0; k < 16; ++k)
                 r.push_back((a / 32) % 4 == 3 ? static_cast<std::uint8_t>(k * 37 + bank) : 0xEA);
             if ((a / 32) % 4 != 3) r[31] = 0x60;

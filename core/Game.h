@@ -39,7 +39,9 @@ struct Game {
         image_.setRange(index, from, n);
     }
     /// Stores v at n indexes from index on; the same rule outside.
-    void fillRom(std::int32_t index, std::size_t n, std::uint8_t v) { image_.fillRange(index, n, v); }
+    void fillRom(std::int32_t index, std::size_t n, std::uint8_t v) {
+        image_.fillRange(index, n, v);
+    }
     static bool inImage(std::int32_t index) { return index >= kRomLow && index <= kRomHigh; }
     void clearImage();
 

@@ -18,7 +18,6 @@ void putLine(std::string &out, std::string_view text) {
     out.push_back('\n');
 }
 
-
 // Comments of label files for the bytes of line i, one line each, before the line.
 void putComments(std::string &out, const Options &opt, const Engine &eng, std::int32_t i) {
     const std::int32_t a = eng.lineAddrAt(i);

@@ -24,8 +24,7 @@ void appendImmediateData8(const Workspace &ws, const std::string &sep, std::int3
     putHexByte(out, byteAt(ws, wAddr));
 }
 
-void appendZPD(const Workspace &ws, const std::string &sep, std::int32_t wAddr,
-               std::string &out) {
+void appendZPD(const Workspace &ws, const std::string &sep, std::int32_t wAddr, std::string &out) {
     put(out, sep);
     put(out, ws.options.zpPrefix);
     putHexByte(out, byteAt(ws, wAddr));

@@ -84,9 +84,8 @@ void renameClash(Workspace &ws, Label &l, std::set<std::string> &taken, const st
 
 // The bank and address whose generated name in the whole-ROM listing `name` is
 // ("LBL_03_A000", or "LBL_E000" where one bank alone sits), or bank -1.
-std::pair<std::int32_t, std::int32_t> bankedGeneratedFor(const Workspace &ws,
-                                                         const WholeRomAnalysis &rom,
-                                                         const std::string &name) {
+std::pair<std::int32_t, std::int32_t>
+bankedGeneratedFor(const Workspace &ws, const WholeRomAnalysis &rom, const std::string &name) {
     const std::string &prefix = ws.options.labelPrefix;
     const std::pair<std::int32_t, std::int32_t> none{-1, -1};
     if (prefix.empty() || name.compare(0, prefix.size(), prefix) != 0) return none;

@@ -88,8 +88,8 @@ std::string commentRegisters(const Workspace &ws, std::int32_t wAddr, const std:
 /// The same comment added to line in place.
 void appendRegisterComment(const Workspace &ws, std::int32_t wAddr, std::string &line);
 /// Comment of the branch at branchAddr to addrFull.
-std::string retBranchComment(const Workspace &ws, const DecodeStyle &style,
-                             std::int32_t branchAddr, std::int32_t addrFull);
+std::string retBranchComment(const Workspace &ws, const DecodeStyle &style, std::int32_t branchAddr,
+                             std::int32_t addrFull);
 /// The same comment appended to out.
 void appendBranchComment(const Workspace &ws, const DecodeStyle &style, std::int32_t branchAddr,
                          std::int32_t addrFull, std::string &out);

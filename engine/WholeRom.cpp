@@ -100,7 +100,8 @@ class WholeRomRun {
     void take(const EntryPoint &e);
     void analyse(std::int32_t bank, Placement &p);
     void finish();
-    void viewMarks(std::int32_t bank, std::int32_t windowStart, std::vector<std::uint8_t> &out) const;
+    void viewMarks(std::int32_t bank, std::int32_t windowStart,
+                   std::vector<std::uint8_t> &out) const;
 
     Workspace &ws_;
     Engine &eng_;
@@ -108,7 +109,7 @@ class WholeRomRun {
     const BankLayout &l_;
     Workspace view_;
     std::vector<std::vector<Placement>> tries_; // per bank, in the order first tried
-    std::vector<EntryPoint> found_;              // entry points not yet taken
+    std::vector<EntryPoint> found_;             // entry points not yet taken
     std::vector<std::int32_t> locked_; // per bank: the only window it may be tried at (-1: none)
     bool traced_ = true;
 };
@@ -177,10 +178,10 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
     // it, in a view whose vector slot shows that bank.
     const std::int32_t vb = l_.vectorsBank();
     const int vs = l_.slotAt(kVectors);
-    const bool vectorsInView = vb >= 0 && vs >= 0 &&
-                               (l_.slotWindow(vs).start == r.window.start
-                                    ? bank == vb
-                                    : fixedBankAt(l_, kVectors, bank) == vb);
+    const bool vectorsInView =
+        vb >= 0 && vs >= 0 &&
+        (l_.slotWindow(vs).start == r.window.start ? bank == vb
+                                                   : fixedBankAt(l_, kVectors, bank) == vb);
     if (vectorsInView && (bank == vb || r.window.fixed)) {
         auto at = [&](std::int32_t a) { return g.rom(a) | g.rom(a + 1) << 8; };
         g.nmiVector = at(0xFFFA);
@@ -238,9 +239,10 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
             ++p.selfRefs;
     }
     r.label.assign(r.bytes.size(), 0);
-    p.kept.erase(std::remove_if(p.kept.begin(), p.kept.end(),
-                                [&](std::int32_t t) { return !r.holds(t) || r.code[r.at(t)] != 4; }),
-                 p.kept.end());
+    p.kept.erase(
+        std::remove_if(p.kept.begin(), p.kept.end(),
+                       [&](std::int32_t t) { return !r.holds(t) || r.code[r.at(t)] != 4; }),
+        p.kept.end());
     p.analysed = true;
     p.dirty = false;
 }
@@ -253,7 +255,8 @@ void WholeRomRun::viewMarks(std::int32_t bank, std::int32_t windowStart,
         const std::int32_t shown = shownInView(l_, s, bank, windowStart);
         if (shown < 0) continue;
         const BankAnalysis &b = rom_.banks[static_cast<std::size_t>(shown)];
-        for (std::size_t k = 0; k < b.bytes.size() && w.start + k <= static_cast<std::size_t>(w.end); ++k)
+        for (std::size_t k = 0;
+             k < b.bytes.size() && w.start + k <= static_cast<std::size_t>(w.end); ++k)
             out[static_cast<std::size_t>(w.start - 0x8000) + k] = rom_.markAt(b, k);
     }
 }
@@ -331,7 +334,8 @@ void WholeRomRun::run(const std::vector<EntrySource *> &sources) {
         // tried at a window they did not get are dropped with them.
         locked_.assign(static_cast<std::size_t>(n), -1);
         for (std::int32_t b = 0; b < n; ++b)
-            if (const Placement *p = best(b)) locked_[static_cast<std::size_t>(b)] = p->result.window.start;
+            if (const Placement *p = best(b))
+                locked_[static_cast<std::size_t>(b)] = p->result.window.start;
         for (std::vector<Placement> &t : tries_)
             t.clear();
         seed(sources);
@@ -386,8 +390,8 @@ void WholeRomRun::finish() {
 
 } // namespace
 
-void loadBankView(Game &g, const WholeRomAnalysis &rom, std::int32_t bank,
-                  std::int32_t windowStart, std::uint8_t filler) {
+void loadBankView(Game &g, const WholeRomAnalysis &rom, std::int32_t bank, std::int32_t windowStart,
+                  std::uint8_t filler) {
     const BankLayout &l = rom.layout;
     for (int s = 0; s < l.slotCount(); ++s) {
         const BankWindow w = l.slotWindow(s);
@@ -496,7 +500,8 @@ int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out,
         ws.updateStatus(".Nes file too small. No actions taken.");
         return 1;
     }
-    out.layout = BankLayout::fromHeader(out.file.data(), static_cast<std::int64_t>(out.file.size()));
+    out.layout =
+        BankLayout::fromHeader(out.file.data(), static_cast<std::int64_t>(out.file.size()));
     const BankLayout &l = out.layout;
     if (l.bankCount() == 0 || !l.prgInFile()) {
         ws.updateStatus(".Nes file too small. No actions taken.");
@@ -521,7 +526,8 @@ int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out,
         } else {
             for (std::int32_t k = 0; k < n; ++k) {
                 const std::int64_t off = l.fileOffset(b, a.window.start + k);
-                a.bytes[static_cast<std::size_t>(k)] = off >= 0 ? out.file[static_cast<std::size_t>(off)] : 0;
+                a.bytes[static_cast<std::size_t>(k)] =
+                    off >= 0 ? out.file[static_cast<std::size_t>(off)] : 0;
             }
         }
         a.code.assign(a.bytes.size(), 1);
@@ -529,7 +535,8 @@ int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out,
         out.banks.push_back(std::move(a));
     }
     if (!eng.factSources.cdlPath.empty() &&
-        readLoggedMarks(ws, eng.factSources.cdlPath, wholeFileShape(out.file, l), out.prgMarks) == 1)
+        readLoggedMarks(ws, eng.factSources.cdlPath, wholeFileShape(out.file, l), out.prgMarks) ==
+            1)
         return 1;
     Options &opt = ws.options;
     opt.setSymbols();

@@ -84,8 +84,8 @@ std::int32_t fixedBankAt(const BankLayout &layout, std::int32_t addr, std::int32
 
 /// Fills g as a 32 KB mapper-0 game showing `bank` at the window starting at windowStart, the
 /// banks fixed beside it in their slots and `filler` in every other slot; vectors 0.
-void loadBankView(Game &g, const WholeRomAnalysis &rom, std::int32_t bank,
-                  std::int32_t windowStart, std::uint8_t filler);
+void loadBankView(Game &g, const WholeRomAnalysis &rom, std::int32_t bank, std::int32_t windowStart,
+                  std::uint8_t filler);
 
 /// One status line for a bank, "Bank 03 at $8000: 6120 of 8192 bytes listed as code."
 std::string bankStatusLine(const WholeRomAnalysis &rom, const BankAnalysis &bank);

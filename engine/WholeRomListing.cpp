@@ -211,8 +211,8 @@ int GoClickDisassembleAllBanks(Workspace &ws, Engine &eng) {
     for (const BankAnalysis &b : rom.banks) {
         view->options = opt;
         if (b.bank > 0) out += "\r\n";
-        out += opt.commCoreSymb + " Bank " + retHexLong(b.bank, rom.layout.bankDigits()) +
-               " at $" + retHexLong(b.start(), 4) + "\r\n";
+        out += opt.commCoreSymb + " Bank " + retHexLong(b.bank, rom.layout.bankDigits()) + " at $" +
+               retHexLong(b.start(), 4) + "\r\n";
         names.setBank(b.bank);
         viewNames(rom, given, b.bank, eng.outside);
         listBank(*view, eng, rom, b);

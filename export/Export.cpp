@@ -165,8 +165,7 @@ int startJob(Workspace &ws, Engine &eng, const ExportRequest &req, Tools &tools)
     ws.updateStatus("Process Started: Checking directories and files");
     tools.dirWasThere = dirExists(req.outDir);
     // The source folder itself is made when missing; the folder it goes into must exist.
-    if (checkJobPaths(ws, tools.dirWasThere || dirExists(parentDir(req.outDir, ws.pathStyle))) ==
-        1)
+    if (checkJobPaths(ws, tools.dirWasThere || dirExists(parentDir(req.outDir, ws.pathStyle))) == 1)
         return 1;
     if (req.verify) {
         const std::string missing = missingTools(tools.ca65, tools.ld65);

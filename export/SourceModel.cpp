@@ -151,8 +151,8 @@ bool buildBankedModel(const Engine &eng, const WholeRomAnalysis &a, bool labelsO
     std::int64_t prgEnd = l.prgFileOffset();
     for (const BankAnalysis &b : a.banks) {
         // The banks follow each other in the file; ld65 lays them out in the same order.
-        if (b.fileOffset != prgEnd || b.fileOffset + static_cast<std::int64_t>(b.bytes.size()) >
-                                          fileSize)
+        if (b.fileOffset != prgEnd ||
+            b.fileOffset + static_cast<std::int64_t>(b.bytes.size()) > fileSize)
             return false;
         prgEnd += static_cast<std::int64_t>(b.bytes.size());
         m.parts.push_back({FilePart::Kind::Window, b.fileOffset,

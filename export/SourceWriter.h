@@ -12,10 +12,10 @@
 namespace orvane {
 
 struct SourceTexts {
-    std::string source;             // <name>.s
-    std::string config;             // <name>.cfg
-    std::string makefile;           // Makefile
-    std::string chr;                // <name>.chr, empty when the game has no CHR ROM
+    std::string source;   // <name>.s
+    std::string config;   // <name>.cfg
+    std::string makefile; // Makefile
+    std::string chr;      // <name>.chr, empty when the game has no CHR ROM
     /// The banks' sources of a whole-ROM export: file name and text, in file order.
     std::vector<std::pair<std::string, std::string>> modules;
     long long instructionBytes = 0; // bytes written as instructions

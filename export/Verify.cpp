@@ -114,14 +114,16 @@ BuildCheck buildAndCompare(const std::string &dir, const std::string &name,
     for (const std::string &m : modules) {
         const std::string obj = scratch + m + ".o";
         link.push_back(obj);
-        if (const int st = runTool({ca65, "--bin-include-dir", dir, "-o", obj, dir + m + ".s"}, caLog);
+        if (const int st =
+                runTool({ca65, "--bin-include-dir", dir, "-o", obj, dir + m + ".s"}, caLog);
             !succeeded(st)) {
             r.message = failure("ca65", st, caLog);
             break;
         }
     }
     if (r.message.empty()) {
-        if (const int lt = runTool(link, ldLog); !succeeded(lt)) r.message = failure("ld65", lt, ldLog);
+        if (const int lt = runTool(link, ldLog); !succeeded(lt))
+            r.message = failure("ld65", lt, ldLog);
     }
     if (r.message.empty()) {
         std::vector<std::uint8_t> built;

@@ -29,7 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint8_t shape = in.byte();
     const int mapper = kMappers[shape & 7];
     const int pages = 1 + (in.byte() & 15);
-    std::vector<std::uint8_t> file = {'N', 'E', 'S', 0x1A, static_cast<std::uint8_t>(pages), 0,
+    std::vector<std::uint8_t> file = {'N',
+                                      'E',
+                                      'S',
+                                      0x1A,
+                                      static_cast<std::uint8_t>(pages),
+                                      0,
                                       static_cast<std::uint8_t>((mapper & 15) << 4 | (shape & 2)),
                                       static_cast<std::uint8_t>(mapper & 0xF0)};
     file.resize(16, 0);
@@ -56,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Workspace ws;
     ws.pathStyle = PathStyle::Posix;
     if (shape & 0x80) ws.options.labelPrefix = "L";
-    const std::string path = fuzz::writeScratch((shape & 0x40) ? "game.nes.1.nl" : "game.mlb",
-                                                in.rest(), in.restSize());
+    const std::string path =
+        fuzz::writeScratch((shape & 0x40) ? "game.nes.1.nl" : "game.mlb", in.rest(), in.restSize());
     BankedNames names;
     names.other[1] = "stale";
     if (readBankedNames(ws, rom, {path}, names) == 1) {

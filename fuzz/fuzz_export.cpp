@@ -24,8 +24,12 @@ namespace {
 
 constexpr int kMappers[] = {0, 0, 2, 3, 1, 4, 7, 66};
 
-bool symbolStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool symbolChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool symbolStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool symbolChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 // The symbols the text from `at` on refers to: not numbers, strings, directives and their
 // functions (.lobyte), nor the index registers and accumulator of an operand.
@@ -99,7 +103,12 @@ std::vector<std::uint8_t> makeGame(orvane::fuzz::Reader &in, std::uint8_t shape)
     const int mapper = kMappers[(shape >> 3) & 7];
     const int pages = mapper == 0 ? 1 + (in.byte() & 1) : 1 + (in.byte() & 7);
     const std::uint8_t chr = in.byte() & 1;
-    std::uint8_t h[16] = {'N', 'E', 'S', 0x1A, static_cast<std::uint8_t>(pages), chr,
+    std::uint8_t h[16] = {'N',
+                          'E',
+                          'S',
+                          0x1A,
+                          static_cast<std::uint8_t>(pages),
+                          chr,
                           static_cast<std::uint8_t>((mapper & 15) << 4 | (in.byte() & 5)),
                           static_cast<std::uint8_t>(mapper & 0xF0)};
     const std::size_t trainer = (h[6] & 4) ? 512 : 0;
@@ -113,7 +122,8 @@ std::vector<std::uint8_t> makeGame(orvane::fuzz::Reader &in, std::uint8_t shape)
     const std::size_t n = std::min<std::size_t>(in.restSize(), 16384 - 6);
     for (std::size_t i = 0; n > 0 && i < prg; ++i)
         if (i % 16384 < n) file[16 + trainer + i] = in.rest()[i % 16384];
-    if (shape & 0x40) file.resize(file.size() - std::min<std::size_t>(file.size(), 4096u * (shape & 7)));
+    if (shape & 0x40)
+        file.resize(file.size() - std::min<std::size_t>(file.size(), 4096u * (shape & 7)));
     if (shape & 0x80) file.insert(file.end(), in.byte() & 31, 0xEA); // bytes past the last page
     return file;
 }

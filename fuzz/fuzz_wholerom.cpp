@@ -41,8 +41,8 @@ void checkAnalysis(const orvane::WholeRomAnalysis &rom) {
             check(b.holds(e));
         for (std::int32_t a : {0x8000, 0xA000, 0xC000, 0xE000, 0xFFFF}) {
             const std::int32_t t = rom.targetBank(b.bank, a);
-            check(t == -1 || (t >= 0 && t < l.bankCount() &&
-                              rom.banks[static_cast<std::size_t>(t)].holds(a)));
+            check(t == -1 ||
+                  (t >= 0 && t < l.bankCount() && rom.banks[static_cast<std::size_t>(t)].holds(a)));
         }
     }
 }
@@ -74,7 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } else {
         const int mapper = kMappers[shape % (sizeof kMappers / sizeof kMappers[0])];
         const int pages = 1 + (in.byte() % 32);
-        std::uint8_t h[16] = {'N', 'E', 'S', 0x1A, static_cast<std::uint8_t>(pages), 0,
+        std::uint8_t h[16] = {'N',
+                              'E',
+                              'S',
+                              0x1A,
+                              static_cast<std::uint8_t>(pages),
+                              0,
                               static_cast<std::uint8_t>((mapper & 15) << 4 | (in.byte() & 4)),
                               static_cast<std::uint8_t>(mapper & 0xF0)};
         if (in.flag()) { // NES 2.0: the PRG size in 8 KB steps would need byte 9; keep byte 4

@@ -9,6 +9,8 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
+echo "=== layout"
+"$root/scripts/check-format.sh" || status=1
 for kind in plain sanitize; do
   dir="$root/build-test-$kind"
   san=OFF; [ "$kind" = sanitize ] && san=ON

@@ -103,7 +103,8 @@ TEST(CliAllBanksCorpus, EveryGameIsListed) {
     EXPECT_GE(games.size(), 26u);
     for (const std::string &g : games) {
         TempDir out;
-        const orvane::test::CliRun r = runCli({"disassemble", roms + g, "--all-banks", "--out-dir", out.dir()});
+        const orvane::test::CliRun r =
+            runCli({"disassemble", roms + g, "--all-banks", "--out-dir", out.dir()});
         EXPECT_EQ(r.rc, 0) << g << "\n" << r.out << r.err;
         long long code = 0, total = 0;
         int banks = 0;
@@ -122,10 +123,12 @@ TEST(CliAllBanksCorpus, EveryGameIsListed) {
         }
         EXPECT_GT(banks, 0) << g;
         EXPECT_GT(code, 0) << g;
-        const std::string listing = orvane::test::readText(out.path(g.substr(0, g.size() - 4) + ".txt"));
+        const std::string listing =
+            orvane::test::readText(out.path(g.substr(0, g.size() - 4) + ".txt"));
         EXPECT_NE(listing.find("; Bank 00 at $"), std::string::npos) << g;
         std::printf("%-32s %3d banks, %7lld of %7lld bytes listed as code (%.1f%%)\n", g.c_str(),
-                    banks, code, total, total ? 100.0 * static_cast<double>(code) / static_cast<double>(total) : 0.0);
+                    banks, code, total,
+                    total ? 100.0 * static_cast<double>(code) / static_cast<double>(total) : 0.0);
     }
 }
 
@@ -134,7 +137,7 @@ TEST(CliAllBanks, ACodeDataLogListsWhatItSawInEachBank) {
     // UxROM, 4 banks: bank 1 holds a routine nothing calls; the fixed bank calls $C006.
     RomBuilder b(4, 0);
     b.mapper(2).fillPrg(0xFF);
-    b.prg(0x4000, {0xA9, 0x01, 0x60});                            // bank 1: LDA #1 / RTS
+    b.prg(0x4000, {0xA9, 0x01, 0x60});                                    // bank 1: LDA #1 / RTS
     b.at(0xC000, {0x20, 0x06, 0xC0, 0x4C, 0x03, 0xC0, 0xA9, 0x02, 0x60}); // JSR $C006 / JMP *
     b.vectors(0xC000, 0xC000, 0xC000);
     const std::string game = b.write(tmp.path("g.nes"));
@@ -148,7 +151,8 @@ TEST(CliAllBanks, ACodeDataLogListsWhatItSawInEachBank) {
 
     const auto lineAt = [](const std::string &text, const std::string &start) {
         const std::size_t p = text.find("\r\n" + start);
-        return p == std::string::npos ? std::string() : text.substr(p + 2, text.find("\r\n", p + 2) - p - 2);
+        return p == std::string::npos ? std::string()
+                                      : text.substr(p + 2, text.find("\r\n", p + 2) - p - 2);
     };
     const std::vector<std::string> base = {"disassemble", game, "--out-dir", tmp.dir(),
                                            "--all-banks"};
@@ -244,11 +248,11 @@ TEST(CliAllBanks, LabelFilesOutOfAndIntoTheBankedListing) {
     ASSERT_EQ(::mkdir(tmp.path("again").c_str(), 0755), 0);
     for (const char *f : {"g.mlb", "g.nes.1.nl"}) {
         SCOPED_TRACE(f);
-        std::vector<std::string> args = {"disassemble", game,     "--all-banks", "--out-dir",
+        std::vector<std::string> args = {"disassemble",     game,       "--all-banks", "--out-dir",
                                          tmp.path("again"), "--labels", tmp.path(f)};
         if (std::string(f) != "g.mlb")
-            args.insert(args.end(), {"--labels", tmp.path("g.nes.3.nl"), "--labels",
-                                     tmp.path("g.nes.ram.nl")});
+            args.insert(args.end(),
+                        {"--labels", tmp.path("g.nes.3.nl"), "--labels", tmp.path("g.nes.ram.nl")});
         const CliRun again = runCli(args);
         ASSERT_EQ(again.rc, 0) << again.out;
         EXPECT_NE(again.out.find("Labels: 5 names placed from "), std::string::npos) << again.out;
@@ -274,8 +278,9 @@ TEST(CliAllBanks, LabelFilesOutOfAndIntoTheBankedListing) {
     // The export takes the same names, each module defining those it uses; a register's name
     // elsewhere is renamed.
     ASSERT_TRUE(orvane::writeNewFile(tmp.path("reg.mlb"), "R:0010:PPUCTRL\n"));
-    std::vector<std::string> exportArgs = {"export",   game, "--all-banks", "--labels",
-                                           tmp.path("own.mlb"), "--labels", tmp.path("reg.mlb")};
+    std::vector<std::string> exportArgs = {
+        "export",           game, "--all-banks", "--labels", tmp.path("own.mlb"), "--labels",
+        tmp.path("reg.mlb")};
     if (!orvane::findTool("ca65").empty() && !orvane::findTool("ld65").empty())
         exportArgs.push_back("--verify");
     const CliRun ex = runCli(exportArgs);

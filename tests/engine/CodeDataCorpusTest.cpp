@@ -5,7 +5,6 @@
 #include "tests/engine/EngineRig.h"
 #include "tests/support/ReachWalk.h"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

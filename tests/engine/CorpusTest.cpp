@@ -1,7 +1,6 @@
 // Every shared test game either disassembles or is refused with the loader's own message.
 #include "tests/engine/EngineRig.h"
 
-
 #include <algorithm>
 
 using namespace orvane;

@@ -1,7 +1,7 @@
 // The yardstick walk that measures the analysis: its opcode sizes agree with the decoder's
 // table, and it follows exactly the routes a 6502 can take.
-#include "engine/OpcodeTable.h"
 #include "tests/support/ReachWalk.h"
+#include "engine/OpcodeTable.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -13,9 +13,7 @@ using namespace orvane::test;
 TEST(ReachWalk, SizesAgreeWithTheDecodersTable) {
     // Two tables written apart: a slip in either shows here.
     for (int o = 0; o < 256; ++o)
-        EXPECT_EQ(documentedSize(static_cast<std::uint8_t>(o)),
-                  sizeOfMode(kOpcodes[o].mode))
-            << o;
+        EXPECT_EQ(documentedSize(static_cast<std::uint8_t>(o)), sizeOfMode(kOpcodes[o].mode)) << o;
 }
 
 TEST(ReachWalk, FollowsCallsBranchesAndJumpsAndStopsWhereTheRouteEnds) {
@@ -36,7 +34,8 @@ TEST(ReachWalk, FollowsCallsBranchesAndJumpsAndStopsWhereTheRouteEnds) {
     ASSERT_TRUE(readCpuWindow(path, w));
     const std::vector<std::uint8_t> r = reachWalk(w);
     auto roles = [&](std::int32_t from, int n) {
-        return std::vector<std::uint8_t>(r.begin() + (from - 0x8000), r.begin() + (from - 0x8000 + n));
+        return std::vector<std::uint8_t>(r.begin() + (from - 0x8000),
+                                         r.begin() + (from - 0x8000 + n));
     };
     EXPECT_EQ(roles(0x8000, 10), (std::vector<std::uint8_t>{4, 5, 5, 4, 5, 4, 5, 5, 4, 0}));
     EXPECT_EQ(roles(0x8010, 6), (std::vector<std::uint8_t>{4, 5, 4, 5, 5, 0}));

@@ -122,12 +122,14 @@ TEST(WholeRom, RefusesWhatItCannotReadAndAcceptsAnyMapper) {
     EngineRig rig;
     WholeRomAnalysis rom;
     // The header states more PRG than the file holds.
-    rig.ws.txtInPathAndFln = RomBuilder(4, 0).truncateTo(16 + 3 * 0x4000).write(rig.tmp.path("s.nes"));
+    rig.ws.txtInPathAndFln =
+        RomBuilder(4, 0).truncateTo(16 + 3 * 0x4000).write(rig.tmp.path("s.nes"));
     EXPECT_EQ(GoClickDisassembleAllBanks(rig.ws, rig.eng), 1);
     EXPECT_EQ(rig.status().back(), ".Nes file too small. No actions taken.");
     EXPECT_TRUE(readText(rig.listingPath()).empty());
     // Mapper 5 is not in the bank table: 16 KB banks, the last fixed at $C000.
-    rig.ws.txtInPathAndFln = RomBuilder(2, 0).mapper(5).vectors(0xC000, 0xC000, 0xC000).write(rig.tmp.path("m5.nes"));
+    rig.ws.txtInPathAndFln =
+        RomBuilder(2, 0).mapper(5).vectors(0xC000, 0xC000, 0xC000).write(rig.tmp.path("m5.nes"));
     ASSERT_EQ(GoClickDisassembleAllBanks(rig.ws, rig.eng), 0);
     const std::vector<std::string> st = rig.status();
     EXPECT_NE(std::find(st.begin(), st.end(),
@@ -174,11 +176,8 @@ double pct(long long part, long long whole) {
 TEST(WholeRomFixtures, GeneratedGamesListTheirCodeAndNotTheirData) {
     if (!haveCc65()) GTEST_SKIP() << "ca65/ld65 not installed";
     const BankedGamePlan plans[] = {
-        {4, 16, 11, "mmc3_128k"},
-        {4, 32, 12, "mmc3_256k"},
-        {1, 8, 13, "mmc1_128k"},
-        {1, 16, 14, "mmc1_256k"},
-        {2, 8, 15, "uxrom_128k"},
+        {4, 16, 11, "mmc3_128k"}, {4, 32, 12, "mmc3_256k"}, {1, 8, 13, "mmc1_128k"},
+        {1, 16, 14, "mmc1_256k"}, {2, 8, 15, "uxrom_128k"},
     };
     for (const BankedGamePlan &plan : plans) {
         SCOPED_TRACE(plan.name);
@@ -261,7 +260,8 @@ TEST(WholeRomFixtures, ACodeDataLogSplitsEveryBankAsItSays) {
                 const std::size_t at = static_cast<std::size_t>(
                     std::mismatch(split.begin(), split.end(), want.begin()).first - split.begin());
                 ADD_FAILURE() << "bank " << b << " differs at byte " << at << ": listed "
-                              << split.substr(at, 8) << ", logged " << want.substr(at, 8) << " (byte $" << std::hex << int(a.bytes[at]) << std::dec << ")";
+                              << split.substr(at, 8) << ", logged " << want.substr(at, 8)
+                              << " (byte $" << std::hex << int(a.bytes[at]) << std::dec << ")";
                 ++wrong;
             }
             EXPECT_EQ(a.start(), truth.window[static_cast<std::size_t>(b)]) << "bank " << b;
@@ -283,8 +283,9 @@ TEST(WholeRom, ALogThatDoesNotFitTheGameIsRefused) {
     std::ofstream(log, std::ios::binary) << std::string(100, '\1');
     r.rig.eng.factSources.cdlPath = log;
     EXPECT_EQ(r.analyse(game), 1);
-    EXPECT_EQ(r.rig.status().back(),
-              "Attempt failed: The code/data log has 100 bytes; this game needs 65536 (65536 PRG).");
+    EXPECT_EQ(
+        r.rig.status().back(),
+        "Attempt failed: The code/data log has 100 bytes; this game needs 65536 (65536 PRG).");
 }
 
 } // namespace

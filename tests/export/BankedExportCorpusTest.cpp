@@ -52,9 +52,9 @@ TEST(BankedExportCorpus, GamesTheListingRefusesTakeEveryBankUnasked) {
         EXPECT_NE(r.out.find("\nWhole ROM: the one-window listing refuses mapper "),
                   std::string::npos)
             << r.out;
-        EXPECT_NE(r.out.find("Verified: " + std::to_string(fileLength(dir + g)) +
-                             " bytes identical.\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.out.find("Verified: " + std::to_string(fileLength(dir + g)) + " bytes identical.\n"),
+            std::string::npos)
             << r.out;
     }
 }

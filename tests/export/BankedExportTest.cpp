@@ -53,7 +53,8 @@ WholeRomAnalysis allData(const std::vector<std::uint8_t> &file,
         k.bank = b;
         k.window = a.layout.homeWindow(b);
         if (static_cast<std::size_t>(b) < windows.size()) k.window.start = windows[b];
-        k.fileOffset = a.layout.prgFileOffset() + static_cast<std::int64_t>(b) * a.layout.bankSize();
+        k.fileOffset =
+            a.layout.prgFileOffset() + static_cast<std::int64_t>(b) * a.layout.bankSize();
         const auto from = a.file.begin() + k.fileOffset;
         k.bytes.assign(from, from + a.layout.bankSize());
         k.code.assign(k.bytes.size(), 1);
@@ -79,8 +80,8 @@ struct UxRomCase {
     WholeRomAnalysis a;
 
     UxRomCase() {
-        rom.prg(3 * 0x4000, {0x20, 0x00, 0x80, 0x20, 0x10, 0x80, 0x20, 0x00, 0x03, 0x4C, 0x09,
-                             0xC0})
+        rom.prg(3 * 0x4000,
+                {0x20, 0x00, 0x80, 0x20, 0x10, 0x80, 0x20, 0x00, 0x03, 0x4C, 0x09, 0xC0})
             .prg(0x4000, {0xA9, 0x01, 0x2C, 0xA9, 0x02, 0xD0, 0xFC, 0x20, 0x09, 0xC0, 0x60, 0x11,
                           0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xFF, 0x4C})
             .vectors(0xC009, 0xC000, 0xC009);
@@ -137,14 +138,15 @@ TEST(BankedExport, HandWorkedReferencesBetweenBanks) {
           "\t.byte $55,$66,$77,$88,$99,$AA,$FF,$4C\n\t.byte $00,"})
         EXPECT_NE(b1.find(s), std::string::npos) << "missing:\n" << s << "\nin:\n" << b1;
     EXPECT_EQ(b1.find(".addr"), std::string::npos) << "a switchable bank has no vectors";
-    EXPECT_NE(r.file("game_bank00.s").find("\t.byte $00,$00,$00,$00,$00,$00,$00,$00\n"
-                                           "\t.byte $00,$00,$00,$00,$00,$00,$00,$00\n\n"
-                                           "LBL_00_8010:\n"),
+    EXPECT_NE(r.file("game_bank00.s")
+                  .find("\t.byte $00,$00,$00,$00,$00,$00,$00,$00\n"
+                        "\t.byte $00,$00,$00,$00,$00,$00,$00,$00\n\n"
+                        "LBL_00_8010:\n"),
               std::string::npos);
     const std::string cfg = r.file("game.cfg");
-    for (const char *s : {"HEADER:  start = $0000, size = $0010,",
-                          "PRG00:   start = $8000, size = $4000,",
-                          "PRG03:   start = $C000, size = $4000,"})
+    for (const char *s :
+         {"HEADER:  start = $0000, size = $0010,", "PRG00:   start = $8000, size = $4000,",
+          "PRG03:   start = $C000, size = $4000,"})
         EXPECT_NE(cfg.find(s), std::string::npos) << s << "\nin:\n" << cfg;
     EXPECT_EQ(cfg.find("CHR"), std::string::npos);
     const std::string make = r.file("Makefile");
@@ -220,7 +222,8 @@ long long truthCodeBytes(const BankedGameTruth &t) {
 TEST(BankedExport, GeneratedGamesRebuildWithEveryInstructionOfTheirTruth) {
     if (!haveCc65() || !haveBuildTools()) GTEST_SKIP() << "cc65 not installed";
     const BankedGamePlan plans[] = {{4, 32, 21, "mmc3"}, {1, 16, 22, "mmc1"}};
-    std::printf("%-6s %8s %14s %14s %12s\n", "game", "bytes", "truth code", "exported", "cross-bank");
+    std::printf("%-6s %8s %14s %14s %12s\n", "game", "bytes", "truth code", "exported",
+                "cross-bank");
     for (const BankedGamePlan &plan : plans) {
         SCOPED_TRACE(plan.name);
         TempDir dir;

@@ -136,8 +136,7 @@ TEST(CliExport, UnwritableFolderGetsNoHalfWrittenFile) {
         if (guard.writable()) GTEST_SKIP() << "cannot make a folder unwritable here";
         const CliRun r = runCli({"export", game, "--out-dir", tmp.path("src")});
         EXPECT_EQ(r.rc, 1);
-        EXPECT_NE(r.out.find("Attempt failed: Cannot write " + c.name + ".s.\n"),
-                  std::string::npos)
+        EXPECT_NE(r.out.find("Attempt failed: Cannot write " + c.name + ".s.\n"), std::string::npos)
             << r.out;
         EXPECT_TRUE(filesIn(tmp.path("src")).empty());
     }

@@ -17,7 +17,9 @@ struct CpuWindow {
     std::vector<std::uint8_t> bytes; // 32768 bytes, $8000 upward
     int prgPages = 0;
     int mapper = 0;
-    std::uint8_t at(std::int32_t addr) const { return bytes[static_cast<std::size_t>(addr - 0x8000)]; }
+    std::uint8_t at(std::int32_t addr) const {
+        return bytes[static_cast<std::size_t>(addr - 0x8000)];
+    }
     std::int32_t vector(std::int32_t addr) const { return at(addr) | (at(addr + 1) << 8); }
 };
 

@@ -29,7 +29,8 @@ std::set<std::string> filesIn(const std::string &dir);
 /// The shared test ROMs folder, or "" when it is not there.
 std::string romsDir();
 
-/// File names of the games (.nes) in the shared test ROMs folder, sorted; none when it is not there.
+/// File names of the games (.nes) in the shared test ROMs folder, sorted; none when it is not
+/// there.
 std::vector<std::string> corpusGames();
 
 } // namespace orvane::test

@@ -1,7 +1,7 @@
 #include "ui/OptionsWindow.h"
 
-#include "ui/MainWindow.h"
 #include "tests/ui/FindControl.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QButtonGroup>
