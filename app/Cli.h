@@ -2,6 +2,7 @@
 // (0 completed, 1 refused or stopped, 2 usage error).
 #pragma once
 
+#include "core/FileIo.h"
 #include "core/Workspace.h"
 #include "export/Facts.h"
 
@@ -37,7 +38,17 @@ struct Job {
     /// Why the job stopped with exit status 1 when no status line says so; standard error
     /// gets it.
     std::string refusal;
+    /// What the job returns besides its exit status: every file it wrote, in order.
+    std::vector<std::string> written;
 };
+
+/// Runs `work` (which returns an exit status) and keeps every file it writes in job.written.
+template <class Work> int recordingWrites(Job &job, Work &&work) {
+    WriteRecord record;
+    const int rc = work();
+    job.written = record.files();
+    return rc;
+}
 
 /// A result of the job (peek's view): a status line like any other, and printed as well when
 /// -q drops the status lines, since it is what the command was run for.
@@ -82,6 +93,7 @@ std::string errorWithPath(const std::string &line, const Workspace &ws,
 /// Prints "Error: <msg>" on standard error and returns 2.
 int usageError(const std::string &msg);
 
+// The jobs: each returns its exit status and leaves the files it wrote in job.written.
 int cmdDisassemble(Job &job);
 int cmdExtract(Job &job);
 int cmdInsert(Job &job);
@@ -89,8 +101,10 @@ int cmdAnalyse(Job &job);
 int cmdClean(Job &job);
 int cmdPeek(Job &job);
 int cmdPoke(Job &job);
+/// The export alone leaves job.written empty: the caller compares its folder before and after.
 int cmdExport(Job &job);
 int cmdLabels(Job &job);
+int cmdSettings(Job &job);
 
 /// Parses argv and runs the subcommand; the whole program apart from main().
 int run(int argc, char **argv);

@@ -5,7 +5,6 @@
 #include "core/Paths.h"
 #include "core/SettingsTable.h"
 #include "export/Export.h"
-#include "graphics/Graphics.h"
 
 #include <CLI/CLI.hpp>
 
@@ -15,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,45 +75,6 @@ int prepare(Job &job, const std::string &outDir, const std::vector<std::string> 
     return 0;
 }
 
-const char *const kCommands[] = {"disassemble", "export", "labels", "extract", "insert",
-                                 "analyse",     "clean",  "peek",   "poke",    "settings"};
-
-std::size_t editDistance(const std::string &a, const std::string &b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diag = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] != b[j - 1])});
-            diag = up;
-        }
-    }
-    return row[b.size()];
-}
-
-// A first word that names no command: the nearest command by spelling, or by its start.
-int unknownCommand(const std::string &typed) {
-    std::string best;
-    std::size_t bestDistance = 0;
-    for (const char *c : kCommands) {
-        const std::string name(c);
-        const std::size_t d = name.rfind(typed, 0) == 0 ? 0 : editDistance(typed, name);
-        if (best.empty() || d < bestDistance) {
-            best = name;
-            bestDistance = d;
-        }
-    }
-    if (bestDistance <= best.size() / 2)
-        return usageError("unknown command '" + typed + "'; did you mean '" + best + "'?");
-    std::string all;
-    for (const char *c : kCommands)
-        all += std::string(all.empty() ? "" : ", ") + c;
-    return usageError("unknown command '" + typed + "'; the commands are " + all);
-}
-
 // What a file looked like, to tell afterwards whether the job wrote it.
 struct FileStamp {
     bool exists = false;
@@ -135,12 +96,83 @@ FileStamp stampOf(const std::string &path) {
     return f;
 }
 
-int cmdSettings() {
-    std::printf("%-26s %-8s %-44s %s\n", "NAME", "DEFAULT", "ALLOWED", "CONTROL");
-    for (const SettingInfo &i : settingsInfo())
-        std::printf("%-26s %-8s %-44s %s\n", i.name.c_str(), i.defaultValue.c_str(),
-                    i.allowed.c_str(), i.control.c_str());
-    return 0;
+// The export, naming the files it may write that changed while it ran: its own list of the
+// files it wrote is not there yet.
+int exportNamingChanges(Job &job) {
+    const std::string &dir = job.exportDir, &name = job.ws.options.asmFileName;
+    std::vector<std::string> outputs;
+    for (const char *ext : {".s", ".cfg", ".chr"})
+        outputs.push_back(dir + name + ext);
+    outputs.push_back(dir + "Makefile");
+    for (const std::string &f : bankSourceNames(job.game, name))
+        outputs.push_back(dir + f);
+    std::sort(outputs.begin(), outputs.end());
+    outputs.erase(std::unique(outputs.begin(), outputs.end()), outputs.end());
+    std::vector<FileStamp> before;
+    for (const std::string &o : outputs)
+        before.push_back(stampOf(o));
+    const int rc = cmdExport(job);
+    job.written.clear();
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (stampOf(outputs[i]) != before[i]) job.written.push_back(outputs[i]);
+    return rc;
+}
+
+struct Command {
+    const char *name;
+    const char *help;
+    int (*handler)(Job &); // the exit status; the files written are left in job.written
+    bool takesGame;        // GAME is read and checked before the handler runs
+};
+
+// The commands in the order the help lists them.
+const Command kCommands[] = {
+    {"disassemble", "write the assembly listing of the game", cmdDisassemble, true},
+    {"export", "write the game as ca65 source that rebuilds it exactly", exportNamingChanges, true},
+    {"labels", "write the listing's label names for debuggers", cmdLabels, true},
+    {"extract", "write the CHR pages as 16-colour bitmaps", cmdExtract, true},
+    {"insert", "put a bitmap or PNG into a CHR page of the game", cmdInsert, true},
+    {"analyse", "print the header analysis", cmdAnalyse, true},
+    {"clean", "clean junk out of the iNES header", cmdClean, true},
+    {"peek", "show the byte editor's view from ADDRESS", cmdPeek, true},
+    {"poke", "write bytes from ADDRESS and save the game", cmdPoke, true},
+    {"settings", "list every setting: name, default, allowed values, control", cmdSettings, false},
+};
+
+std::size_t editDistance(const std::string &a, const std::string &b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diag = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] != b[j - 1])});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// A first word that names no command: the nearest command by spelling, or by its start.
+int unknownCommand(const std::string &typed) {
+    std::string best;
+    std::size_t bestDistance = 0;
+    for (const Command &c : kCommands) {
+        const std::string name(c.name);
+        const std::size_t d = name.rfind(typed, 0) == 0 ? 0 : editDistance(typed, name);
+        if (best.empty() || d < bestDistance) {
+            best = name;
+            bestDistance = d;
+        }
+    }
+    if (bestDistance <= best.size() / 2)
+        return usageError("unknown command '" + typed + "'; did you mean '" + best + "'?");
+    std::string all;
+    for (const Command &c : kCommands)
+        all += std::string(all.empty() ? "" : ", ") + c.name;
+    return usageError("unknown command '" + typed + "'; the commands are " + all);
 }
 
 // The exit status once everything printed has reached standard output: 1 when it could not
@@ -163,6 +195,14 @@ std::string footer(const std::string &writes, const std::string &example) {
 
 } // namespace
 
+int cmdSettings(Job &) {
+    std::printf("%-26s %-8s %-44s %s\n", "NAME", "DEFAULT", "ALLOWED", "CONTROL");
+    for (const SettingInfo &i : settingsInfo())
+        std::printf("%-26s %-8s %-44s %s\n", i.name.c_str(), i.defaultValue.c_str(),
+                    i.allowed.c_str(), i.control.c_str());
+    return 0;
+}
+
 int run(int argc, char **argv) {
     CLI::App app{"NES Orvane: disassemble NES games, extract and insert CHR graphics, "
                  "analyse and clean iNES headers, peek and poke program bytes."};
@@ -180,11 +220,19 @@ int run(int argc, char **argv) {
         if (argv[i][0] == '-') continue;
         const std::string first = argv[i];
         bool known = false;
-        for (const char *c : kCommands)
-            known = known || first == c;
+        for (const Command &c : kCommands)
+            known = known || first == c.name;
         if (!known) return unknownCommand(first);
         break;
     }
+
+    std::map<std::string, CLI::App *> sub;
+    for (const Command &c : kCommands)
+        sub[c.name] = app.add_subcommand(c.name, c.help);
+    CLI::App *dis = sub["disassemble"], *exp = sub["export"], *lab = sub["labels"],
+             *ext = sub["extract"], *ins = sub["insert"], *ana = sub["analyse"],
+             *cln = sub["clean"], *peek = sub["peek"], *poke = sub["poke"],
+             *settings = sub["settings"];
 
     Job job;
     std::string outDir;
@@ -206,7 +254,6 @@ int run(int argc, char **argv) {
                           "label names from an .nl, .mlb or ld65 .dbg file (repeatable)")
                 ->allow_extra_args(false);
     };
-    CLI::App *dis = app.add_subcommand("disassemble", "write the assembly listing of the game");
     addCommon(dis, true);
     addFacts(dis, true);
     bool allBanks = false;
@@ -216,20 +263,16 @@ int run(int argc, char **argv) {
                        "--set asmFileName, asmFileExt).",
                        "nes-orvane-cli disassemble ~/roms/game.nes --out-dir /tmp/out "
                        "--set UseLabels=0"));
-    CLI::App *exp =
-        app.add_subcommand("export", "write the game as ca65 source that rebuilds it exactly");
     addCommon(exp, true);
     addFacts(exp, true);
     exp->add_flag("--verify", job.verify, "build the source with ca65 and ld65 and compare");
-    bool exportAllBanks = false;
-    exp->add_flag("--all-banks", exportAllBanks,
+    exp->add_flag("--all-banks", allBanks,
                   "one source per PRG bank, each at its mapper's window (automatic for a game "
                   "the one-window listing refuses)");
     exp->footer(footer("DIR/NAME.s, DIR/NAME.cfg, DIR/NAME.chr (with CHR ROM) and DIR/Makefile; "
                        "a whole-ROM export adds DIR/NAME_bankNN.s for each PRG bank. "
                        "DIR defaults to the game's folder/NAME_src/.",
                        "nes-orvane-cli export ~/roms/game.nes --verify"));
-    CLI::App *lab = app.add_subcommand("labels", "write the listing's label names for debuggers");
     addCommon(lab, true);
     addFacts(lab, true);
     lab->add_option("--format", job.labelFormat,
@@ -240,7 +283,6 @@ int run(int argc, char **argv) {
     lab->footer(footer("FCEUX name lists DIR/GAME.nes.<bank>.nl and DIR/GAME.nes.ram.nl, or "
                        "DIR/NAME.mlb with --format mlb.",
                        "nes-orvane-cli labels ~/roms/game.nes --cdl ~/roms/game.cdl"));
-    CLI::App *ext = app.add_subcommand("extract", "write the CHR pages as 16-colour bitmaps");
     addCommon(ext, true);
     ext->add_option("--pages", job.pages, "Max Pages: 0 = All, N = the first N pages")
         ->check(CLI::Range(0, 15));
@@ -250,7 +292,6 @@ int run(int argc, char **argv) {
     ext->footer(footer("one image per CHR page, DIR/NAME_00.bmp, DIR/NAME_01.bmp, ... "
                        "(.png with --format png)",
                        "nes-orvane-cli extract ~/roms/game.nes --pages 1 --out-dir /tmp/gfx"));
-    CLI::App *ins = app.add_subcommand("insert", "put a bitmap or PNG into a CHR page of the game");
     addCommon(ins, false);
     ins->add_option("IMAGE", job.bitmap, "a 16-colour bitmap or a PNG of one page")->required();
     ins->add_option("--page", job.page, "the CHR page written (default: the first)")
@@ -260,12 +301,10 @@ int run(int argc, char **argv) {
         ->allow_extra_args(false);
     ins->footer(footer("the game file itself: its first CHR page (or page N), in place.",
                        "nes-orvane-cli insert ~/roms/game.nes /tmp/gfx/game_00.bmp"));
-    CLI::App *ana = app.add_subcommand("analyse", "print the header analysis");
     addCommon(ana, false);
     ana->footer(footer("nothing; prints Mapper, PRG Size, CHR Size, Needs Cleaning, NMI, Reset "
                        "and BRK/IRQ, one a line.",
                        "nes-orvane-cli analyse ~/roms/game.nes"));
-    CLI::App *cln = app.add_subcommand("clean", "clean junk out of the iNES header");
     addCommon(cln, false);
     CLI::Option *strip =
         cln->add_flag("--strip-byte7", job.stripByte7, "clear the low bits of byte 7");
@@ -274,20 +313,16 @@ int run(int argc, char **argv) {
     cln->footer(footer("the game file itself: header bytes 6-15, in place. Without a choice, a "
                        "header that would need one is left alone (exit 1).",
                        "nes-orvane-cli clean ~/roms/game.nes --strip-byte7"));
-    CLI::App *peek = app.add_subcommand("peek", "show the byte editor's view from ADDRESS");
     addCommon(peek, false);
     CLI::Option *peekAddress =
         peek->add_option("ADDRESS", job.address, "CPU address in hex (default: the Reset vector)");
     peek->footer(footer("nothing; prints twelve 'ADDR: BB' lines and the instruction.",
                         "nes-orvane-cli peek ~/roms/game.nes C000"));
-    CLI::App *poke = app.add_subcommand("poke", "write bytes from ADDRESS and save the game");
     addCommon(poke, false);
     poke->add_option("ADDRESS", job.address, "CPU address in hex")->required();
     poke->add_option("HEXBYTE", job.bytes, "bytes in hex")->required();
     poke->footer(footer("the game file itself: the program bytes from ADDRESS, in place.",
                         "nes-orvane-cli poke ~/roms/game.nes 8000 EA EA"));
-    CLI::App *settings = app.add_subcommand(
-        "settings", "list every setting: name, default, allowed values, control");
     settings->footer(footer("nothing; prints one line per setting.", "nes-orvane-cli settings"));
 
     try {
@@ -305,7 +340,11 @@ int run(int argc, char **argv) {
     job.mapperGiven = mapper->count() > 0;
     job.addressGiven = peekAddress->count() > 0 || poke->parsed();
     job.quiet = quiet;
-    if (settings->parsed()) return finishOutput(cmdSettings());
+    const Command *command = nullptr;
+    for (const Command &c : kCommands)
+        if (sub[c.name]->parsed()) command = &c;
+    if (!command) return usageError("a command is required");
+    if (!command->takesGame) return finishOutput(command->handler(job));
     if (int rc = prepare(job, outDir, sets); rc != 0) return rc;
     if (!job.cdl.empty()) job.cdl = absolutePath(job.cdl);
     for (std::string &f : job.labelFiles)
@@ -314,42 +353,6 @@ int run(int argc, char **argv) {
     job.exportDir = outDir.empty()
                         ? defaultExportDir(job.game, job.ws.options.asmFileName, job.ws.pathStyle)
                         : job.ws.options.outPathText;
-
-    // Files the job may write, and how they looked before.
-    std::vector<std::string> outputs;
-    if (dis->parsed())
-        outputs.push_back(job.ws.options.outPathText + job.ws.options.asmFileName +
-                          addExt(job.ws.options.asmFileExt));
-    if (ext->parsed())
-        for (int page = -1; page < 4096; ++page) // as many CHR pages as an NES 2.0 header states
-            outputs.push_back(imageFileName(
-                job.ws.options, page, job.format == "png" ? ImageFormat::Png : ImageFormat::Bmp));
-    if (exp->parsed())
-        for (const char *ext : {".s", ".cfg", ".chr"})
-            outputs.push_back(job.exportDir + job.ws.options.asmFileName + ext);
-    if (exp->parsed()) outputs.push_back(job.exportDir + "Makefile");
-    if (lab->parsed()) {
-        const std::string &dir = job.ws.options.outPathText;
-        if (job.labelFormat == "mlb") {
-            outputs.push_back(dir + job.ws.options.asmFileName + ".mlb");
-        } else {
-            const std::string gameFile = job.game.substr(job.game.find_last_of('/') + 1);
-            outputs.push_back(dir + gameFile + ".ram.nl");
-            for (int bank = 0; bank < 256; ++bank)
-                outputs.push_back(dir + gameFile + "." + retHexLong(bank, 1) + ".nl");
-        }
-    }
-    if (exp->parsed()) {
-        if (exportAllBanks) job.ws.options.AllBanks = 1;
-        for (const std::string &f : bankSourceNames(job.game, job.ws.options.asmFileName))
-            outputs.push_back(job.exportDir + f);
-    }
-    if (ins->parsed() || cln->parsed() || poke->parsed()) outputs.push_back(job.game);
-    std::sort(outputs.begin(), outputs.end());
-    outputs.erase(std::unique(outputs.begin(), outputs.end()), outputs.end());
-    std::vector<FileStamp> before;
-    for (const std::string &o : outputs)
-        before.push_back(stampOf(o));
 
     std::vector<std::uint8_t> signature;
     if (fileLength(job.game) >= 16 && readBytes(job.game, 0, 4, signature) &&
@@ -360,31 +363,13 @@ int run(int argc, char **argv) {
     // -q drops the progress lines; results (analyse, peek, settings) and errors stay.
     StatusPrinter printer(job.ws, quiet ? nullptr : stdout);
     printer.setFactPaths({job.cdl, job.labelFiles, exp->parsed() ? job.exportDir : ""});
-    int rc = 2;
-    if (dis->parsed())
-        rc = cmdDisassemble(job);
-    else if (exp->parsed())
-        rc = cmdExport(job);
-    else if (lab->parsed())
-        rc = cmdLabels(job);
-    else if (ext->parsed())
-        rc = cmdExtract(job);
-    else if (ins->parsed())
-        rc = cmdInsert(job);
-    else if (ana->parsed())
-        rc = cmdAnalyse(job);
-    else if (cln->parsed())
-        rc = cmdClean(job);
-    else if (peek->parsed())
-        rc = cmdPeek(job);
-    else if (poke->parsed())
-        rc = cmdPoke(job);
+    const int rc = command->handler(job);
     printer.flush();
     // A script reads the exit status alone: a refusal always leaves a line on standard error.
     if (rc == 1) printer.reportStop(job.refusal);
-    for (std::size_t i = 0; i < outputs.size() && !quiet; ++i)
-        if (stampOf(outputs[i]) != before[i])
-            std::fprintf(stderr, "Wrote %s\n", outputs[i].c_str());
+    if (!quiet)
+        for (const std::string &f : job.written)
+            std::fprintf(stderr, "Wrote %s\n", f.c_str());
     return finishOutput(rc);
 }
 

@@ -25,9 +25,8 @@ int listAt(ByteEditor &ed, const Workspace &ws, const std::string &address) {
     ed.showFrom(pos);
     return 0;
 }
-} // namespace
 
-int cmdAnalyse(Job &job) {
+int analyseJob(Job &job) {
     Workspace &ws = job.ws;
     AnalysisView v;
     if (analyse(ws, v) == 1) return 1;
@@ -49,7 +48,7 @@ int cmdAnalyse(Job &job) {
     return 0;
 }
 
-int cmdClean(Job &job) {
+int cleanJob(Job &job) {
     Workspace &ws = job.ws;
     CleanChoice choice; // no choice: the dialog's question is printed instead
     if (job.stripByte7) {
@@ -72,7 +71,7 @@ int cmdClean(Job &job) {
     return 1;
 }
 
-int cmdPeek(Job &job) {
+int peekJob(Job &job) {
     Workspace &ws = job.ws;
     Engine eng;
     ByteEditor ed(ws, eng);
@@ -87,7 +86,7 @@ int cmdPeek(Job &job) {
     return 0;
 }
 
-int cmdPoke(Job &job) {
+int pokeJob(Job &job) {
     Workspace &ws = job.ws;
     std::vector<std::uint8_t> values;
     for (const std::string &b : job.bytes) {
@@ -107,6 +106,24 @@ int cmdPoke(Job &job) {
     const int rc = ed.save();
     ed.close();
     return rc;
+}
+
+} // namespace
+
+int cmdAnalyse(Job &job) {
+    return recordingWrites(job, [&] { return analyseJob(job); });
+}
+
+int cmdClean(Job &job) {
+    return recordingWrites(job, [&] { return cleanJob(job); });
+}
+
+int cmdPeek(Job &job) {
+    return recordingWrites(job, [&] { return peekJob(job); });
+}
+
+int cmdPoke(Job &job) {
+    return recordingWrites(job, [&] { return pokeJob(job); });
 }
 
 } // namespace orvane::cli

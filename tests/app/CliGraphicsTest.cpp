@@ -141,3 +141,20 @@ TEST(CliGraphics, EveryPageWrittenIsNamed) {
         EXPECT_EQ(named, expected);
     }
 }
+
+TEST(CliGraphics, WroteLinesFollowTheJobsOwnWrites) {
+    // Named as the job wrote them, page by page (g_010.bmp after g_09.bmp, not after g_01.bmp),
+    // and only what it wrote: with a page limit the older images beside it are not named.
+    TempDir tmp;
+    const std::string game = RomBuilder(1, 12).write(tmp.path("g.nes"));
+    CliRun r = runCli({"extract", game});
+    ASSERT_EQ(r.rc, 0) << r.out;
+    std::string wrote;
+    for (int page = 0; page < 12; ++page)
+        wrote += "Wrote " + tmp.path("g_0" + std::to_string(page) + ".bmp") + "\n";
+    EXPECT_EQ(r.err, wrote);
+
+    r = runCli({"extract", game, "--pages", "2"});
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_EQ(r.err, "Wrote " + tmp.path("g_00.bmp") + "\nWrote " + tmp.path("g_01.bmp") + "\n");
+}
