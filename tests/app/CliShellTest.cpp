@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -294,4 +295,26 @@ TEST(CliShell, AFailedWriteToStandardOutputExitsOne) {
                              "device).\n"))
             << err;
     }
+}
+
+TEST(CliShell, AFailedVerificationIsAnErrorWithItsFolder) {
+    // Stand-in tools: ca65 fails, so the whole-ROM export's verification fails after the
+    // source was written.
+    TempDir t, tools;
+    const std::string g = game().write(t.path("g.nes"));
+    for (const char *tool : {"ca65", "ld65"}) {
+        const std::string path = tools.path(tool);
+        std::FILE *f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(std::string(tool) == "ca65" ? "#!/bin/sh\nexit 1\n" : "#!/bin/sh\nexit 0\n", f);
+        std::fclose(f);
+        ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    }
+    const std::string savedPath = std::getenv("PATH");
+    ::setenv("PATH", tools.dir().c_str(), 1);
+    const CliRun r = runCli({"-q", "export", g, "--all-banks", "--verify"});
+    ::setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Verification failed: ca65: exit status 1: " + t.path("g_src/") + "\n");
 }
