@@ -335,7 +335,7 @@ int run(int argc, char **argv) {
         outputs.push_back(job.ws.options.outPathText + job.ws.options.asmFileName +
                           addExt(job.ws.options.asmFileExt));
     if (ext->parsed())
-        for (int page = -1; page < 16; ++page)
+        for (int page = -1; page < 4096; ++page) // as many CHR pages as an NES 2.0 header states
             outputs.push_back(imageFileName(
                 job.ws.options, page, job.format == "png" ? ImageFormat::Png : ImageFormat::Bmp));
     if (exp->parsed())

@@ -1,5 +1,6 @@
 #include "app/Cli.h"
 
+#include "annotations/Labels.h"
 #include "core/Paths.h"
 
 namespace orvane::cli {
@@ -7,6 +8,17 @@ namespace orvane::cli {
 namespace {
 bool contains(const std::string &s, const char *part) {
     return s.find(part) != std::string::npos;
+}
+
+// A status line as the terminal may see it: names and text read from label files can hold
+// escape sequences and NUL, which are shown as "\xNN" (line breaks and tabs of a tool's
+// message stay).
+std::string forTerminal(const std::string &line) {
+    std::string out;
+    out.reserve(line.size());
+    for (const char c : line)
+        out += c == '\n' || c == '\t' ? std::string(1, c) : printable(std::string(1, c));
+    return out;
 }
 } // namespace
 
@@ -20,11 +32,11 @@ StatusPrinter::StatusPrinter(Workspace &ws, std::FILE *out) : ws_(ws), out_(out)
 }
 
 void StatusPrinter::complete(const std::string &line) {
-    if (out_) std::fprintf(out_, "%s\n", line.c_str());
+    if (out_) std::fprintf(out_, "%s\n", forTerminal(line).c_str());
     const std::string err = errorWithPath(line, ws_, &facts_);
     if (!err.empty()) {
         if (out_) std::fflush(out_);
-        std::fprintf(stderr, "%s\n", err.c_str());
+        std::fprintf(stderr, "%s\n", forTerminal(err).c_str());
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,4 +118,26 @@ TEST(CliGraphics, PngAndChosenPage) {
     EXPECT_EQ(badFormat.out, "");
     EXPECT_EQ(runCli({"insert", game, tmp.path("g_00.png"), "--page", "-1"}).rc, 2);
     EXPECT_EQ(orvane::test::readAll(game), game1);
+}
+
+TEST(CliGraphics, EveryPageWrittenIsNamed) {
+    // Past the sixteenth page too: 20 pages, and the 255 a one-byte header can state.
+    for (const int pages : {1, 16, 17, 20, 255}) {
+        SCOPED_TRACE(pages);
+        TempDir tmp;
+        const std::string game = RomBuilder(1, pages).write(tmp.path("g.nes"));
+        const CliRun r = runCli({"extract", game});
+        ASSERT_EQ(r.rc, 0) << r.out;
+        std::multiset<std::string> expected, named;
+        for (int page = 0; page < pages; ++page) {
+            // The page number follows "_0" as it is: g_00, g_09, g_010, g_0254.
+            const std::string path = tmp.path("g_0" + std::to_string(page) + ".bmp");
+            EXPECT_TRUE(std::filesystem::exists(path)) << path;
+            expected.insert("Wrote " + path);
+        }
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);)
+            named.insert(line);
+        EXPECT_EQ(named, expected);
+    }
 }
