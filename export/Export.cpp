@@ -50,15 +50,6 @@ struct SymbolsForSource {
     ~SymbolsForSource() { opt = saved; }
 };
 
-std::string missingTools(std::string &ca65, std::string &ld65) {
-    ca65 = findTool("ca65");
-    ld65 = findTool("ld65");
-    if (ca65.empty() && ld65.empty()) return "ca65 and ld65";
-    if (ca65.empty()) return "ca65";
-    if (ld65.empty()) return "ld65";
-    return {};
-}
-
 // Names from label files, at the addresses the source places them; a name the source already
 // gives a register is kept for that register.
 // A name from a label file that the source gives a register at another address is renamed,
@@ -153,7 +144,7 @@ int writeFolder(Workspace &ws, const ExportRequest &req, const std::vector<Folde
 // What the checks found before any work is done: the tools a verification runs, and whether
 // the source folder was there.
 struct Tools {
-    std::string ca65, ld65;
+    Toolchain toolchain = Toolchain::cc65();
     bool dirWasThere = false;
 };
 
@@ -168,7 +159,7 @@ int startJob(Workspace &ws, Engine &eng, const ExportRequest &req, Tools &tools)
     if (checkJobPaths(ws, tools.dirWasThere || dirExists(parentDir(req.outDir, ws.pathStyle))) == 1)
         return 1;
     if (req.verify) {
-        const std::string missing = missingTools(tools.ca65, tools.ld65);
+        const std::string missing = tools.toolchain.missing();
         if (!missing.empty()) {
             ws.updateStatus("Attempt failed: " + missing + " not found, cannot verify.");
             return 1;
@@ -181,11 +172,8 @@ int startJob(Workspace &ws, Engine &eng, const ExportRequest &req, Tools &tools)
 int writeAndVerify(Workspace &ws, Engine &eng, const ExportRequest &req, const SourceTexts &t,
                    const std::vector<std::uint8_t> &game, const Tools &tools, ExportResult &res) {
     std::vector<FolderFile> files{{req.name + ".s", &t.source}};
-    std::vector<std::string> modules{req.name};
-    for (const auto &m : t.modules) {
+    for (const auto &m : t.modules)
         files.emplace_back(m.first, &m.second);
-        modules.push_back(m.first.substr(0, m.first.size() - 2));
-    }
     files.emplace_back(req.name + ".cfg", &t.config);
     files.emplace_back("Makefile", &t.makefile);
     if (!t.chr.empty()) files.emplace_back(req.name + ".chr", &t.chr);
@@ -194,8 +182,7 @@ int writeAndVerify(Workspace &ws, Engine &eng, const ExportRequest &req, const S
     if (!req.verify) return finish(ws, eng, 0);
 
     ws.updateStatus("Verifying with ca65 and ld65...");
-    const BuildCheck check =
-        buildAndCompare(req.outDir, req.name, modules, game, tools.ca65, tools.ld65);
+    const BuildCheck check = tools.toolchain.buildAndCompare(req.outDir, t.recipe, game);
     switch (check.outcome) {
     case BuildCheck::Outcome::Identical:
         res.verified = true;
@@ -322,8 +309,7 @@ int GoClickExportSource(Workspace &ws, Engine &eng) {
     std::string out = ws.txtOutPath;
     if (!out.empty() && out.back() != separatorOf(ws.pathStyle)) out += separatorOf(ws.pathStyle);
     req.outDir = out + req.name + "_src" + separatorOf(ws.pathStyle);
-    std::string ca65, ld65;
-    const std::string missing = missingTools(ca65, ld65);
+    const std::string missing = Toolchain::cc65().missing();
     req.verify = missing.empty();
     const int rc = GoClickExport(ws, eng, req);
     if (rc == 0 && !req.verify) ws.updateStatus("Not verified: " + missing + " not found.");

@@ -3,6 +3,7 @@
 #include "core/Hex.h"
 #include "engine/OpcodeTable.h"
 #include "engine/Steps.h"
+#include "export/BuildRecipe.h"
 
 #include <algorithm>
 #include <map>
@@ -95,6 +96,31 @@ std::string identifierPrefix(const std::string &prefix) {
     }
     if (p.empty() || (p[0] >= '0' && p[0] <= '9')) p.insert(0, "_");
     return p;
+}
+
+// A ca65 string: ca65 knows no escapes, so a quote inside is spliced in by its code.
+std::string ca65String(const std::string &s) {
+    if (s.find('"') == std::string::npos) return "\"" + s + "\"";
+    std::string r = ".concat(\"";
+    for (char c : s)
+        r += c == '"' ? std::string("\", .sprintf(\"%c\", 34), \"") : std::string(1, c);
+    return r + "\")";
+}
+
+// A file name as a shell word in the source's comment, quoted only where the shell needs it.
+std::string commandWord(const std::string &file) {
+    const std::string w = folderArgument(file);
+    for (char c : w) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80 ||
+                           std::string("_-./+,@:").find(c) != std::string::npos;
+        if (plain) continue;
+        std::string q = "'";
+        for (char d : w)
+            q += d == '\'' ? std::string("'\\''") : std::string(1, d);
+        return q + "'";
+    }
+    return w;
 }
 
 bool isFlowEnd(std::uint8_t o) {
@@ -450,7 +476,7 @@ bool outerPart(Workspace &ws, const std::vector<std::uint8_t> &file, const FileP
         dataLines(out, file, p.fileOffset, p.size);
         return true;
     case FilePart::Kind::Chr:
-        out += "\n.segment \"CHR\"\n\t.incbin \"" + name + ".chr\"\n";
+        out += "\n.segment \"CHR\"\n\t.incbin " + ca65String(name + ".chr") + "\n";
         chr.assign(file.begin() + p.fileOffset, file.begin() + p.fileOffset + p.size);
         return true;
     case FilePart::Kind::Extra:
@@ -462,21 +488,6 @@ bool outerPart(Workspace &ws, const std::vector<std::uint8_t> &file, const FileP
         break;
     }
     return false;
-}
-
-std::string segmentName(const FilePart &p) {
-    switch (p.kind) {
-    case FilePart::Kind::Header:
-        return "HEADER";
-    case FilePart::Kind::Trainer:
-        return "TRAINER";
-    case FilePart::Kind::Chr:
-        return "CHR";
-    case FilePart::Kind::Extra:
-        return "EXTRA";
-    default:
-        return "PRG" + hex(p.bank, 2);
-    }
 }
 
 // The one-window source: the listing's window, the pages outside it as data, and the rest of
@@ -501,8 +512,9 @@ SourceTexts WindowWriter::run(const std::string &name) {
     std::string &out = t.source;
     out.reserve(file_.size() * 6);
     out += "; " + name + ".s: ca65 source of the game, written by NES Orvane.\n";
-    out += "; Build with \"make\", or: ca65 " + name + ".s && ld65 -C " + name + ".cfg -o " + name +
-           ".nes " + name + ".o\n";
+    out += "; Build with \"make\", or: ca65 " + commandWord(name + ".s") + " && ld65 -C " +
+           commandWord(name + ".cfg") + " -o " + commandWord(name + ".nes") + " " +
+           commandWord(name + ".o") + "\n";
     out += "; Every byte of the game file is here or in " + name +
            ".chr: the linked file is the whole game.\n\n";
     registers(out);
@@ -563,66 +575,6 @@ std::string BankWriter::run(const std::string &name, const std::string &fileName
     return out;
 }
 
-std::string configText(const std::vector<FilePart> &parts, const std::string &name) {
-    std::string mem, seg;
-    for (const FilePart &p : parts) {
-        const std::string n = segmentName(p);
-        std::string pad(n.size() < 8 ? 8 - n.size() : 1, ' ');
-        mem += "    " + n + ":" + pad + "start = $" + hex(p.cpu, 4) + ", size = $" +
-               hex(static_cast<std::int32_t>(p.size), 4) + ", type = ro, file = %O, fill = yes;\n";
-        seg += "    " + n + ":" + pad + "load = " + n + ", type = ro;\n";
-    }
-    return "# ld65 configuration of " + name +
-           ".s: the file parts in file order, so the linked file is the whole game.\n"
-           "MEMORY {\n" +
-           mem + "}\nSEGMENTS {\n" + seg + "}\n";
-}
-
-// A file name as one word of a make rule, and as one word of a shell command in a recipe.
-std::string makeWord(const std::string &s) {
-    std::string r;
-    for (char c : s) {
-        if (c == ' ' || c == '#' || c == ':' || c == '\\') r += '\\';
-        if (c == '$') r += '$';
-        r += c;
-    }
-    return r;
-}
-
-std::string shellWord(const std::string &s) {
-    std::string r = "'";
-    for (char c : s) {
-        if (c == '\'')
-            r += "'\\''";
-        else if (c == '$')
-            r += "$$";
-        else
-            r += c;
-    }
-    return r + "'";
-}
-
-// modules: the base names of the sources, the main one first.
-std::string makefileText(const std::string &name, const std::vector<std::string> &modules,
-                         bool withChr) {
-    const std::string nes = "build/" + name + ".nes";
-    std::string deps, assemble, objects;
-    for (const std::string &m : modules) {
-        const std::string obj = "build/" + m + ".o";
-        deps += makeWord(m + ".s") + " ";
-        assemble += "\t$(CA65) -o " + shellWord(obj) + " " + shellWord(m + ".s") + "\n";
-        objects += " " + shellWord(obj);
-    }
-    deps += makeWord(name + ".cfg");
-    if (withChr) deps += " " + makeWord(name + ".chr");
-    return "# Builds " + nes +
-           " from this folder with ca65 and ld65 (Debian package cc65).\n"
-           "CA65 ?= ca65\nLD65 ?= ld65\n\n" +
-           makeWord(nes) + ": " + deps + "\n\tmkdir -p build\n" + assemble + "\t$(LD65) -C " +
-           shellWord(name + ".cfg") + " -o " + shellWord(nes) + objects +
-           "\n\nclean:\n\trm -rf build\n\n.PHONY: clean\n";
-}
-
 } // namespace
 
 std::string bankFileName(const std::string &name, const BankLayout &layout, std::int32_t bank) {
@@ -633,8 +585,9 @@ SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m, const Analysis
                              const std::string &name) {
     WindowWriter w(ws, m, facts);
     SourceTexts t = w.run(name);
-    t.config = configText(m.parts, name);
-    t.makefile = makefileText(name, {name}, !t.chr.empty());
+    t.config = ld65Config(m.parts, name);
+    t.recipe = cc65Recipe(name, {name}, !t.chr.empty());
+    t.makefile = makefileText(t.recipe);
     return t;
 }
 
@@ -663,8 +616,9 @@ SourceTexts writeBankedTexts(Workspace &ws, const WholeRomAnalysis &a, const Ban
         modules.push_back(file.substr(0, file.size() - 2));
         ++bank;
     }
-    t.config = configText(m.parts, name);
-    t.makefile = makefileText(name, modules, !t.chr.empty());
+    t.config = ld65Config(m.parts, name);
+    t.recipe = cc65Recipe(name, modules, !t.chr.empty());
+    t.makefile = makefileText(t.recipe);
     return t;
 }
 

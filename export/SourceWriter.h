@@ -3,6 +3,7 @@
 
 #include "engine/OutsideFacts.h"
 
+#include "export/BuildRecipe.h"
 #include "export/SourceModel.h"
 
 #include <string>
@@ -16,6 +17,7 @@ struct SourceTexts {
     std::string config;   // <name>.cfg
     std::string makefile; // Makefile
     std::string chr;      // <name>.chr, empty when the game has no CHR ROM
+    BuildRecipe recipe;   // what the Makefile runs, and the verification with it
     /// The banks' sources of a whole-ROM export: file name and text, in file order.
     std::vector<std::pair<std::string, std::string>> modules;
     long long instructionBytes = 0; // bytes written as instructions
