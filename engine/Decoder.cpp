@@ -82,9 +82,10 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
     const OpInfo &info = kOpcodes[o];
     std::int32_t last = s; // the instruction's last byte
 
-    if ((o & 0x1F) == 0x10) { // conditional branch
+    const Flow flow = info.flow;
+    if (flow == Flow::Branch) {
         const std::uint8_t off = g.rom(g.retRomIndex(s + 1));
-        const std::int32_t t = s + retTrueVal(off) + 2;
+        const std::int32_t t = branchTarget(s, off);
         last = s + 1;
         if (eng.labelAt(t) == 0) eng.setLabelAt(t, 1);
         if (listing) {
@@ -114,15 +115,15 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
             }
             if (withComments) {
                 appendBranchComment(ws, style, s, t, buf);
-                if (g.rom(g.retRomIndex(t)) == 0x60) buf += " (Return)";
+                if (flowOf(g.rom(g.retRomIndex(t))) == Flow::Return) buf += " (Return)";
             }
         }
-    } else if (o == 0x20) { // JSR
+    } else if (flow == Flow::Call) {
         const std::int32_t t = retAddr16(g, s);
         last = s + 2;
         eng.setLabelAt(t, 2);
         if (listing) {
-            putMnemonic(buf, "JSR");
+            putMnemonic(buf, info.mnemonic);
             put(buf, sep);
             appendTargetName(buf, eng, opt, style, t);
             // The routine pulls its own return address: the byte after the call is data.
@@ -130,16 +131,16 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
                 checkForStackTrick(ws, eng, t) == 1)
                 eng.setInvalidAt(g.retRomIndex(s + 3), 1);
         }
-    } else if (o == 0x40 || o == 0x60) {
+    } else if (flow == Flow::Return || flow == Flow::ReturnFromInterrupt) {
         if (listing) putMnemonic(buf, info.mnemonic);
-    } else if (o == 0x4C) { // JMP absolute
+    } else if (flow == Flow::Jump) {
         const std::int32_t t = retAddr16(g, s);
         last = s + 2;
         const bool toSelf = t == s;
         if (listing) {
             const bool here = toSelf && opt.valRepJMPtoSelf == 1;
             if (!here) eng.setLabelAt(t, 2);
-            putMnemonic(buf, "JMP");
+            putMnemonic(buf, info.mnemonic);
             put(buf, sep);
             if (opt.UseLabels == 1) {
                 if (here)
@@ -155,11 +156,11 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
                 appendHex(buf, style.shown(t), 4);
             }
         }
-    } else if (o == 0x6C) { // JMP indirect: the pointer is shown, not followed
+    } else if (flow == Flow::IndirectJump) { // the pointer is shown, not followed
         const std::int32_t p = retAddr16(g, s);
         last = s + 2;
         if (listing) {
-            putMnemonic(buf, "JMP");
+            putMnemonic(buf, info.mnemonic);
             put(buf, sep);
             buf += '(';
             put(buf, opt.addr16symb);
@@ -179,7 +180,7 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
             case Mode::None:
                 break;
             case Mode::Imp:
-                if (o == 0x00 && n == 2) appendZPD(ws, sep, operand, buf);
+                if (flow == Flow::Break && n == 2) appendZPD(ws, sep, operand, buf);
                 break;
             case Mode::Acc:
                 if (o == 0x6A)

@@ -33,6 +33,7 @@
 #include "annotations/RomShape.h"
 #include "core/FileIo.h"
 #include "core/Hex.h"
+#include "engine/OpcodeTable.h"
 #include "engine/OutsideFacts.h"
 #include "engine/Steps.h"
 
@@ -54,12 +55,12 @@ std::int32_t shownInView(const BankLayout &l, int s, std::int32_t bank, std::int
 constexpr std::uint8_t kFiller = 0x60; // RTS: valid anywhere, ends any thread that enters it
 constexpr std::int32_t kVectors = 0xFFFA;
 
-bool isBranch(std::uint8_t o) {
-    return (o & 0x1F) == 0x10;
-}
-
-std::int32_t word(const BankAnalysis &b, std::size_t k) {
-    return b.bytes[k + 1] | b.bytes[k + 2] << 8;
+// Where the instruction at byte k of the bank leads (flowTarget), with the operand bytes the
+// bank holds.
+std::int32_t targetAt(const BankAnalysis &b, std::size_t k) {
+    auto byte = [&](std::size_t j) { return j < b.bytes.size() ? b.bytes[j] : std::uint8_t{0}; };
+    return flowTarget(flowOf(b.bytes[k]), b.start() + static_cast<std::int32_t>(k), byte(k + 1),
+                      byte(k + 2));
 }
 
 /// One try of a bank at one window: its entry points there and what the analysis made of it.
@@ -192,7 +193,7 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
     // No call lands on BRK: a guess there would walk the zero fill of an empty bank.
     eng_.entryPoints.clear();
     for (std::int32_t t : r.entries)
-        if (g.rom(t) != 0x00) eng_.entryPoints.push_back(t);
+        if (flowOf(g.rom(t)) != Flow::Break) eng_.entryPoints.push_back(t);
     eng_.linearFallback = 0;
     // The log's marks for the whole view, the fixed banks beside this one included; the
     // one-window steps take them as the marks of a 32 KB game.
@@ -223,7 +224,7 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
                 r.code[r.at(s + k)] = 5;
             r.instructionBytes += size;
             // The line pass takes the byte after a call to a stack-trick routine as data.
-            if (o == 0x20 && opt.ByteAfterStackTrickJSRInv == 1) {
+            if (flowOf(o) == Flow::Call && opt.ByteAfterStackTrickJSRInv == 1) {
                 const std::int32_t t = retAddr16(g, s);
                 if (t > 0x8000 && checkForStackTrick(view_, eng_, t) == 1)
                     eng_.setInvalidAt(s + 3, 1);
@@ -233,8 +234,8 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
     }
     p.selfRefs = 0;
     for (std::size_t k = 0; k < r.code.size(); ++k) {
-        if (r.code[k] != 4 || (r.bytes[k] != 0x20 && r.bytes[k] != 0x4C)) continue;
-        const std::int32_t t = word(r, k);
+        if (r.code[k] != 4 || !hasWordTarget(flowOf(r.bytes[k]))) continue;
+        const std::int32_t t = targetAt(r, k);
         if (t != r.start() + static_cast<std::int32_t>(k) && r.holds(t) && r.code[r.at(t)] == 4)
             ++p.selfRefs;
     }
@@ -367,18 +368,14 @@ void WholeRomRun::finish() {
     for (const BankAnalysis &b : rom_.banks) {
         for (std::size_t k = 0; k < b.code.size(); ++k) {
             if (b.code[k] != 4) continue;
-            const std::uint8_t o = b.bytes[k];
+            const Flow flow = flowOf(b.bytes[k]);
             const std::int32_t s = b.start() + static_cast<std::int32_t>(k);
-            if (isBranch(o)) {
-                const std::int32_t t = s + 2 + retTrueVal(b.bytes[k + 1]);
-                const std::int32_t tb = rom_.targetBank(b.bank, t);
-                if (tb >= 0) refs.push_back({tb, t, 1});
-            } else if (o == 0x20 || o == 0x4C) {
-                const std::int32_t t = word(b, k);
-                if (o == 0x4C && t == s && jmpSelfPlain) continue;
-                const std::int32_t tb = rom_.targetBank(b.bank, t);
-                if (tb >= 0) refs.push_back({tb, t, 2});
-            }
+            if (flow != Flow::Branch && !hasWordTarget(flow)) continue;
+            const std::int32_t t = targetAt(b, k);
+            if (flow == Flow::Jump && t == s && jmpSelfPlain) continue;
+            const std::int32_t tb = rom_.targetBank(b.bank, t);
+            if (tb >= 0)
+                refs.push_back({tb, t, static_cast<std::uint8_t>(flow == Flow::Branch ? 1 : 2)});
         }
     }
     for (const Ref &r : refs) {
@@ -441,14 +438,9 @@ void CrossBankCalls::fromBank(const WholeRomAnalysis &rom, const BankAnalysis &b
                               std::vector<EntryPoint> &out) {
     for (std::size_t k = 0; k < b.code.size(); ++k) {
         if (b.code[k] != 4) continue;
-        const std::uint8_t o = b.bytes[k];
-        std::int32_t t;
-        if (isBranch(o))
-            t = b.start() + static_cast<std::int32_t>(k) + 2 + retTrueVal(b.bytes[k + 1]);
-        else if (o == 0x20 || o == 0x4C)
-            t = word(b, k);
-        else
-            continue;
+        const Flow flow = flowOf(b.bytes[k]);
+        if (flow != Flow::Branch && !hasWordTarget(flow)) continue;
+        const std::int32_t t = targetAt(b, k);
         if (t < 0x8000 || t > 0xFFFF || b.holds(t)) continue;
         out.push_back({t, fixedBankAt(rom.layout, t, b.bank), b.bank});
     }

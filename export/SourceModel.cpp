@@ -1,6 +1,7 @@
 #include "export/SourceModel.h"
 
 #include "core/FileIo.h"
+#include "engine/OpcodeTable.h"
 #include "engine/Steps.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ void applyFacts(const Engine &eng, const AnalysisFacts &facts, SourceModel &m) {
         // Straight on until the route leaves or meets code already known.
         while (take(cpu)) {
             const std::uint8_t o = m.bytes[m.at(cpu)];
-            if (o == 0x40 || o == 0x60 || o == 0x4C || o == 0x6C) break;
+            if (endsRoute(flowOf(o))) break;
             cpu += m.size[m.at(cpu)];
         }
     }
