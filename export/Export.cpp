@@ -6,6 +6,7 @@
 #include "core/Paths.h"
 #include "engine/Steps.h"
 #include "engine/WholeRom.h"
+#include "export/FolderManifest.h"
 #include "export/SourceModel.h"
 #include "export/SourceWriter.h"
 #include "export/Verify.h"
@@ -112,19 +113,67 @@ int finish(Workspace &ws, Engine &eng, int rc) {
 // One file of the folder: its name and its text.
 using FolderFile = std::pair<std::string, const std::string *>;
 
-// All the files or none. The folder is made only when it was missing at the checks: one that
-// vanished since (an unmounted drive) is not made again, and one made here goes if the
-// files cannot be written.
-int writeFolder(Workspace &ws, const ExportRequest &req, const std::vector<FolderFile> &files,
+// The folder without its final separator, as a refusal names it.
+std::string folderName(const std::string &dir) {
+    return dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
+}
+
+// An export replaces or removes only what an earlier export wrote into the folder, and only
+// while it is as that export left it. Returns 1 with the refusal posted; `stale` gets the
+// files of the earlier export that this one does not write.
+int checkFolder(Workspace &ws, const std::string &dir, const std::vector<FolderFile> &files,
+                const FolderManifest &earlier, std::vector<std::string> &stale) {
+    std::set<std::string> names;
+    for (const auto &f : files) {
+        names.insert(f.first);
+        if (f.first == FolderManifest::kFileName) continue; // the export's own, by its name
+        const std::string path = dir + f.first;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        const auto it = earlier.files.find(f.first);
+        if (it == earlier.files.end() || !S_ISREG(st.st_mode)) {
+            ws.updateStatus("Attempt failed: Will not replace " + path +
+                            ": an earlier export did not write it.");
+            return 1;
+        }
+        if (fingerprintOfFile(path) != it->second) {
+            ws.updateStatus("Attempt failed: Will not replace " + path +
+                            ": changed since the export wrote it.");
+            return 1;
+        }
+    }
+    for (const auto &[name, print] : earlier.files) {
+        if (names.count(name) || fileLength(dir + name) < 0) continue;
+        if (fingerprintOfFile(dir + name) != print) {
+            ws.updateStatus("Attempt failed: Will not remove " + dir + name +
+                            ": changed since the export wrote it.");
+            return 1;
+        }
+        stale.push_back(name);
+    }
+    return 0;
+}
+
+// All the files or none, with the manifest of what was written. The folder is made only when
+// it was missing at the checks: one that vanished since (an unmounted drive) is not made
+// again, and one made here goes if the files cannot be written.
+int writeFolder(Workspace &ws, const ExportRequest &req, std::vector<FolderFile> files,
                 bool dirWasThere, ExportResult &res) {
     const std::string &dir = req.outDir;
+    FolderManifest manifest;
+    for (const auto &f : files)
+        manifest.files[f.first] = fingerprint(*f.second);
+    const std::string manifestText = manifest.text();
+    files.emplace_back(FolderManifest::kFileName, &manifestText);
     for (const auto &f : files)
         if (sameFile(dir + f.first, ws.txtInPathAndFln)) {
             ws.updateStatus("Attempt failed: The source would replace the game file.");
             return 1;
         }
+    std::vector<std::string> stale;
+    if (dirWasThere && checkFolder(ws, dir, files, FolderManifest::read(dir), stale) == 1) return 1;
     if (!dirWasThere && ::mkdir(dir.c_str(), 0777) != 0) {
-        ws.updateStatus("Attempt failed: Cannot create the source folder.");
+        ws.updateStatus("Attempt failed: Cannot create the source folder " + folderName(dir) + ".");
         return 1;
     }
     std::vector<std::pair<std::string, const std::string *>> paths;
@@ -133,10 +182,14 @@ int writeFolder(Workspace &ws, const ExportRequest &req, const std::vector<Folde
     if (const int failed = writeNewFiles(paths); failed >= 0) {
         if (!dirWasThere) ::rmdir(dir.c_str());
         ws.updateStatus("Attempt failed: Cannot write " +
-                        files[static_cast<std::size_t>(failed)].first + ".");
+                        paths[static_cast<std::size_t>(failed)].first + ".");
         return 1;
     }
-    res.filesWritten = static_cast<int>(files.size());
+    for (const std::string &name : stale)
+        removeFile(dir + name);
+    for (const auto &p : paths)
+        res.written.push_back(p.first);
+    res.filesWritten = static_cast<int>(files.size()) - 1;
     ws.updateStatus("Source written: " + dec(res.filesWritten) + " files in " + dir);
     return 0;
 }

@@ -23,7 +23,8 @@ struct ExportRequest {
 struct ExportResult {
     long long listedInstructionBytes = 0;   // as the default listing shows the game
     long long exportedInstructionBytes = 0; // written as instructions in the source
-    int filesWritten = 0;
+    int filesWritten = 0;             // the folder's source files, as the status line counts them
+    std::vector<std::string> written; // every file the job wrote (paths), its manifest too
     bool verified = false;
 };
 

@@ -114,9 +114,10 @@ TEST(BankedExport, HandWorkedReferencesBetweenBanks) {
     r.req.verify = haveBuildTools();
     ASSERT_EQ(GoClickExportBanks(r.ws, *r.eng, c.a, r.req, &r.res), 0) << r.ws.status.line(0);
 
-    EXPECT_EQ(filesIn(r.req.outDir),
-              (std::set<std::string>{"game.s", "game_bank00.s", "game_bank01.s", "game_bank02.s",
-                                     "game_bank03.s", "game.cfg", "Makefile"}));
+    EXPECT_EQ(
+        filesIn(r.req.outDir),
+        (std::set<std::string>{"game.s", "game_bank00.s", "game_bank01.s", "game_bank02.s",
+                               "game_bank03.s", "game.cfg", "Makefile", ".nes-orvane-export"}));
     const std::string fixed = r.file("game_bank03.s");
     for (const char *s :
          {"; Targets outside this bank (RAM, registers, other banks)\nLBL_0300 = $0300\n"
@@ -321,7 +322,7 @@ TEST(BankedExport, TheCommandTakesEveryBankWhenAskedOrWhenTheListingWouldRefuse)
         ASSERT_EQ(r.rc, 0) << r.out;
         EXPECT_NE(r.out.find(c.status), std::string::npos) << r.out;
         EXPECT_EQ(countOf(r.out, "Whole ROM: "), c.status.rfind("Whole ROM: ", 0) == 0 ? 1 : 0);
-        std::set<std::string> files{"g.s", "g.cfg", "g.chr", "Makefile"};
+        std::set<std::string> files{"g.s", "g.cfg", "g.chr", "Makefile", ".nes-orvane-export"};
         for (int b = 0; b < c.banks; ++b) {
             char name[32];
             std::snprintf(name, sizeof name, "g_bank%02X.s", b);
@@ -346,7 +347,8 @@ TEST(BankedExport, GuiActionTakesEveryBankOfAGameTheListingRefuses) {
     r.ws.txtInPathAndFln = game.write(r.tmp.path("uxrom.nes"));
     ASSERT_EQ(GoClickExportSource(r.ws, *r.eng), 0);
     const std::string dir = r.tmp.path("uxrom_src/");
-    std::set<std::string> files{"uxrom.s", "uxrom.cfg", "uxrom.chr", "Makefile"};
+    std::set<std::string> files{"uxrom.s", "uxrom.cfg", "uxrom.chr", "Makefile",
+                                ".nes-orvane-export"};
     for (int b = 0; b < 9; ++b)
         files.insert("uxrom_bank0" + std::to_string(b) + ".s");
     EXPECT_EQ(filesIn(dir), files);

@@ -176,7 +176,7 @@ TEST(Export, EachRuleInAHandMadeGame) {
         const std::string cfg = r.file("game.cfg");
         for (const std::string &s : c.inConfig)
             EXPECT_NE(cfg.find(s), std::string::npos) << s << "\nin:\n" << cfg;
-        std::set<std::string> expected{"game.s", "game.cfg", "Makefile"};
+        std::set<std::string> expected{"game.s", "game.cfg", "Makefile", ".nes-orvane-export"};
         if (c.chr) expected.insert("game.chr");
         EXPECT_EQ(filesIn(r.req.outDir), expected);
         EXPECT_EQ(cfg.find("CHR") != std::string::npos, c.chr);
@@ -220,7 +220,8 @@ TEST(Export, VerifiesWithCa65) {
     EXPECT_EQ(r.ws.status.line(0), "Verified: 16400 bytes identical.");
     EXPECT_TRUE(r.res.verified);
     // The scratch build leaves nothing behind.
-    EXPECT_EQ(filesIn(r.req.outDir), (std::set<std::string>{"game.s", "game.cfg", "Makefile"}));
+    EXPECT_EQ(filesIn(r.req.outDir),
+              (std::set<std::string>{"game.s", "game.cfg", "Makefile", ".nes-orvane-export"}));
 }
 
 TEST(Export, BuildCheckNamesTheFirstDifferenceOrTheToolsComplaint) {
@@ -254,7 +255,8 @@ TEST(Export, GuiActionExportsIntoTheOutputPathAndVerifiesWhenItCan) {
     r.ws.txtInPathAndFln = sixteenK().write(r.tmp.path("Game One.nes"));
     ASSERT_EQ(GoClickExportSource(r.ws, *r.eng), 0);
     const std::string dir = r.tmp.path("out/Game One_src/");
-    EXPECT_EQ(filesIn(dir), (std::set<std::string>{"Game One.s", "Game One.cfg", "Makefile"}));
+    EXPECT_EQ(filesIn(dir), (std::set<std::string>{"Game One.s", "Game One.cfg", "Makefile",
+                                                   ".nes-orvane-export"}));
     if (haveBuildTools()) {
         EXPECT_EQ(r.ws.status.line(0), "Verified: 16400 bytes identical.");
         EXPECT_EQ(makeBuild(dir, "Game One"), sixteenK().bytes());
