@@ -114,8 +114,9 @@ void takeBank(const Engine &eng, const WholeRomAnalysis &a, const BankAnalysis &
     const std::int32_t count = static_cast<std::int32_t>(b.bytes.size());
     s.base = b.start();
     s.bytes = b.bytes;
-    s.labelMap = b.label;
-    s.labelMap.resize(b.bytes.size(), 0);
+    s.labelMap.resize(b.bytes.size());
+    for (std::size_t k = 0; k < b.bytes.size(); ++k)
+        s.labelMap[k] = b.labelAt(k);
     s.role.assign(b.bytes.size(), ByteRole::Data);
     s.size.assign(b.bytes.size(), 0);
     s.labelsOnBranches = labelsOnBranches;
@@ -123,19 +124,18 @@ void takeBank(const Engine &eng, const WholeRomAnalysis &a, const BankAnalysis &
     // reads them from at power-on wherever it is placed (a 16 KB game at $8000 too).
     const bool vectors = s.end() == 0x10000 || b.bank == a.layout.vectorsBank();
     s.vectorStart = vectors && count >= 6 ? s.end() - 6 : -1;
-    auto codeAt = [&](std::int32_t k) {
-        return static_cast<std::size_t>(k) < b.code.size() ? b.code[static_cast<std::size_t>(k)]
-                                                           : 1;
-    };
-    listed += std::count_if(b.code.begin(), b.code.end(), [](std::uint8_t c) { return c >= 4; });
     for (std::int32_t k = 0; k < count; ++k) {
-        if (codeAt(k) != 4) continue;
-        const int n = eng.OpSizeTable[b.bytes[static_cast<std::size_t>(k)]];
+        const ByteRole r = b.roleAt(static_cast<std::size_t>(k));
+        listed += r == ByteRole::Start || r == ByteRole::Operand;
+    }
+    for (std::int32_t k = 0; k < count; ++k) {
         const std::int32_t cpu = s.base + k;
+        if (!b.model.listedAsInstruction(cpu)) continue;
+        const int n = eng.OpSizeTable[b.bytes[static_cast<std::size_t>(k)]];
         bool whole = n > 0 && k + n <= count &&
                      !(s.vectorStart >= 0 && cpu < s.vectorStart && cpu + n > s.vectorStart);
         for (int j = 1; whole && j < n; ++j)
-            whole = codeAt(k + j) == 5;
+            whole = b.model.role(cpu + j) == ByteRole::Operand;
         if (!whole) continue;
         markInstruction(s, cpu, n);
         k += n - 1;
@@ -185,18 +185,15 @@ bool buildSourceModel(const Workspace &ws, const Engine &eng, const AnalysisFact
     m.bytes.resize(static_cast<std::size_t>(count));
     m.role.assign(static_cast<std::size_t>(count), ByteRole::Data);
     m.size.assign(static_cast<std::size_t>(count), 0);
-    m.labelMap.assign(static_cast<std::size_t>(count), 0);
+    m.labelMap.assign(static_cast<std::size_t>(count), LabelKind::None);
     for (std::int32_t k = 0; k < count; ++k) {
         m.bytes[static_cast<std::size_t>(k)] = g.rom(g.retRomIndex(0x8000 + k));
-        m.labelMap[static_cast<std::size_t>(k)] = eng.labelAt(0x8000 + k);
+        m.labelMap[static_cast<std::size_t>(k)] = eng.model.label(0x8000 + k);
     }
-    // The listing's own walk: a byte is data when the analysis left it data, when it is no
-    // instruction, or when no instruction may start there; otherwise an instruction is
-    // decoded there and the walk goes on after it.
+    // The instructions as the listing lists them.
     for (std::int32_t k = 0; k < count; ++k) {
-        const std::int32_t i = g.retRomIndex(0x8000 + k);
-        const int n = eng.OpSizeTable[g.rom(i)];
-        if (eng.codeAt(i) == 1 || n == 0 || eng.invalidAt(i) == 1) continue;
+        if (!eng.model.listedAsInstruction(0x8000 + k)) continue;
+        const int n = eng.OpSizeTable[m.bytes[static_cast<std::size_t>(k)]];
         markInstruction(m, m.base + k, n);
         m.listedInstructionBytes += n;
         k += n - 1;

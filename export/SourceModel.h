@@ -13,8 +13,6 @@
 
 namespace orvane {
 
-enum class ByteRole : std::uint8_t { Data, Start, Operand };
-
 /// One run of the file: where it sits in the file, and at which CPU address it is assembled.
 struct FilePart {
     enum class Kind : std::uint8_t { Header, Trainer, Window, Bank, Chr, Extra };
@@ -28,11 +26,11 @@ struct FilePart {
 /// Program bytes at CPU addresses and the role of each: the listing's window, or one PRG bank
 /// of the whole-ROM export.
 struct CodeSpan {
-    std::int32_t base = 0x8000;         // CPU address of the first byte
-    std::vector<std::uint8_t> bytes;    // from base upward
-    std::vector<ByteRole> role;         // per byte
-    std::vector<std::uint8_t> size;     // instruction size at a Start, else 0
-    std::vector<std::uint8_t> labelMap; // the listing's label kind per byte (0, 1, 2)
+    std::int32_t base = 0x8000;      // CPU address of the first byte
+    std::vector<std::uint8_t> bytes; // from base upward
+    std::vector<ByteRole> role;      // per byte: Start, Operand or Data
+    std::vector<std::uint8_t> size;  // instruction size at a Start, else 0
+    std::vector<LabelKind> labelMap; // the listing's label kind per byte
 
     std::int32_t vectorStart = 0; // CPU address of the six vector bytes; -1 when none are here
     bool labelsOnBranches = true; // branch targets carry labels in the listing
@@ -68,15 +66,15 @@ struct BankedModel {
     long long listedInstructionBytes = 0;
 };
 
-/// Builds the model from the engine's maps after procProcess, the game file and the facts.
+/// Builds the model from the engine's model of the window after procProcess, the game file
+/// and the facts.
 /// Returns false when the game file cannot be read.
 bool buildSourceModel(const Workspace &ws, const Engine &eng, const AnalysisFacts &facts,
                       SourceModel &m);
 
 /// Builds the banked model from a whole-ROM analysis. An instruction is taken as the analysis
-/// marked it where its opcode size (the engine's table) agrees and it stays inside its bank
-/// and off the vectors; other bytes are data. Returns false when the banks do not lie inside
-/// the file.
+/// lists it where it stays off the vectors; other bytes are data. Returns false when the banks do
+/// not lie inside the file.
 bool buildBankedModel(const Engine &eng, const WholeRomAnalysis &a, bool labelsOnBranches,
                       BankedModel &m);
 

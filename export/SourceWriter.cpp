@@ -172,8 +172,9 @@ void SpanWriter::collectLabels() {
     std::set<std::int32_t> wanted;
     for (std::int32_t cpu = m_.base; cpu < m_.end(); ++cpu) {
         const std::size_t k = m_.at(cpu);
-        const std::uint8_t l = m_.labelMap[k];
-        if (l == 2 || (l == 1 && m_.labelsOnBranches)) wanted.insert(cpu);
+        const LabelKind l = m_.labelMap[k];
+        if (l == LabelKind::Jump || (l == LabelKind::Branch && m_.labelsOnBranches))
+            wanted.insert(cpu);
         if (m_.role[k] == ByteRole::Start) {
             const std::int32_t t = targetOf(cpu);
             if (t >= 0) wanted.insert(t);
@@ -373,7 +374,7 @@ void SpanWriter::body(std::string &out, std::int32_t first, std::int32_t last,
     while (cpu < last) {
         const std::size_t k = m_.at(cpu);
         if (lineLabels_.count(cpu)) {
-            const bool branchOnly = m_.labelMap[k] == 1;
+            const bool branchOnly = m_.labelMap[k] == LabelKind::Branch;
             if (!blank_ && !branchOnly) out += "\n";
             out += nameOf(cpu) + ":\n";
         }
