@@ -12,7 +12,6 @@ int cmdExport(Job &job) {
     req.outDir = job.exportDir;
     req.name = job.ws.options.asmFileName;
     req.verify = job.verify;
-    req.facts = job.facts;
     return GoClickExport(job.ws, *eng, req) == 1 ? 1 : 0;
 }
 

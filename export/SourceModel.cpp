@@ -1,7 +1,6 @@
 #include "export/SourceModel.h"
 
 #include "core/FileIo.h"
-#include "engine/OpcodeTable.h"
 #include "engine/Steps.h"
 
 #include <algorithm>
@@ -70,42 +69,11 @@ void addOtherParts(const Workspace &ws, SourceModel &m) {
                   g.chrFileOffset(), static_cast<std::int64_t>(g.chrPages) * 8192);
 }
 
-// An instruction of the facts may only take bytes that are data in the model, inside one
-// file run of the window and before the vectors.
-bool canStart(const Engine &eng, const SourceModel &m, std::int32_t cpu) {
-    if (!m.inWindow(cpu)) return false;
-    const int n = eng.OpSizeTable[m.bytes[m.at(cpu)]];
-    if (n == 0 || cpu + n > m.vectorStart || !m.samePart(cpu, cpu + n - 1)) return false;
-    for (int k = 0; k < n; ++k)
-        if (m.role[m.at(cpu + k)] != ByteRole::Data) return false;
-    return true;
-}
-
 void markInstruction(CodeSpan &m, std::int32_t cpu, int n) {
     m.role[m.at(cpu)] = ByteRole::Start;
     m.size[m.at(cpu)] = static_cast<std::uint8_t>(n);
     for (int k = 1; k < n; ++k)
         m.role[m.at(cpu + k)] = ByteRole::Operand;
-}
-
-void applyFacts(const Engine &eng, const AnalysisFacts &facts, SourceModel &m) {
-    auto take = [&](std::int32_t cpu) {
-        if (!canStart(eng, m, cpu)) return false;
-        const int n = eng.OpSizeTable[m.bytes[m.at(cpu)]];
-        markInstruction(m, cpu, n);
-        m.factInstructionBytes += n;
-        return true;
-    };
-    for (std::int32_t cpu : facts.codeStarts)
-        take(cpu);
-    for (std::int32_t cpu : facts.entryPoints) {
-        // Straight on until the route leaves or meets code already known.
-        while (take(cpu)) {
-            const std::uint8_t o = m.bytes[m.at(cpu)];
-            if (endsRoute(flowOf(o))) break;
-            cpu += m.size[m.at(cpu)];
-        }
-    }
 }
 
 // One bank as the analysis left it, with only the instructions the bytes can hold.
@@ -167,8 +135,7 @@ bool buildBankedModel(const Engine &eng, const WholeRomAnalysis &a, bool labelsO
     return true;
 }
 
-bool buildSourceModel(const Workspace &ws, const Engine &eng, const AnalysisFacts &facts,
-                      SourceModel &m) {
+bool buildSourceModel(const Workspace &ws, const Engine &eng, SourceModel &m) {
     const Game &g = ws.game;
     m = SourceModel{};
     if (!readFile(ws.txtInPathAndFln, m.file)) return false;
@@ -209,7 +176,6 @@ bool buildSourceModel(const Workspace &ws, const Engine &eng, const AnalysisFact
                 m.size[m.at(cpu + j)] = 0;
             }
     }
-    applyFacts(eng, facts, m);
     return true;
 }
 

@@ -1,11 +1,11 @@
 // What the exported source is made of: the game file cut into its parts, and for the CPU
 // window the listing shows, the role of every byte (instruction start, operand, data) as the
-// engine's analysis left it, plus the facts fed in from outside. The writer only reads it.
+// engine's model lists it. A code/data log and label files reach it through the analysis, as
+// they reach the listing. The writer only reads it.
 #pragma once
 
 #include "engine/Engine.h"
 #include "engine/WholeRom.h"
-#include "export/Facts.h"
 
 #include <cstdint>
 #include <string>
@@ -49,9 +49,8 @@ struct SourceModel : CodeSpan {
     // The span is the CPU window of the listing ($8000-$FFFF, or one 16 KB page at $8000 or
     // $C000).
     std::int32_t engineShift = 0; // window address minus the engine's (folded) address
-    /// Bytes the default listing shows as instructions, and bytes taken on from the facts.
+    /// Bytes the listing shows as instructions.
     long long listedInstructionBytes = 0;
-    long long factInstructionBytes = 0;
 
     /// True when the window addresses a and b lie in the same file part.
     bool samePart(std::int32_t a, std::int32_t b) const;
@@ -66,11 +65,9 @@ struct BankedModel {
     long long listedInstructionBytes = 0;
 };
 
-/// Builds the model from the engine's model of the window after procProcess, the game file
-/// and the facts.
+/// Builds the model from the engine's model of the window after procProcess and the game file.
 /// Returns false when the game file cannot be read.
-bool buildSourceModel(const Workspace &ws, const Engine &eng, const AnalysisFacts &facts,
-                      SourceModel &m);
+bool buildSourceModel(const Workspace &ws, const Engine &eng, SourceModel &m);
 
 /// Builds the banked model from a whole-ROM analysis. An instruction is taken as the analysis
 /// lists it where it stays off the vectors; other bytes are data. Returns false when the banks do

@@ -484,8 +484,9 @@ std::string segmentName(const FilePart &p) {
 // the file, all in <name>.s.
 class WindowWriter : public SpanWriter {
   public:
-    WindowWriter(Workspace &ws, const SourceModel &m, const AnalysisFacts &facts)
-        : SpanWriter(ws, m, m.file, facts.names), model_(m) {}
+    WindowWriter(Workspace &ws, const SourceModel &m,
+                 const std::map<std::int32_t, std::string> &names)
+        : SpanWriter(ws, m, m.file, names), model_(m) {}
 
     SourceTexts run(const std::string &name);
 
@@ -630,9 +631,10 @@ std::string bankFileName(const std::string &name, const BankLayout &layout, std:
     return name + "_bank" + hex(bank, layout.bankDigits()) + ".s";
 }
 
-SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m, const AnalysisFacts &facts,
+SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m,
+                             const std::map<std::int32_t, std::string> &names,
                              const std::string &name) {
-    WindowWriter w(ws, m, facts);
+    WindowWriter w(ws, m, names);
     SourceTexts t = w.run(name);
     t.config = configText(m.parts, name);
     t.makefile = makefileText(name, {name}, !t.chr.empty());
