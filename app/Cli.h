@@ -3,7 +3,6 @@
 #pragma once
 
 #include "core/Workspace.h"
-#include "export/Facts.h"
 
 #include <cstdio>
 #include <memory>
@@ -26,7 +25,6 @@ struct Job {
     std::vector<std::string> bytes; // poke HEXBYTE...
     std::string exportDir;          // export: the source folder, with a final separator
     bool verify = false;            // export --verify
-    AnalysisFacts facts;            // what --cdl and --labels will add to the analysis
     std::string format = "bmp";     // extract --format
     int page = -1;                  // insert --page (-1: the first page, unchecked)
 

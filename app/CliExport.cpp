@@ -26,7 +26,6 @@ int cmdExport(Job &job) {
     req.outDir = job.exportDir;
     req.name = job.ws.options.asmFileName;
     req.verify = job.verify;
-    req.facts = job.facts;
     ExportResult res;
     const int rc = GoClickExport(job.ws, *eng, req, &res) == 1 ? 1 : 0;
     std::fflush(stdout);

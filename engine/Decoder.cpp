@@ -19,12 +19,12 @@ void markCode(const Workspace &ws, Engine &eng, std::int32_t s) {
     const std::int32_t a = g.retRomIndex(s);
     const int n = eng.OpSizeTable[g.rom(a)];
     if (n == 0) {
-        eng.setCodeAt(a, 1);
+        eng.setCodeAt(a, ByteRole::Data, Provenance::LinearScan);
         return;
     }
-    eng.setCodeAt(a, 4);
+    eng.setCodeAt(a, ByteRole::Start, Provenance::LinearScan);
     for (int k = 1; k < n; ++k)
-        eng.setCodeAt(g.retRomIndex(s + k), 5);
+        eng.setCodeAt(g.retRomIndex(s + k), ByteRole::Operand, Provenance::LinearScan);
 }
 
 // A named RAM or register operand: its number in the operand text becomes the name.
@@ -63,6 +63,7 @@ void appendTargetName(std::string &buf, const Engine &eng, const Options &opt,
 void procScanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, int withComments) {
     if (wAddr > 0) eng.curAddr = wAddr;
     const DecodeStyle style{ws.options.cSep, eng.addToThisPos};
+    if (scanType == 1) noteListedInstruction(ws, eng, eng.curAddr);
     eng.curAddr =
         decodeAt(ws, eng, style, eng.curAddr, scanType == 1, withComments == 1, eng.lineBuf);
 }
@@ -75,7 +76,7 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
     const std::int32_t a = g.retRomIndex(s);
     if (s > g.gameEnd) eng.setInvalidAt(a, 1);
     if (eng.invalidAt(a) == 1) {
-        eng.setCodeAt(a, 1);
+        eng.setCodeAt(a, ByteRole::Data, Provenance::ValidityScan);
         return s;
     }
     const std::uint8_t o = g.rom(a);
@@ -87,7 +88,7 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
         const std::uint8_t off = g.rom(g.retRomIndex(s + 1));
         const std::int32_t t = branchTarget(s, off);
         last = s + 1;
-        if (eng.labelAt(t) == 0) eng.setLabelAt(t, 1);
+        if (!listing) eng.setLabelAt(t, mergeLabel(eng.labelAt(t), LabelKind::Branch));
         if (listing) {
             putMnemonic(buf, info.mnemonic);
             put(buf, sep);
@@ -121,15 +122,11 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
     } else if (flow == Flow::Call) {
         const std::int32_t t = retAddr16(g, s);
         last = s + 2;
-        eng.setLabelAt(t, 2);
+        if (!listing) eng.setLabelAt(t, LabelKind::Jump);
         if (listing) {
             putMnemonic(buf, info.mnemonic);
             put(buf, sep);
             appendTargetName(buf, eng, opt, style, t);
-            // The routine pulls its own return address: the byte after the call is data.
-            if (opt.ByteAfterStackTrickJSRInv == 1 && t > 0x8000 &&
-                checkForStackTrick(ws, eng, t) == 1)
-                eng.setInvalidAt(g.retRomIndex(s + 3), 1);
         }
     } else if (flow == Flow::Return || flow == Flow::ReturnFromInterrupt) {
         if (listing) putMnemonic(buf, info.mnemonic);
@@ -139,7 +136,6 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
         const bool toSelf = t == s;
         if (listing) {
             const bool here = toSelf && opt.valRepJMPtoSelf == 1;
-            if (!here) eng.setLabelAt(t, 2);
             putMnemonic(buf, info.mnemonic);
             put(buf, sep);
             if (opt.UseLabels == 1) {

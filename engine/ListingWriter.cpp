@@ -103,7 +103,7 @@ void procWriteLines(Workspace &ws, Engine &eng, std::string &out) {
                 if (!blank && opt.BlankWithLabel == 1) putLine(out, "");
             } else if (r >= 0) {
                 if (opt.BlankWithLabel == 1 && !blank &&
-                    (eng.labelAt(r) == 2 || opt.NoBlankWithBranchLabel == 0))
+                    (eng.model.label(r) == LabelKind::Jump || opt.NoBlankWithBranchLabel == 0))
                     putLine(out, "");
                 std::string &name = labelField;
                 put(name, opt.labelAsterix);
@@ -155,7 +155,7 @@ void procWriteLines(Workspace &ws, Engine &eng, std::string &out) {
         putLine(out, eng.lineTextAt(i));
 
         const std::int32_t ai = g.retRomIndex(a);
-        if (eng.codeAt(ai) != 1) {
+        if (eng.model.at(a).mark != ByteRole::Data) {
             const Flow flow = flowOf(g.rom(ai));
             // The last line has no next line, so nothing follows it that a branch could target.
             bool nextIsTarget = false;

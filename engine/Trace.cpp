@@ -17,13 +17,19 @@ constexpr std::int32_t kVisitHigh = 0x10100; // past every position a step can r
 // Trace-local lists: allocated once per trace, indexed by CPU address.
 struct TraceLists {
     std::vector<std::int32_t> queue;
+    std::vector<Provenance> from; // per queue entry: what led the trace there
     std::vector<std::int32_t> broken;
     CheckedTable<std::uint8_t> visited{kVisitLow, kVisitHigh};
-    TraceLists() { queue.reserve(1024); }
+    TraceLists() {
+        queue.reserve(1024);
+        from.reserve(1024);
+    }
     std::uint8_t seen(std::int32_t p) const { return visited[p]; }
     void see(std::int32_t p) { visited.set(p, 1); }
-    void push(std::int32_t t) {
-        if (queue.size() < kQueueMax) queue.push_back(t);
+    void push(std::int32_t t, Provenance f = Provenance::VectorTrace) {
+        if (queue.size() >= kQueueMax) return;
+        queue.push_back(t);
+        from.push_back(f);
     }
 };
 
@@ -33,12 +39,12 @@ void threadBurn(const Workspace &ws, Engine &eng, const std::vector<std::int32_t
             if (testForBranch(ws, p) == 1) break;
             std::int32_t start = -1;
             for (int k = 1; k <= 3; ++k)
-                if (eng.codeAt(ws.game.retRomIndex(p - k)) == 4) {
+                if (eng.codeAt(ws.game.retRomIndex(p - k)) == ByteRole::Start) {
                     start = p - k;
                     break;
                 }
             if (start < 0) break;
-            eng.setCodeAt(ws.game.retRomIndex(p), 1);
+            eng.setCodeAt(ws.game.retRomIndex(p), ByteRole::Data, Provenance::VectorTrace);
             p = start;
             if (p < 0x8000) break;
         }
@@ -168,7 +174,7 @@ int procTrace(Workspace &ws, Engine &eng) {
     procCleanUp(ws, eng, 0);
     ws.enableGo(false);
     for (std::int32_t a = 0x8000; a <= g.gameEnd; ++a)
-        eng.setCodeAt(ws.game.retRomIndex(a), 1);
+        eng.setCodeAt(ws.game.retRomIndex(a), ByteRole::Data, Provenance::VectorTrace);
 
     TraceLists L;
     // A vector into RAM starts no thread: there is nothing of the image to trace there.
@@ -193,6 +199,8 @@ int procTrace(Workspace &ws, Engine &eng) {
     Recent path;
     for (std::size_t k = 0; k < L.queue.size(); ++k) {
         std::int32_t p = L.queue[k];
+        // Routes on from a jump-table entry are the reachability rule's finding.
+        const Provenance from = L.from[k];
         std::int32_t s = p;
         path.clear();
         for (;;) {
@@ -220,18 +228,18 @@ int procTrace(Workspace &ws, Engine &eng) {
             const Flow flow = flowOf(o);
             if (reach && flow == Flow::Break) break;
             const int n = eng.OpSizeTable[o];
-            eng.setCodeAt(i, 4);
+            eng.setCodeAt(i, ByteRole::Start, from);
             for (int m = 1; m < n; ++m)
-                eng.setCodeAt(ws.game.retRomIndex(p + m), 5);
+                eng.setCodeAt(ws.game.retRomIndex(p + m), ByteRole::Operand, from);
             if (reach) path.add(p);
 
             bool ends = false;
             if (flow == Flow::Branch) {
                 p += 1;
                 const std::int32_t t = p + retTrueVal(g.rom(ws.game.retRomIndex(p))) + 1;
-                if (eng.labelAt(t) == 0) {
-                    eng.setLabelAt(t, 1);
-                    if (L.seen(t) == 0) L.push(t);
+                if (eng.labelAt(t) == LabelKind::None) {
+                    eng.setLabelAt(t, LabelKind::Branch);
+                    if (L.seen(t) == 0) L.push(t, from);
                 }
             } else if (flow == Flow::Call) {
                 const std::int32_t t = retAddr16(g, p);
@@ -241,23 +249,23 @@ int procTrace(Workspace &ws, Engine &eng) {
                     // it to return like any other call.
                     ends = !reach;
                 } else {
-                    if (eng.labelAt(t) == 0 && L.seen(t) == 0) L.push(t);
-                    eng.setLabelAt(t, 2);
+                    if (eng.labelAt(t) == LabelKind::None && L.seen(t) == 0) L.push(t, from);
+                    eng.setLabelAt(t, LabelKind::Jump);
                 }
             } else if (flow == Flow::Return || flow == Flow::ReturnFromInterrupt) {
                 ends = true;
             } else if (flow == Flow::Jump) {
                 const std::int32_t t = retAddr16(g, p);
                 p += 2;
-                eng.setLabelAt(t, 2);
-                if (t >= 0x8000 && t != p - 2 && L.seen(t) == 0) L.push(t);
+                eng.setLabelAt(t, LabelKind::Jump);
+                if (t >= 0x8000 && t != p - 2 && L.seen(t) == 0) L.push(t, from);
                 ends = true;
             } else if (flow == Flow::IndirectJump && reach) {
                 // An indirect jump never falls through; its table, where one is found, gives
                 // the routes on.
                 for (std::int32_t t : jumpTableEntries(ws, eng, path, retAddr16(g, p))) {
-                    eng.setLabelAt(t, 2);
-                    if (L.seen(t) == 0) L.push(t);
+                    eng.setLabelAt(t, LabelKind::Jump);
+                    if (L.seen(t) == 0) L.push(t, Provenance::ReachabilityRule);
                     eng.tableEntries.push_back(t);
                 }
                 p += 2;

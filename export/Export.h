@@ -3,7 +3,6 @@
 #pragma once
 
 #include "engine/Engine.h"
-#include "export/Facts.h"
 
 #include <string>
 #include <vector>
@@ -17,7 +16,6 @@ struct ExportRequest {
     std::string outDir; // the folder for the files, with a final separator; made when missing
     std::string name;   // base name of <name>.s, <name>.cfg, <name>.chr
     bool verify = false;
-    AnalysisFacts facts;
 };
 
 struct ExportResult {

@@ -6,6 +6,7 @@
 #include "export/BuildRecipe.h"
 #include "export/SourceModel.h"
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,7 +30,9 @@ const char *registerEquate(std::int32_t addr);
 
 /// Writes the folder's texts. ws.options must hold the source's comment symbols (a tab and
 /// ";"), the label prefix and the listing choices the source follows.
-SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m, const AnalysisFacts &facts,
+/// `names`: the label files' names by CPU address as the source places the window.
+SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m,
+                             const std::map<std::int32_t, std::string> &names,
                              const std::string &name);
 
 /// <name>_bankNN.s: NN the bank number in the layout's bank digits.

@@ -55,6 +55,7 @@ void ByteEditor::redrawBytecode() {
     const DecodeStyle style{ws_.options.codeSeparator(), g.prgBase - 0x8000};
     procScanPosValid(ws_, eng_, pos);
     std::string text;
+    noteListedInstruction(ws_, eng_, pos);
     decodeAt(ws_, eng_, style, pos, true, false, text);
     txtListInstr_ = text.empty() ? "Invalid" : text;
 }
