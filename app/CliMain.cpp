@@ -4,6 +4,7 @@
 #include "core/Hex.h"
 #include "core/Paths.h"
 #include "core/SettingsTable.h"
+#include "core/UndoJournal.h"
 #include "export/Export.h"
 #include "graphics/Graphics.h"
 
@@ -358,7 +359,8 @@ int run(int argc, char **argv) {
         for (const std::string &f : bankSourceNames(job.game, job.ws.options.asmFileName))
             outputs.push_back(job.exportDir + f);
     }
-    if (ins->parsed() || cln->parsed() || poke->parsed()) outputs.push_back(job.game);
+    if (ins->parsed() || cln->parsed() || poke->parsed())
+        outputs.insert(outputs.end(), {job.game, journalPathOf(job.game)});
     std::sort(outputs.begin(), outputs.end());
     outputs.erase(std::unique(outputs.begin(), outputs.end()), outputs.end());
     std::vector<FileStamp> before;
