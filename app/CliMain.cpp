@@ -75,8 +75,8 @@ int prepare(Job &job, const std::string &outDir, const std::vector<std::string> 
     return 0;
 }
 
-const char *const kCommands[] = {"disassemble", "export", "labels", "extract", "insert",
-                                 "analyse",     "clean",  "peek",   "poke",    "settings"};
+const char *const kCommands[] = {"disassemble", "export", "labels", "extract",  "insert", "analyse",
+                                 "clean",       "peek",   "poke",   "settings", "patch",  "undo"};
 
 std::size_t editDistance(const std::string &a, const std::string &b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -304,6 +304,7 @@ int run(int argc, char **argv) {
     CLI::App *settings = app.add_subcommand(
         "settings", "list every setting: name, default, allowed values, control");
     settings->footer(footer("nothing; prints one line per setting.", "nes-orvane-cli settings"));
+    const std::shared_ptr<PatchCommands> patchCommands = addPatchCommands(app);
 
     try {
         app.parse(argc, argv);
@@ -321,6 +322,7 @@ int run(int argc, char **argv) {
     job.addressGiven = peekAddress->count() > 0 || poke->parsed();
     StdoutSilencer silence(quiet);
     if (settings->parsed()) return cmdSettings();
+    if (int rc = runPatchCommands(*patchCommands, quiet); rc >= 0) return rc;
     if (int rc = prepare(job, outDir, sets); rc != 0) return rc;
     if (!job.cdl.empty()) job.cdl = absolutePath(job.cdl);
     for (std::string &f : job.labelFiles)

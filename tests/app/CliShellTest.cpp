@@ -102,7 +102,9 @@ TEST(CliShell, MistypedCommandGetsTheNearestName) {
         {"extarct", "Error: unknown command 'extarct'; did you mean 'extract'?\n"},
         {"lables", "Error: unknown command 'lables'; did you mean 'labels'?\n"},
         {"frobnicate", "Error: unknown command 'frobnicate'; the commands are disassemble, "
-                       "export, labels, extract, insert, analyse, clean, peek, poke, settings\n"},
+                       "export, labels, extract, insert, analyse, clean, peek, poke, settings, "
+                       "patch, undo\n"},
+        {"undoo", "Error: unknown command 'undoo'; did you mean 'undo'?\n"},
     };
     for (const auto &c : cases) {
         for (const std::vector<std::string> &args :
