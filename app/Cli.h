@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 namespace orvane::cli {
 
 struct Job {
@@ -89,6 +93,12 @@ int cmdPeek(Job &job);
 int cmdPoke(Job &job);
 int cmdExport(Job &job);
 int cmdLabels(Job &job);
+
+/// `patch create`, `patch apply` and `undo`, added to the parser.
+struct PatchCommands;
+std::shared_ptr<PatchCommands> addPatchCommands(CLI::App &app);
+/// Runs the patch or undo command that was parsed; -1 when none was.
+int runPatchCommands(PatchCommands &commands, bool quiet);
 
 /// Parses argv and runs the subcommand; the whole program apart from main().
 int run(int argc, char **argv);

@@ -4,6 +4,7 @@
 #include "core/Hex.h"
 #include "core/Paths.h"
 #include "core/SettingsTable.h"
+#include "core/UndoJournal.h"
 #include "export/Export.h"
 #include "graphics/Graphics.h"
 
@@ -75,8 +76,8 @@ int prepare(Job &job, const std::string &outDir, const std::vector<std::string> 
     return 0;
 }
 
-const char *const kCommands[] = {"disassemble", "export", "labels", "extract", "insert",
-                                 "analyse",     "clean",  "peek",   "poke",    "settings"};
+const char *const kCommands[] = {"disassemble", "export", "labels", "extract",  "insert", "analyse",
+                                 "clean",       "peek",   "poke",   "settings", "patch",  "undo"};
 
 std::size_t editDistance(const std::string &a, const std::string &b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -289,6 +290,7 @@ int run(int argc, char **argv) {
     CLI::App *settings = app.add_subcommand(
         "settings", "list every setting: name, default, allowed values, control");
     settings->footer(footer("nothing; prints one line per setting.", "nes-orvane-cli settings"));
+    const std::shared_ptr<PatchCommands> patchCommands = addPatchCommands(app);
 
     try {
         app.parse(argc, argv);
@@ -306,6 +308,7 @@ int run(int argc, char **argv) {
     job.addressGiven = peekAddress->count() > 0 || poke->parsed();
     job.quiet = quiet;
     if (settings->parsed()) return finishOutput(cmdSettings());
+    if (int rc = runPatchCommands(*patchCommands, quiet); rc >= 0) return finishOutput(rc);
     if (int rc = prepare(job, outDir, sets); rc != 0) return rc;
     if (!job.cdl.empty()) job.cdl = absolutePath(job.cdl);
     for (std::string &f : job.labelFiles)
@@ -344,7 +347,8 @@ int run(int argc, char **argv) {
         for (const std::string &f : bankSourceNames(job.game, job.ws.options.asmFileName))
             outputs.push_back(job.exportDir + f);
     }
-    if (ins->parsed() || cln->parsed() || poke->parsed()) outputs.push_back(job.game);
+    if (ins->parsed() || cln->parsed() || poke->parsed())
+        outputs.insert(outputs.end(), {job.game, journalPathOf(job.game)});
     std::sort(outputs.begin(), outputs.end());
     outputs.erase(std::unique(outputs.begin(), outputs.end()), outputs.end());
     std::vector<FileStamp> before;

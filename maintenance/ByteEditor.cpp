@@ -131,8 +131,8 @@ bool ByteEditor::poke(std::int32_t addr, std::uint8_t v) {
     return true;
 }
 
-int ByteEditor::save() {
-    return procSaveRom(ws_);
+int ByteEditor::save(const char *job) {
+    return procSaveRom(ws_, job);
 }
 
 void ByteEditor::close() {
