@@ -4,12 +4,15 @@
 
 #include "core/FileIo.h"
 #include "core/Workspace.h"
-#include "export/Facts.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace CLI {
+class App;
+}
 
 namespace orvane::cli {
 
@@ -27,7 +30,6 @@ struct Job {
     std::vector<std::string> bytes; // poke HEXBYTE...
     std::string exportDir;          // export: the source folder, with a final separator
     bool verify = false;            // export --verify
-    AnalysisFacts facts;            // what --cdl and --labels will add to the analysis
     std::string format = "bmp";     // extract --format
     int page = -1;                  // insert --page (-1: the first page, unchecked)
 
@@ -101,10 +103,15 @@ int cmdAnalyse(Job &job);
 int cmdClean(Job &job);
 int cmdPeek(Job &job);
 int cmdPoke(Job &job);
-/// The export alone leaves job.written empty: the caller compares its folder before and after.
 int cmdExport(Job &job);
 int cmdLabels(Job &job);
 int cmdSettings(Job &job);
+
+/// `patch create`, `patch apply` and `undo`, added to the parser.
+struct PatchCommands;
+std::shared_ptr<PatchCommands> addPatchCommands(CLI::App &app);
+/// Runs the patch or undo command that was parsed; -1 when none was.
+int runPatchCommands(PatchCommands &commands, bool quiet);
 
 /// Parses argv and runs the subcommand; the whole program apart from main().
 int run(int argc, char **argv);

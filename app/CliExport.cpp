@@ -12,8 +12,10 @@ int cmdExport(Job &job) {
     req.outDir = job.exportDir;
     req.name = job.ws.options.asmFileName;
     req.verify = job.verify;
-    req.facts = job.facts;
-    return GoClickExport(job.ws, *eng, req) == 1 ? 1 : 0;
+    ExportResult res;
+    const int rc = GoClickExport(job.ws, *eng, req, &res) == 1 ? 1 : 0;
+    job.written = res.written;
+    return rc;
 }
 
 } // namespace orvane::cli

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef ORVANE_VERSION
@@ -75,49 +74,6 @@ int prepare(Job &job, const std::string &outDir, const std::vector<std::string> 
     return 0;
 }
 
-// What a file looked like, to tell afterwards whether the job wrote it.
-struct FileStamp {
-    bool exists = false;
-    long long size = 0, mtimeNs = 0;
-    unsigned long long inode = 0;
-    bool operator!=(const FileStamp &o) const {
-        return exists != o.exists || size != o.size || mtimeNs != o.mtimeNs || inode != o.inode;
-    }
-};
-
-FileStamp stampOf(const std::string &path) {
-    struct stat st {};
-    FileStamp f;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return f;
-    f.exists = true;
-    f.size = static_cast<long long>(st.st_size);
-    f.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    f.inode = static_cast<unsigned long long>(st.st_ino);
-    return f;
-}
-
-// The export, naming the files it may write that changed while it ran: its own list of the
-// files it wrote is not there yet.
-int exportNamingChanges(Job &job) {
-    const std::string &dir = job.exportDir, &name = job.ws.options.asmFileName;
-    std::vector<std::string> outputs;
-    for (const char *ext : {".s", ".cfg", ".chr"})
-        outputs.push_back(dir + name + ext);
-    outputs.push_back(dir + "Makefile");
-    for (const std::string &f : bankSourceNames(job.game, name))
-        outputs.push_back(dir + f);
-    std::sort(outputs.begin(), outputs.end());
-    outputs.erase(std::unique(outputs.begin(), outputs.end()), outputs.end());
-    std::vector<FileStamp> before;
-    for (const std::string &o : outputs)
-        before.push_back(stampOf(o));
-    const int rc = cmdExport(job);
-    job.written.clear();
-    for (std::size_t i = 0; i < outputs.size(); ++i)
-        if (stampOf(outputs[i]) != before[i]) job.written.push_back(outputs[i]);
-    return rc;
-}
-
 struct Command {
     const char *name;
     const char *help;
@@ -128,7 +84,7 @@ struct Command {
 // The commands in the order the help lists them.
 const Command kCommands[] = {
     {"disassemble", "write the assembly listing of the game", cmdDisassemble, true},
-    {"export", "write the game as ca65 source that rebuilds it exactly", exportNamingChanges, true},
+    {"export", "write the game as ca65 source that rebuilds it exactly", cmdExport, true},
     {"labels", "write the listing's label names for debuggers", cmdLabels, true},
     {"extract", "write the CHR pages as 16-colour bitmaps", cmdExtract, true},
     {"insert", "put a bitmap or PNG into a CHR page of the game", cmdInsert, true},
@@ -138,6 +94,16 @@ const Command kCommands[] = {
     {"poke", "write bytes from ADDRESS and save the game", cmdPoke, true},
     {"settings", "list every setting: name, default, allowed values, control", cmdSettings, false},
 };
+
+// Every command word in the order the help lists them: the table's, then the patch commands,
+// which addPatchCommands sets up and runPatchCommands runs.
+std::vector<std::string> commandNames() {
+    std::vector<std::string> names;
+    for (const Command &c : kCommands)
+        names.push_back(c.name);
+    names.insert(names.end(), {"patch", "undo"});
+    return names;
+}
 
 std::size_t editDistance(const std::string &a, const std::string &b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -159,8 +125,7 @@ std::size_t editDistance(const std::string &a, const std::string &b) {
 int unknownCommand(const std::string &typed) {
     std::string best;
     std::size_t bestDistance = 0;
-    for (const Command &c : kCommands) {
-        const std::string name(c.name);
+    for (const std::string &name : commandNames()) {
         const std::size_t d = name.rfind(typed, 0) == 0 ? 0 : editDistance(typed, name);
         if (best.empty() || d < bestDistance) {
             best = name;
@@ -170,8 +135,8 @@ int unknownCommand(const std::string &typed) {
     if (bestDistance <= best.size() / 2)
         return usageError("unknown command '" + typed + "'; did you mean '" + best + "'?");
     std::string all;
-    for (const Command &c : kCommands)
-        all += std::string(all.empty() ? "" : ", ") + c.name;
+    for (const std::string &name : commandNames())
+        all += (all.empty() ? "" : ", ") + name;
     return usageError("unknown command '" + typed + "'; the commands are " + all);
 }
 
@@ -219,10 +184,9 @@ int run(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '-') continue;
         const std::string first = argv[i];
-        bool known = false;
-        for (const Command &c : kCommands)
-            known = known || first == c.name;
-        if (!known) return unknownCommand(first);
+        const std::vector<std::string> names = commandNames();
+        if (std::find(names.begin(), names.end(), first) == names.end())
+            return unknownCommand(first);
         break;
     }
 
@@ -324,6 +288,7 @@ int run(int argc, char **argv) {
     poke->footer(footer("the game file itself: the program bytes from ADDRESS, in place.",
                         "nes-orvane-cli poke ~/roms/game.nes 8000 EA EA"));
     settings->footer(footer("nothing; prints one line per setting.", "nes-orvane-cli settings"));
+    const std::shared_ptr<PatchCommands> patchCommands = addPatchCommands(app);
 
     try {
         app.parse(argc, argv);
@@ -340,6 +305,7 @@ int run(int argc, char **argv) {
     job.mapperGiven = mapper->count() > 0;
     job.addressGiven = peekAddress->count() > 0 || poke->parsed();
     job.quiet = quiet;
+    if (int rc = runPatchCommands(*patchCommands, quiet); rc >= 0) return finishOutput(rc);
     const Command *command = nullptr;
     for (const Command &c : kCommands)
         if (sub[c.name]->parsed()) command = &c;

@@ -103,7 +103,7 @@ int pokeJob(Job &job) {
     if (first + count - 1 > 0xFFFF) return usageError("the bytes run past $FFFF");
     for (std::int32_t j = 0; j < count; ++j)
         ed.poke(first + j, values[static_cast<std::size_t>(j)]);
-    const int rc = ed.save();
+    const int rc = ed.save("poke");
     ed.close();
     return rc;
 }

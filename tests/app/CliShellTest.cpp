@@ -66,9 +66,10 @@ TEST(CliShell, EveryFileWrittenIsNamedAtTheEnd) {
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.err, "Wrote " + t.path("g_00.bmp") + "\nWrote " + t.path("g_01.bmp") + "\n");
 
+    // The undo journal beside the game is written first, and named too.
     r = runCli({"poke", g, "8000", "EA"});
     EXPECT_EQ(r.rc, 0);
-    EXPECT_EQ(r.err, "Wrote " + g + "\n");
+    EXPECT_EQ(r.err, "Wrote " + t.path(".g.nes.undo") + "\nWrote " + g + "\n");
 
     // Quiet: nothing on standard output and no written paths; the listing is the same.
     for (const std::vector<std::string> &args :
@@ -107,7 +108,9 @@ TEST(CliShell, MistypedCommandGetsTheNearestName) {
         {"extarct", "Error: unknown command 'extarct'; did you mean 'extract'?\n"},
         {"lables", "Error: unknown command 'lables'; did you mean 'labels'?\n"},
         {"frobnicate", "Error: unknown command 'frobnicate'; the commands are disassemble, "
-                       "export, labels, extract, insert, analyse, clean, peek, poke, settings\n"},
+                       "export, labels, extract, insert, analyse, clean, peek, poke, settings, "
+                       "patch, undo\n"},
+        {"undoo", "Error: unknown command 'undoo'; did you mean 'undo'?\n"},
     };
     for (const auto &c : cases) {
         for (const std::vector<std::string> &args :
@@ -151,6 +154,7 @@ TEST(CliShell, SettingsListsEveryFieldWithDefaultChoicesAndControl) {
         {"asmFileExt", "\"txt\"", "letters only", "main txtAsmExt"},
         {"AllBanks", "0", "0 or 1", "main chkAllBanks"},
         {"ReachabilityFirst", "0", "0 or 1", "options chkReachabilityFirst"},
+        {"UndoJournal", "1", "0 or 1", "main mnuUndoJournal"},
     };
     for (const Row &x : rows) {
         const std::string line = row(x.name);
@@ -163,7 +167,7 @@ TEST(CliShell, SettingsListsEveryFieldWithDefaultChoicesAndControl) {
     std::size_t lines = 0;
     for (char c : r.out)
         lines += c == '\n';
-    EXPECT_EQ(lines, 64u);
+    EXPECT_EQ(lines, 65u);
 }
 
 TEST(CliShell, HomeShorthandInAnOutputDirectory) {
