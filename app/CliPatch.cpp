@@ -46,11 +46,11 @@ bool usablePaths(std::vector<std::pair<const char *, std::string *>> paths, int 
     return true;
 }
 
-// Prints each status line on standard output once complete; a refusal also goes to standard
-// error with the file it is about.
+// Prints each status line on standard output once complete (none under -q); a refusal also
+// goes to standard error with the file it is about.
 class Printer {
   public:
-    Printer(Workspace &ws, const PatchCommands &c) : ws_(ws), c_(c) {
+    Printer(Workspace &ws, const PatchCommands &c, bool quiet) : ws_(ws), c_(c), quiet_(quiet) {
         ws_.status.setListener([this](const StatusLog &log, bool appended) {
             if (appended) return;
             if (pending_) complete(log.line(1));
@@ -64,16 +64,27 @@ class Printer {
     }
     Printer(const Printer &) = delete;
     Printer &operator=(const Printer &) = delete;
+    /// For exit status 1: the last status line goes to standard error when no refusal did.
+    void reportStop() {
+        if (pending_) complete(ws_.status.line(0));
+        pending_ = false;
+        if (!reported_) toStandardError(ws_.status.line(0));
+    }
 
   private:
     void complete(const std::string &line) {
-        std::printf("%s\n", line.c_str());
-        if (line.rfind("Attempt failed", 0) != 0) return;
-        std::fflush(stdout);
+        if (!quiet_) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        }
+        if (line.rfind("Attempt failed", 0) == 0) toStandardError(line);
+    }
+    void toStandardError(const std::string &line) {
         std::string text = line;
         while (!text.empty() && (text.back() == '.' || text.back() == ' '))
             text.pop_back();
         std::fprintf(stderr, "%s: %s\n", text.c_str(), pathOf(line).c_str());
+        reported_ = true;
     }
     std::string pathOf(const std::string &line) const {
         auto has = [&](const char *s) { return line.find(s) != std::string::npos; };
@@ -86,7 +97,9 @@ class Printer {
     }
     Workspace &ws_;
     const PatchCommands &c_;
+    const bool quiet_;
     bool pending_ = false;
+    bool reported_ = false;
 };
 
 } // namespace
@@ -146,22 +159,21 @@ int runPatchCommands(PatchCommands &c, bool quiet) {
 
     Workspace ws;
     ws.txtInPathAndFln = create ? c.original : c.game;
+    WriteRecord record;
     {
-        Printer printer(ws, c);
+        Printer printer(ws, c, quiet);
         if (create)
             rc = procCreatePatch(ws, c.original, c.modified, format, c.out);
         else if (apply)
             rc = procApplyPatch(ws, c.game, c.patch, c.out, c.inPlace);
         else
             rc = procUndo(ws, c.game);
+        if (rc == 1) printer.reportStop();
     }
-    if (rc == 0 && !quiet) {
-        // As the other in-place jobs name them: the journal (written first), then the game.
-        const std::string journal = journalPathOf(c.game);
-        if (c.inPlace && fileLength(journal) > 0)
-            std::fprintf(stderr, "Wrote %s\n", journal.c_str());
-        std::fprintf(stderr, "Wrote %s\n", (c.out.empty() ? c.game : c.out).c_str());
-    }
+    // The files the job wrote, as it wrote them (an in-place change: the journal, then the game).
+    if (!quiet)
+        for (const std::string &f : record.files())
+            std::fprintf(stderr, "Wrote %s\n", f.c_str());
     return rc;
 }
 

@@ -322,3 +322,23 @@ TEST(CliShell, AFailedVerificationIsAnErrorWithItsFolder) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Verification failed: ca65: exit status 1: " + t.path("g_src/") + "\n");
 }
+
+TEST(CliShell, PatchCommandsKeepTheSameRules) {
+    TempDir t;
+    const std::string a = game().write(t.path("a.nes"));
+    const std::string b = game().at(0x8000, {0xEA}).write(t.path("b.nes"));
+    CliRun r = runCli({"patch", "create", a, b, "--out", t.path("p.bps")});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_FALSE(r.out.empty());
+    EXPECT_EQ(r.err, "Wrote " + t.path("p.bps") + "\n");
+
+    r = runCli({"-q", "patch", "create", a, b, "--out", t.path("q.bps")});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+
+    r = runCli({"-q", "undo", a});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Attempt failed: Nothing to undo: " + a + "\n");
+}
