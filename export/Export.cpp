@@ -254,9 +254,18 @@ int writeAndVerify(Workspace &ws, Engine &eng, const ExportRequest &req, const S
 
 // The one-window listing takes mappers 0, 2 and 3 (any other only with "Allow attempt") and up
 // to eight pages, as procLoadRom decides; an export of a game beyond that takes every bank.
+// The PRG pages the header states, in NES 2.0 form where it has one.
+std::int64_t statedPages(const Game &g) {
+    const BankLayout l = BankLayout::fromHeader(g.NesHeader.data(), g.fileLength);
+    return l.isNes20() ? l.prgBytes() / 16384 : g.prgPages;
+}
+
 bool beyondOneWindow(Workspace &ws) {
     const Game &g = ws.game;
-    if (procReadHeader(ws, 0) == 1 || g.prgPages == 0) return false;
+    if (procReadHeader(ws, 0) == 1) return false;
+    // A NES 2.0 size past byte 4 (256 pages and more) only the whole-ROM mode reads.
+    if (statedPages(g) != g.prgPages) return true;
+    if (g.prgPages == 0) return false;
     const bool otherMapper = g.mapper != 0 && g.mapper != 2 && g.mapper != 3;
     return (otherMapper && ws.options.AllowAttempt == 0) || g.prgPages > 8;
 }
@@ -300,7 +309,7 @@ int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools
     if (ws.options.AllBanks == 1 || beyond) {
         if (ws.options.AllBanks != 1)
             ws.updateStatus("Whole ROM: the one-window listing refuses mapper " +
-                            dec(ws.game.mapper) + " with " + dec(ws.game.prgPages) +
+                            dec(ws.game.mapper) + " with " + dec(statedPages(ws.game)) +
                             " pages; exporting every bank.");
         auto analysis = std::make_unique<WholeRomAnalysis>();
         BankedNames given;

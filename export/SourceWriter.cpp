@@ -123,6 +123,10 @@ std::string commandWord(const std::string &file) {
     return w;
 }
 
+// ld65 takes at most this many object files; banks past it are assembled in groups.
+constexpr std::size_t kMaxLinkedFiles = 255;
+constexpr std::size_t kBanksPerGroup = 64;
+
 bool isFlowEnd(std::uint8_t o) {
     return o == 0x40 || o == 0x60 || o == 0x4C || o == 0x6C;
 }
@@ -546,7 +550,9 @@ class BankWriter : public SpanWriter {
                const std::map<std::int32_t, std::string> &names)
         : SpanWriter(ws, s, a.file, names), a_(a), bank_(bank) {}
 
-    std::string run(const std::string &name, const std::string &fileName, const FilePart &p);
+    /// group: the file that includes this bank's source, "" when the bank is a module of its own.
+    std::string run(const std::string &name, const std::string &fileName, const FilePart &p,
+                    const std::string &group);
 
   protected:
     std::string plainName(std::int32_t t) const override {
@@ -559,15 +565,19 @@ class BankWriter : public SpanWriter {
     const std::int32_t bank_;
 };
 
-std::string BankWriter::run(const std::string &name, const std::string &fileName,
-                            const FilePart &p) {
+std::string BankWriter::run(const std::string &name, const std::string &fileName, const FilePart &p,
+                            const std::string &group) {
     collectLabels();
     const std::int32_t last = p.cpu + static_cast<std::int32_t>(p.size);
     std::string out;
     out.reserve(static_cast<std::size_t>(p.size) * 6);
     out += "; " + fileName + ": PRG bank " + std::to_string(bank_) + " of " + name + " at $" +
            hex(p.cpu, 4) + "-$" + hex(last - 1, 4) + ", written by NES Orvane.\n";
-    out += "; A ca65 module of its own: what it names in other banks is defined below.\n\n";
+    if (group.empty())
+        out += "; A ca65 module of its own: what it names in other banks is defined below.\n\n";
+    else
+        out += "; Assembled by " + group +
+               " in a scope of its own: what it names in other banks is defined below.\n\n";
     registers(out);
     equates(out, "; Targets outside this bank (RAM, registers, other banks)\n");
     out += ".segment \"" + segmentName(p) + "\"\n\t.org $" + hex(p.cpu, 4) + "\n";
@@ -594,30 +604,64 @@ SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m, const Analysis
 SourceTexts writeBankedTexts(Workspace &ws, const WholeRomAnalysis &a, const BankedModel &m,
                              const std::string &name, const BankedNames &given) {
     SourceTexts t;
+    const std::size_t banks = std::min(m.banks.size(), a.banks.size());
+    // ld65 links at most 255 files: past that, groups of banks are assembled as one module,
+    // each bank's source included in a scope of its own.
+    const bool grouped = banks + 1 > kMaxLinkedFiles;
+    auto groupOf = [&](std::size_t bank) {
+        const std::size_t first = bank - bank % kBanksPerGroup;
+        const std::size_t last = std::min(first + kBanksPerGroup, banks) - 1;
+        const int digits = a.layout.bankDigits();
+        return name + "_banks" + hex(a.banks[first].bank, digits) + "-" +
+               hex(a.banks[last].bank, digits) + ".s";
+    };
     std::string &out = t.source;
     out += "; " + name +
            ".s: the iNES header of the game and what follows its PRG, written by "
            "NES Orvane.\n";
-    out += "; The PRG banks are in " + name +
-           "_bankNN.s, one ca65 module each; build with \"make\".\n";
+    if (grouped)
+        out += "; The PRG banks are in " + name + "_bankNN.s, assembled in groups by " + name +
+               "_banksNN-NN.s; build with \"make\".\n";
+    else
+        out += "; The PRG banks are in " + name +
+               "_bankNN.s, one ca65 module each; build with \"make\".\n";
     out += "; Every byte of the game file is in these sources or in " + name +
            ".chr: the linked file is the whole game.\n\n";
-    std::vector<std::string> modules{name};
+    std::vector<std::string> modules{name}, included;
+    std::vector<std::pair<std::string, std::string>> groups;
     std::size_t bank = 0;
     for (const FilePart &p : m.parts) {
         if (outerPart(ws, a.file, p, name, out, t.chr)) continue;
-        if (bank >= m.banks.size() || bank >= a.banks.size()) break;
-        const std::string file = bankFileName(name, a.layout, a.banks[bank].bank);
+        if (bank >= banks) break;
+        const std::int32_t number = a.banks[bank].bank;
+        const std::string file = bankFileName(name, a.layout, number);
+        const std::string group = grouped ? groupOf(bank) : std::string();
         OutsideFacts shown;
-        viewNames(a, given, a.banks[bank].bank, shown);
-        BankWriter w(ws, m.banks[bank], a, a.banks[bank].bank, shown.names);
-        t.modules.emplace_back(file, w.run(name, file, p));
+        viewNames(a, given, number, shown);
+        BankWriter w(ws, m.banks[bank], a, number, shown.names);
+        t.modules.emplace_back(file, w.run(name, file, p, group));
         t.instructionBytes += w.instructionBytes();
-        modules.push_back(file.substr(0, file.size() - 2));
+        if (grouped) {
+            if (groups.empty() || groups.back().first != group) {
+                groups.emplace_back(group, "; " + group + ": PRG banks of " + name +
+                                               ", each in a scope of its own, written by NES "
+                                               "Orvane.\n; ld65 links at most " +
+                                               std::to_string(kMaxLinkedFiles) +
+                                               " files, so the banks are assembled in groups.\n");
+                modules.push_back(group.substr(0, group.size() - 2));
+            }
+            groups.back().second += "\n.scope bank_" + hex(number, a.layout.bankDigits()) +
+                                    "\n.include " + ca65String(file) + "\n.endscope\n";
+            included.push_back(file);
+        } else {
+            modules.push_back(file.substr(0, file.size() - 2));
+        }
         ++bank;
     }
+    for (auto &g : groups)
+        t.modules.push_back(std::move(g));
     t.config = ld65Config(m.parts, name);
-    t.recipe = cc65Recipe(name, modules, !t.chr.empty());
+    t.recipe = cc65Recipe(name, modules, !t.chr.empty(), included);
     t.makefile = makefileText(t.recipe);
     return t;
 }

@@ -18,7 +18,8 @@ struct SourceTexts {
     std::string makefile; // Makefile
     std::string chr;      // <name>.chr, empty when the game has no CHR ROM
     BuildRecipe recipe;   // what the Makefile runs, and the verification with it
-    /// The banks' sources of a whole-ROM export: file name and text, in file order.
+    /// The banks' sources of a whole-ROM export, then the group files that include them when
+    /// there are too many banks to link one module each: file name and text.
     std::vector<std::pair<std::string, std::string>> modules;
     long long instructionBytes = 0; // bytes written as instructions
 };
