@@ -4,6 +4,7 @@
 #include "core/Hex.h"
 #include "core/JobPaths.h"
 #include "core/Paths.h"
+#include "engine/Registers.h"
 #include "engine/Steps.h"
 #include "engine/WholeRom.h"
 #include "export/FolderManifest.h"
@@ -58,8 +59,8 @@ struct SymbolsForSource {
 class RegisterClashes {
   public:
     explicit RegisterClashes(std::set<std::string> taken) : taken_(std::move(taken)) {
-        for (std::int32_t a = 0x2000; a <= 0x4017; ++a)
-            if (const char *n = registerEquate(a)) builtIn_[n] = a;
+        for (const NesRegister &r : kNesRegisters)
+            builtIn_[r.name] = r.addr;
     }
     std::string settle(Workspace &ws, const std::string &given, std::int32_t addr) {
         auto b = builtIn_.find(given);

@@ -2,6 +2,7 @@
 
 #include "core/Hex.h"
 #include "engine/OpcodeTable.h"
+#include "engine/Registers.h"
 #include "engine/Steps.h"
 #include "export/BuildRecipe.h"
 
@@ -10,75 +11,6 @@
 #include <set>
 
 namespace orvane {
-
-const char *registerEquate(std::int32_t addr) {
-    switch (addr) {
-    case 0x2000:
-        return "PPUCTRL";
-    case 0x2001:
-        return "PPUMASK";
-    case 0x2002:
-        return "PPUSTATUS";
-    case 0x2003:
-        return "OAMADDR";
-    case 0x2004:
-        return "OAMDATA";
-    case 0x2005:
-        return "PPUSCROLL";
-    case 0x2006:
-        return "PPUADDR";
-    case 0x2007:
-        return "PPUDATA";
-    case 0x4000:
-        return "SQ1_VOL";
-    case 0x4001:
-        return "SQ1_SWEEP";
-    case 0x4002:
-        return "SQ1_LO";
-    case 0x4003:
-        return "SQ1_HI";
-    case 0x4004:
-        return "SQ2_VOL";
-    case 0x4005:
-        return "SQ2_SWEEP";
-    case 0x4006:
-        return "SQ2_LO";
-    case 0x4007:
-        return "SQ2_HI";
-    case 0x4008:
-        return "TRI_LINEAR";
-    case 0x4009:
-        return "TRI_UNUSED";
-    case 0x400A:
-        return "TRI_LO";
-    case 0x400B:
-        return "TRI_HI";
-    case 0x400C:
-        return "NOISE_VOL";
-    case 0x400E:
-        return "NOISE_LO";
-    case 0x400F:
-        return "NOISE_HI";
-    case 0x4010:
-        return "DMC_FREQ";
-    case 0x4011:
-        return "DMC_RAW";
-    case 0x4012:
-        return "DMC_START";
-    case 0x4013:
-        return "DMC_LEN";
-    case 0x4014:
-        return "OAMDMA";
-    case 0x4015:
-        return "SND_CHN";
-    case 0x4016:
-        return "JOY1";
-    case 0x4017:
-        return "JOY2";
-    default:
-        return nullptr;
-    }
-}
 
 namespace {
 
@@ -244,15 +176,12 @@ void SpanWriter::collectLabels() {
 
 void SpanWriter::registers(std::string &out) const {
     out += "; NES registers, named as the NESdev wiki names them\n";
-    for (std::int32_t a = 0x2000; a <= 0x4017; ++a) {
-        const char *n = registerEquate(a);
-        if (!n) continue;
-        std::string line = n;
+    for (const NesRegister &r : kNesRegisters) {
+        std::string line = r.name;
         line.append(line.size() < 11 ? 11 - line.size() : 1, ' ');
-        line += "= $" + hex(a, 4);
-        appendRegisterComment(ws_, a, line);
+        line += "= $" + hex(r.addr, 4);
+        appendRegisterComment(ws_, r.addr, line);
         out += line + "\n";
-        if (a == 0x2007) a = 0x3FFF;
     }
     out += "\n";
 }
@@ -268,8 +197,8 @@ void SpanWriter::equates(std::string &out, const char *title) const {
     std::string named;
     for (const auto &[addr, name] : names_) {
         if (addr >= 0x8000 || outside_.count(addr)) continue;
-        const char *r = registerEquate(addr);
-        if (r && name == r) continue;
+        const NesRegister *r = nesRegister(addr);
+        if (r && name == r->name) continue;
         named += name + " = $" + hex(addr, 4) + "\n";
     }
     if (!named.empty()) out += "; RAM and registers, named by the label files\n" + named + "\n";
@@ -312,7 +241,7 @@ void SpanWriter::instruction(std::string &out, std::int32_t cpu) {
     auto absOperand = [&] {
         auto f = w < 0x8000 ? names_.find(w) : names_.end();
         if (f != names_.end()) return std::string(w < 0x100 ? "a:" : "") + f->second;
-        if (const char *r = registerEquate(w)) return std::string(r);
+        if (const NesRegister *r = nesRegister(w)) return std::string(r->name);
         return std::string(w < 0x100 ? "a:$" : "$") + hex(w, 4);
     };
     // The one-byte operand forms: text before and after the byte's two digits.

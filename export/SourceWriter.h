@@ -24,10 +24,6 @@ struct SourceTexts {
     long long instructionBytes = 0; // bytes written as instructions
 };
 
-/// The names given to the NES registers in the source, as the NESdev wiki names them;
-/// nullptr for an address that is no named register.
-const char *registerEquate(std::int32_t addr);
-
 /// Writes the folder's texts. ws.options must hold the source's comment symbols (a tab and
 /// ";"), the label prefix and the listing choices the source follows.
 SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m, const AnalysisFacts &facts,
