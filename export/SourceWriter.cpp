@@ -366,33 +366,18 @@ void SpanWriter::body(std::string &out, std::int32_t first, std::int32_t last,
     }
 }
 
-// The header block as the listing writes it, with the file's own bytes for the signature.
+// The header block: the file's 16 bytes, with the comments the listing's header block gives
+// them.
 void headerPart(Workspace &ws, const std::vector<std::uint8_t> &file, std::string &out) {
+    const std::array<std::string, 16> comments = headerByteComments(ws);
+    const Options &opt = ws.options;
     out += ".segment \"HEADER\"\n";
-    Options saved = ws.options;
-    Options &opt = ws.options;
-    opt.HeaderAsDB = 1;
-    opt.textDB = ".byte";
-    opt.indent = "\t";
-    std::string block;
-    procWriteHeader(ws, block);
-    ws.options = saved;
-    // The block spells the signature as constants; the source keeps the file's bytes.
-    int sig = 0;
-    std::size_t pos = 0;
-    while (pos < block.size()) {
-        std::size_t eol = block.find("\r\n", pos);
-        if (eol == std::string::npos) eol = block.size();
-        std::string line = block.substr(pos, eol - pos);
-        pos = eol + 2;
-        if (line.empty()) continue;
-        if (line.compare(0, 2, "\t\t") == 0) line.erase(0, 1); // the comment line
-        if (line.find(".byte") != std::string::npos && sig < 4) {
-            line = "\t.byte $";
-            appendHexByte(line, file[static_cast<std::size_t>(sig)]);
-            ++sig;
-        }
-        out += line + "\n";
+    if (opt.valCommentHeader == 1) out += opt.commSymb + " Begin header\n";
+    for (std::size_t b = 0; b < 16; ++b) {
+        out += "\t.byte $";
+        appendHexByte(out, file[b]);
+        if (opt.valCommentHeader != 0 && !comments[b].empty()) out += opt.commSymb + comments[b];
+        out += "\n";
     }
 }
 
