@@ -7,6 +7,7 @@
 #include "engine/Registers.h"
 #include "engine/Steps.h"
 #include "engine/WholeRom.h"
+#include "export/AsmSyntax.h"
 #include "export/FolderManifest.h"
 #include "export/SourceModel.h"
 #include "export/SourceWriter.h"
@@ -34,21 +35,21 @@ std::string parentDir(const std::string &dir, PathStyle style) {
     return cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
 }
 
-// The source is ca65's, whatever the listing's symbols are: ";" comments after a tab.
-void sourceSymbols(Options &opt) {
-    opt.commCoreSymb = ";";
+// The source's comments are the assembler's, whatever the listing's symbols are: its comment
+// symbol after a tab.
+void sourceSymbols(Options &opt, const AsmSyntax &syntax) {
+    opt.commCoreSymb = syntax.commentSymbol();
     opt.valTabComments = 1;
     opt.setSymbols();
-    opt.cSep = " ";
-    opt.hSymb = "$";
-    opt.addr16symb = "$";
 }
 
 // Runs the job with the source symbols and puts the user's settings back afterwards.
 struct SymbolsForSource {
     Options &opt;
     Options saved;
-    explicit SymbolsForSource(Options &o) : opt(o), saved(o) { sourceSymbols(opt); }
+    SymbolsForSource(Options &o, const AsmSyntax &syntax) : opt(o), saved(o) {
+        sourceSymbols(opt, syntax);
+    }
     ~SymbolsForSource() { opt = saved; }
 };
 
@@ -282,7 +283,7 @@ int exportBanks(Workspace &ws, Engine &eng, const WholeRomAnalysis &a, const Exp
     ws.updateStatus("Writing source files");
     SourceTexts texts;
     {
-        SymbolsForSource symbols(ws.options);
+        SymbolsForSource symbols(ws.options, ca65Syntax());
         texts = writeBankedTexts(ws, a, *model, req.name, given);
     }
     res.listedInstructionBytes = model->listedInstructionBytes;
@@ -334,7 +335,7 @@ int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools
     ws.updateStatus("Writing source files");
     SourceTexts texts;
     {
-        SymbolsForSource symbols(ws.options);
+        SymbolsForSource symbols(ws.options, ca65Syntax());
         texts = writeSourceTexts(ws, *model, facts, req.name);
     }
     res.listedInstructionBytes = model->listedInstructionBytes;

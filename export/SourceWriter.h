@@ -3,6 +3,7 @@
 
 #include "engine/OutsideFacts.h"
 
+#include "export/AsmSyntax.h"
 #include "export/BuildRecipe.h"
 #include "export/SourceModel.h"
 
@@ -27,7 +28,7 @@ struct SourceTexts {
 /// Writes the folder's texts. ws.options must hold the source's comment symbols (a tab and
 /// ";"), the label prefix and the listing choices the source follows.
 SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m, const AnalysisFacts &facts,
-                             const std::string &name);
+                             const std::string &name, const AsmSyntax &syntax = ca65Syntax());
 
 /// <name>_bankNN.s: NN the bank number in the layout's bank digits.
 std::string bankFileName(const std::string &name, const BankLayout &layout, std::int32_t bank);
@@ -36,6 +37,7 @@ std::string bankFileName(const std::string &name, const BankLayout &layout, std:
 /// bytes after it, and each bank its own module. ws.options as for writeSourceTexts; ws.game
 /// must hold the game's header. `given` are names from label files, placed by bank.
 SourceTexts writeBankedTexts(Workspace &ws, const WholeRomAnalysis &a, const BankedModel &m,
-                             const std::string &name, const BankedNames &given);
+                             const std::string &name, const BankedNames &given,
+                             const AsmSyntax &syntax = ca65Syntax());
 
 } // namespace orvane
