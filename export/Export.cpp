@@ -283,8 +283,8 @@ int exportBanks(Workspace &ws, Engine &eng, const WholeRomAnalysis &a, const Exp
     ws.updateStatus("Writing source files");
     SourceTexts texts;
     {
-        SymbolsForSource symbols(ws.options, ca65Syntax());
-        texts = writeBankedTexts(ws, a, *model, req.name, given);
+        SymbolsForSource symbols(ws.options, *req.syntax);
+        texts = writeBankedTexts(ws, a, *model, req.name, given, *req.syntax);
     }
     res.listedInstructionBytes = model->listedInstructionBytes;
     model.reset();
@@ -335,8 +335,8 @@ int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools
     ws.updateStatus("Writing source files");
     SourceTexts texts;
     {
-        SymbolsForSource symbols(ws.options, ca65Syntax());
-        texts = writeSourceTexts(ws, *model, facts, req.name);
+        SymbolsForSource symbols(ws.options, *req.syntax);
+        texts = writeSourceTexts(ws, *model, facts, req.name, *req.syntax);
     }
     res.listedInstructionBytes = model->listedInstructionBytes;
     return writeAndVerify(ws, eng, req, texts, model->file, tools, res);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "export/AsmSyntax.h"
 #include "export/Facts.h"
 
 #include <string>
@@ -18,6 +19,8 @@ struct ExportRequest {
     std::string name;   // base name of <name>.s, <name>.cfg, <name>.chr
     bool verify = false;
     AnalysisFacts facts;
+    /// The assembler the source is written for; the build recipe and --verify are cc65's.
+    const AsmSyntax *syntax = &ca65Syntax();
 };
 
 struct ExportResult {
