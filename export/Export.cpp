@@ -145,7 +145,9 @@ int checkFolder(Workspace &ws, const std::string &dir, const std::vector<FolderF
         }
     }
     for (const auto &[name, print] : earlier.files) {
-        if (names.count(name) || fileLength(dir + name) < 0) continue;
+        if (names.count(name) || fileLength(dir + name) < 0 ||
+            sameFile(dir + name, ws.txtInPathAndFln))
+            continue;
         if (fingerprintOfFile(dir + name) != print) {
             ws.updateStatus("Attempt failed: Will not remove " + dir + name +
                             ": changed since the export wrote it.");
@@ -254,14 +256,14 @@ int writeAndVerify(Workspace &ws, Engine &eng, const ExportRequest &req, const S
     return finish(ws, eng, 1);
 }
 
-// The one-window listing takes mappers 0, 2 and 3 (any other only with "Allow attempt") and up
-// to eight pages, as procLoadRom decides; an export of a game beyond that takes every bank.
 // The PRG pages the header states, in NES 2.0 form where it has one.
 std::int64_t statedPages(const Game &g) {
     const BankLayout l = BankLayout::fromHeader(g.NesHeader.data(), g.fileLength);
     return l.isNes20() ? l.prgBytes() / 16384 : g.prgPages;
 }
 
+// The one-window listing takes mappers 0, 2 and 3 (any other only with "Allow attempt") and up
+// to eight pages, as procLoadRom decides; an export of a game beyond that takes every bank.
 bool beyondOneWindow(Workspace &ws) {
     const Game &g = ws.game;
     if (procReadHeader(ws, 0) == 1) return false;
