@@ -54,47 +54,56 @@ void line(std::string &out, const std::string &text) {
     out += "\r\n";
 }
 
+std::string prgComment(const Game &g) {
+    return " " + dec(g.prgPages) + " * 16 kb PRG pages = " + dec(16LL * g.prgPages) + " kb";
+}
+
+std::string chrComment(const Game &g) {
+    return " " + dec(g.chrPages) + " *  8 kb CHR pages = " + dec(8LL * g.chrPages) + " kb";
+}
+
 } // namespace
 
-void procWriteHeader(Workspace &ws, std::string &out) {
+std::array<std::string, 16> headerByteComments(Workspace &ws) {
     Game &g = ws.game;
-    const Options &opt = ws.options;
     const auto &h = g.NesHeader;
     g.mapper = g.headerMapper();
     g.prgPages = g.headerPrgPages();
     g.chrPages = g.headerChrPages();
+    std::array<std::string, 16> c;
+    c[4] = prgComment(g);
+    c[5] = chrComment(g);
+    c[6] = mapperName(ws.options, g.mapper);
+    // NES 2.0 headers use bytes 8-15 for real data, so they are no junk there.
+    const bool nes20 = g.isNes20();
+    for (std::size_t b = 8; b <= 15; ++b)
+        if (h[b] != 0 && !nes20) c[b] = " Warning! ROM has junk in the header & should be cleaned";
+    return c;
+}
+
+void procWriteHeader(Workspace &ws, std::string &out) {
+    const std::array<std::string, 16> comments = headerByteComments(ws);
+    const Game &g = ws.game;
+    const Options &opt = ws.options;
+    const auto &h = g.NesHeader;
     const int withComment = opt.valCommentHeader;
-    const std::string prgComment =
-        " " + dec(g.prgPages) + " * 16 kb PRG pages = " + dec(16LL * g.prgPages) + " kb";
-    const std::string chrComment =
-        " " + dec(g.chrPages) + " *  8 kb CHR pages = " + dec(8LL * g.chrPages) + " kb";
-    const std::string mapName = mapperName(opt, g.mapper);
+    const std::string &mapName = comments[6];
 
     if (opt.HeaderAsDB == 1) {
         const std::string P = opt.indent + opt.textDB + opt.cSep + opt.hSymb;
         if (opt.valCommentHeader == 1) line(out, opt.indent + opt.commSymb + " Begin header");
         for (const char *sig : {"4E", "45", "53", "1A"})
             line(out, P + sig);
-        toFile(opt, out, P + retHexByte(h[4], 2), prgComment, withComment);
-        toFile(opt, out, P + retHexByte(h[5], 2), chrComment, withComment);
-        toFile(opt, out, P + retHexByte(h[6], 2), mapName, withComment);
-        line(out, P + retHexByte(h[7], 2));
-        // NES 2.0 headers use bytes 8-15 for real data, so they are no junk there.
-        const bool nes20 = g.isNes20();
-        for (int b = 8; b <= 15; ++b) {
-            const bool junk = h[static_cast<std::size_t>(b)] != 0 && !nes20;
-            toFile(opt, out, P + retHexByte(h[static_cast<std::size_t>(b)], 2),
-                   junk ? " Warning! ROM has junk in the header & should be cleaned" : "",
-                   withComment);
-        }
+        for (std::size_t b = 4; b <= 15; ++b)
+            toFile(opt, out, P + retHexByte(h[b], 2), comments[b], withComment);
         line(out, "");
         return;
     }
 
     line(out, "**HEADER");
     toFile(opt, out, opt.indent + "*Mapper " + dec(g.mapper), mapName, withComment);
-    toFile(opt, out, opt.indent + "*PRG " + dec(g.prgPages), prgComment, withComment);
-    toFile(opt, out, opt.indent + "*CHR " + dec(g.chrPages), chrComment, withComment);
+    toFile(opt, out, opt.indent + "*PRG " + dec(g.prgPages), comments[4], withComment);
+    toFile(opt, out, opt.indent + "*CHR " + dec(g.chrPages), comments[5], withComment);
     auto yn = [&](int bit) { return (h[6] & (1 << bit)) ? "Y" : "N"; };
     line(out, opt.indent + "*Mirroring " + ((h[6] & 1) ? "H" : "V"));
     line(out, opt.indent + "*Battery " + yn(1));

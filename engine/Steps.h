@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/OpcodeTable.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -151,5 +152,8 @@ void procWriteLines(Workspace &ws, Engine &eng, std::string &out);
 int procWriteFile(Workspace &ws, Engine &eng, const std::string &out);
 /// Appends the header block, CR LF ended lines, to out.
 void procWriteHeader(Workspace &ws, std::string &out);
+/// The header block's comment on each of the 16 header bytes ("" for none), as it writes them
+/// after the comment symbol; sets the game's mapper and page counts from the header.
+std::array<std::string, 16> headerByteComments(Workspace &ws);
 
 } // namespace orvane

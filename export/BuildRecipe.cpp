@@ -73,7 +73,7 @@ std::string folderArgument(const std::string &file) {
 }
 
 BuildRecipe cc65Recipe(const std::string &name, const std::vector<std::string> &modules,
-                       bool withChr) {
+                       bool withChr, const std::vector<std::string> &included) {
     BuildRecipe r;
     r.target = name + ".nes";
     BuildStep link{BuildStep::Tool::Linker,
@@ -90,6 +90,7 @@ BuildRecipe cc65Recipe(const std::string &name, const std::vector<std::string> &
         link.args.push_back({BuildArg::Kind::Built, m + ".o"});
     }
     r.steps.push_back(std::move(link));
+    r.inputs.insert(r.inputs.end(), included.begin(), included.end());
     r.inputs.push_back(name + ".cfg");
     if (withChr) r.inputs.push_back(name + ".chr");
     return r;

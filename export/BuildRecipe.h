@@ -36,9 +36,10 @@ struct BuildRecipe {
 std::string folderArgument(const std::string &file);
 
 /// The cc65 build of a folder: each module (a base name; <module>.s) assembled by ca65, all
-/// linked in that order by ld65 with <name>.cfg into <name>.nes. withChr: <name>.chr is read.
+/// linked in that order by ld65 with <name>.cfg into <name>.nes. withChr: <name>.chr is read;
+/// included: the sources the modules include.
 BuildRecipe cc65Recipe(const std::string &name, const std::vector<std::string> &modules,
-                       bool withChr);
+                       bool withChr, const std::vector<std::string> &included = {});
 
 /// The folder's Makefile: its default target runs the recipe into build/, "clean" removes
 /// build/. Any file name works; one make cannot spell in a rule gets a target that always

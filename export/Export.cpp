@@ -4,8 +4,10 @@
 #include "core/Hex.h"
 #include "core/JobPaths.h"
 #include "core/Paths.h"
+#include "engine/Registers.h"
 #include "engine/Steps.h"
 #include "engine/WholeRom.h"
+#include "export/AsmSyntax.h"
 #include "export/FolderManifest.h"
 #include "export/SourceModel.h"
 #include "export/SourceWriter.h"
@@ -33,21 +35,21 @@ std::string parentDir(const std::string &dir, PathStyle style) {
     return cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
 }
 
-// The source is ca65's, whatever the listing's symbols are: ";" comments after a tab.
-void sourceSymbols(Options &opt) {
-    opt.commCoreSymb = ";";
+// The source's comments are the assembler's, whatever the listing's symbols are: its comment
+// symbol after a tab.
+void sourceSymbols(Options &opt, const AsmSyntax &syntax) {
+    opt.commCoreSymb = syntax.commentSymbol();
     opt.valTabComments = 1;
     opt.setSymbols();
-    opt.cSep = " ";
-    opt.hSymb = "$";
-    opt.addr16symb = "$";
 }
 
 // Runs the job with the source symbols and puts the user's settings back afterwards.
 struct SymbolsForSource {
     Options &opt;
     Options saved;
-    explicit SymbolsForSource(Options &o) : opt(o), saved(o) { sourceSymbols(opt); }
+    SymbolsForSource(Options &o, const AsmSyntax &syntax) : opt(o), saved(o) {
+        sourceSymbols(opt, syntax);
+    }
     ~SymbolsForSource() { opt = saved; }
 };
 
@@ -58,8 +60,8 @@ struct SymbolsForSource {
 class RegisterClashes {
   public:
     explicit RegisterClashes(std::set<std::string> taken) : taken_(std::move(taken)) {
-        for (std::int32_t a = 0x2000; a <= 0x4017; ++a)
-            if (const char *n = registerEquate(a)) builtIn_[n] = a;
+        for (const NesRegister &r : kNesRegisters)
+            builtIn_[r.name] = r.addr;
     }
     std::string settle(Workspace &ws, const std::string &given, std::int32_t addr) {
         auto b = builtIn_.find(given);
@@ -146,7 +148,9 @@ int checkFolder(Workspace &ws, const std::string &dir, const std::vector<FolderF
         }
     }
     for (const auto &[name, print] : earlier.files) {
-        if (names.count(name) || fileLength(dir + name) < 0) continue;
+        if (names.count(name) || fileLength(dir + name) < 0 ||
+            sameFile(dir + name, ws.txtInPathAndFln))
+            continue;
         if (fingerprintOfFile(dir + name) != print) {
             ws.updateStatus("Attempt failed: Will not remove " + dir + name +
                             ": changed since the export wrote it.");
@@ -255,11 +259,20 @@ int writeAndVerify(Workspace &ws, Engine &eng, const ExportRequest &req, const S
     return finish(ws, eng, 1);
 }
 
+// The PRG pages the header states, in NES 2.0 form where it has one.
+std::int64_t statedPages(const Game &g) {
+    const BankLayout l = BankLayout::fromHeader(g.NesHeader.data(), g.fileLength);
+    return l.isNes20() ? l.prgBytes() / 16384 : g.prgPages;
+}
+
 // The one-window listing takes mappers 0, 2 and 3 (any other only with "Allow attempt") and up
 // to eight pages, as procLoadRom decides; an export of a game beyond that takes every bank.
 bool beyondOneWindow(Workspace &ws) {
     const Game &g = ws.game;
-    if (procReadHeader(ws, 0) == 1 || g.prgPages == 0) return false;
+    if (procReadHeader(ws, 0) == 1) return false;
+    // A NES 2.0 size past byte 4 (256 pages and more) only the whole-ROM mode reads.
+    if (statedPages(g) != g.prgPages) return true;
+    if (g.prgPages == 0) return false;
     const bool otherMapper = g.mapper != 0 && g.mapper != 2 && g.mapper != 3;
     return (otherMapper && ws.options.AllowAttempt == 0) || g.prgPages > 8;
 }
@@ -275,8 +288,8 @@ int exportBanks(Workspace &ws, Engine &eng, const WholeRomAnalysis &a, const Exp
     ws.updateStatus("Writing source files");
     SourceTexts texts;
     {
-        SymbolsForSource symbols(ws.options);
-        texts = writeBankedTexts(ws, a, *model, req.name, given);
+        SymbolsForSource symbols(ws.options, *req.syntax);
+        texts = writeBankedTexts(ws, a, *model, req.name, given, *req.syntax);
     }
     res.listedInstructionBytes = model->listedInstructionBytes;
     model.reset();
@@ -303,7 +316,7 @@ int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools
     if (ws.options.AllBanks == 1 || beyond) {
         if (ws.options.AllBanks != 1)
             ws.updateStatus("Whole ROM: the one-window listing refuses mapper " +
-                            dec(ws.game.mapper) + " with " + dec(ws.game.prgPages) +
+                            dec(ws.game.mapper) + " with " + dec(statedPages(ws.game)) +
                             " pages; exporting every bank.");
         auto analysis = std::make_unique<WholeRomAnalysis>();
         BankedNames given;
@@ -326,8 +339,8 @@ int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools
     ws.updateStatus("Writing source files");
     SourceTexts texts;
     {
-        SymbolsForSource symbols(ws.options);
-        texts = writeSourceTexts(ws, *model, names, req.name);
+        SymbolsForSource symbols(ws.options, *req.syntax);
+        texts = writeSourceTexts(ws, *model, names, req.name, *req.syntax);
     }
     res.listedInstructionBytes = model->listedInstructionBytes;
     return writeAndVerify(ws, eng, req, texts, model->file, tools, res);

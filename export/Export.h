@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "export/AsmSyntax.h"
 
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ struct ExportRequest {
     std::string outDir; // the folder for the files, with a final separator; made when missing
     std::string name;   // base name of <name>.s, <name>.cfg, <name>.chr
     bool verify = false;
+    /// The assembler the source is written for; the build recipe and --verify are cc65's.
+    const AsmSyntax *syntax = &ca65Syntax();
 };
 
 struct ExportResult {

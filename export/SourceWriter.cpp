@@ -2,7 +2,9 @@
 
 #include "core/Hex.h"
 #include "engine/OpcodeTable.h"
+#include "engine/Registers.h"
 #include "engine/Steps.h"
+#include "export/AsmSyntax.h"
 #include "export/BuildRecipe.h"
 
 #include <algorithm>
@@ -11,117 +13,21 @@
 
 namespace orvane {
 
-const char *registerEquate(std::int32_t addr) {
-    switch (addr) {
-    case 0x2000:
-        return "PPUCTRL";
-    case 0x2001:
-        return "PPUMASK";
-    case 0x2002:
-        return "PPUSTATUS";
-    case 0x2003:
-        return "OAMADDR";
-    case 0x2004:
-        return "OAMDATA";
-    case 0x2005:
-        return "PPUSCROLL";
-    case 0x2006:
-        return "PPUADDR";
-    case 0x2007:
-        return "PPUDATA";
-    case 0x4000:
-        return "SQ1_VOL";
-    case 0x4001:
-        return "SQ1_SWEEP";
-    case 0x4002:
-        return "SQ1_LO";
-    case 0x4003:
-        return "SQ1_HI";
-    case 0x4004:
-        return "SQ2_VOL";
-    case 0x4005:
-        return "SQ2_SWEEP";
-    case 0x4006:
-        return "SQ2_LO";
-    case 0x4007:
-        return "SQ2_HI";
-    case 0x4008:
-        return "TRI_LINEAR";
-    case 0x4009:
-        return "TRI_UNUSED";
-    case 0x400A:
-        return "TRI_LO";
-    case 0x400B:
-        return "TRI_HI";
-    case 0x400C:
-        return "NOISE_VOL";
-    case 0x400E:
-        return "NOISE_LO";
-    case 0x400F:
-        return "NOISE_HI";
-    case 0x4010:
-        return "DMC_FREQ";
-    case 0x4011:
-        return "DMC_RAW";
-    case 0x4012:
-        return "DMC_START";
-    case 0x4013:
-        return "DMC_LEN";
-    case 0x4014:
-        return "OAMDMA";
-    case 0x4015:
-        return "SND_CHN";
-    case 0x4016:
-        return "JOY1";
-    case 0x4017:
-        return "JOY2";
-    default:
-        return nullptr;
-    }
-}
-
 namespace {
 
-std::string hex(std::int32_t v, int width) {
+// Hex digits as names and file names carry them.
+std::string digits(std::int32_t v, int width) {
     return retHexLong(v, width);
 }
 
-// ca65 takes letters, digits and "_" in a name, and no digit first.
-std::string identifierPrefix(const std::string &prefix) {
-    std::string p;
-    for (char c : prefix) {
-        const bool ok =
-            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-        p += ok ? c : '_';
-    }
-    if (p.empty() || (p[0] >= '0' && p[0] <= '9')) p.insert(0, "_");
-    return p;
+// A whole-line comment.
+std::string note(const AsmSyntax &syn, const std::string &text) {
+    return syn.commentSymbol() + " " + text + "\n";
 }
 
-// A ca65 string: ca65 knows no escapes, so a quote inside is spliced in by its code.
-std::string ca65String(const std::string &s) {
-    if (s.find('"') == std::string::npos) return "\"" + s + "\"";
-    std::string r = ".concat(\"";
-    for (char c : s)
-        r += c == '"' ? std::string("\", .sprintf(\"%c\", 34), \"") : std::string(1, c);
-    return r + "\")";
-}
-
-// A file name as a shell word in the source's comment, quoted only where the shell needs it.
-std::string commandWord(const std::string &file) {
-    const std::string w = folderArgument(file);
-    for (char c : w) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80 ||
-                           std::string("_-./+,@:").find(c) != std::string::npos;
-        if (plain) continue;
-        std::string q = "'";
-        for (char d : w)
-            q += d == '\'' ? std::string("'\\''") : std::string(1, d);
-        return q + "'";
-    }
-    return w;
-}
+// ld65 takes at most this many object files; banks past it are assembled in groups.
+constexpr std::size_t kMaxLinkedFiles = 255;
+constexpr std::size_t kBanksPerGroup = 64;
 
 bool isFlowEnd(std::uint8_t o) {
     return o == 0x40 || o == 0x60 || o == 0x4C || o == 0x6C;
@@ -132,10 +38,11 @@ bool isFlowEnd(std::uint8_t o) {
 // a bank of the whole-ROM export names them by bank.
 class SpanWriter {
   public:
-    SpanWriter(Workspace &ws, const CodeSpan &m, const std::vector<std::uint8_t> &file,
+    SpanWriter(Workspace &ws, const AsmSyntax &syn, const CodeSpan &m,
+               const std::vector<std::uint8_t> &file,
                const std::map<std::int32_t, std::string> &names)
-        : ws_(ws), m_(m), file_(file), names_(names),
-          prefix_(identifierPrefix(ws.options.labelPrefix)) {}
+        : ws_(ws), syn_(syn), m_(m), file_(file), names_(names),
+          prefix_(syn.identifier(ws.options.labelPrefix)) {}
     virtual ~SpanWriter() = default;
     SpanWriter(const SpanWriter &) = delete;
     SpanWriter &operator=(const SpanWriter &) = delete;
@@ -156,12 +63,13 @@ class SpanWriter {
     }
     void collectLabels();
     void registers(std::string &out) const;
-    void equates(std::string &out, const char *title) const;
+    void equates(std::string &out, const std::string &title) const;
     /// The span's bytes from first to last (exclusive), which lie at fileOffset in the file.
     void body(std::string &out, std::int32_t first, std::int32_t last, std::int64_t fileOffset);
     void dataBytes(std::string &out, std::int64_t fileOffset, std::int64_t count) const;
 
     Workspace &ws_;
+    const AsmSyntax &syn_;
     const CodeSpan &m_;
     const std::vector<std::uint8_t> &file_;
     const std::map<std::int32_t, std::string> &names_;
@@ -240,53 +148,50 @@ void SpanWriter::collectLabels() {
 }
 
 void SpanWriter::registers(std::string &out) const {
-    out += "; NES registers, named as the NESdev wiki names them\n";
-    for (std::int32_t a = 0x2000; a <= 0x4017; ++a) {
-        const char *n = registerEquate(a);
-        if (!n) continue;
-        std::string line = n;
-        line.append(line.size() < 11 ? 11 - line.size() : 1, ' ');
-        line += "= $" + hex(a, 4);
-        appendRegisterComment(ws_, a, line);
+    out += note(syn_, "NES registers, named as the NESdev wiki names them");
+    for (const NesRegister &r : kNesRegisters) {
+        std::string line = syn_.equate(r.name, syn_.hex(r.addr, 4), 10);
+        line.pop_back();
+        appendRegisterComment(ws_, r.addr, line);
         out += line + "\n";
-        if (a == 0x2007) a = 0x3FFF;
     }
     out += "\n";
 }
 
-void SpanWriter::equates(std::string &out, const char *title) const {
+void SpanWriter::equates(std::string &out, const std::string &title) const {
     if (!outside_.empty()) {
-        out += title;
+        out += note(syn_, title);
         for (std::int32_t t : outside_)
-            out += addressName(t) + " = $" + hex(t, 4) + "\n";
+            out += syn_.equate(addressName(t), syn_.hex(t, 4));
         out += "\n";
     }
     // Names of RAM and registers from label files.
     std::string named;
     for (const auto &[addr, name] : names_) {
         if (addr >= 0x8000 || outside_.count(addr)) continue;
-        const char *r = registerEquate(addr);
-        if (r && name == r) continue;
-        named += name + " = $" + hex(addr, 4) + "\n";
+        const NesRegister *r = nesRegister(addr);
+        if (r && name == r->name) continue;
+        named += syn_.equate(name, syn_.hex(addr, 4));
     }
-    if (!named.empty()) out += "; RAM and registers, named by the label files\n" + named + "\n";
+    if (!named.empty())
+        out += note(syn_, "RAM and registers, named by the label files") + named + "\n";
 }
 
-void dataLines(std::string &out, const std::vector<std::uint8_t> &file, std::int64_t fileOffset,
-               std::int64_t count) {
+void dataLines(const AsmSyntax &syn, std::string &out, const std::vector<std::uint8_t> &file,
+               std::int64_t fileOffset, std::int64_t count) {
+    const std::string start = syn.bytesLine(), separator = syn.dataSeparator();
     for (std::int64_t i = 0; i < count; i += 8) {
-        out += "\t.byte ";
+        out += start;
         for (std::int64_t j = i; j < count && j < i + 8; ++j) {
-            if (j > i) out += ',';
-            out += '$';
-            appendHexByte(out, file[static_cast<std::size_t>(fileOffset + j)]);
+            if (j > i) out += separator;
+            syn.appendByte(out, file[static_cast<std::size_t>(fileOffset + j)]);
         }
         out += '\n';
     }
 }
 
 void SpanWriter::dataBytes(std::string &out, std::int64_t fileOffset, std::int64_t count) const {
-    dataLines(out, file_, fileOffset, count);
+    dataLines(syn_, out, file_, fileOffset, count);
 }
 
 void SpanWriter::instruction(std::string &out, std::int32_t cpu) {
@@ -298,7 +203,8 @@ void SpanWriter::instruction(std::string &out, std::int32_t cpu) {
     const std::int32_t w = n == 3 ? wordAt(cpu + 1) : 0;
     if (o == 0x00 && n == 2) {
         // ca65 has no two-byte BRK: the bytes, and what they hold.
-        out += "\t.byte $00,$" + hex(b1, 2) + opt.commSymb + " BRK $" + hex(b1, 2) + "\n";
+        out += syn_.bytesLine() + syn_.hex(0, 2) + syn_.dataSeparator() + syn_.hex(b1, 2) +
+               opt.commSymb + " BRK " + syn_.hex(b1, 2) + "\n";
         innerLabels(out, cpu, n);
         return;
     }
@@ -308,29 +214,24 @@ void SpanWriter::instruction(std::string &out, std::int32_t cpu) {
     // Absolute operands below $0100 keep their two-byte form: ca65 would pick zero page.
     auto absOperand = [&] {
         auto f = w < 0x8000 ? names_.find(w) : names_.end();
-        if (f != names_.end()) return std::string(w < 0x100 ? "a:" : "") + f->second;
-        if (const char *r = registerEquate(w)) return std::string(r);
-        return std::string(w < 0x100 ? "a:$" : "$") + hex(w, 4);
+        const std::string text = f != names_.end() ? f->second
+                                 : nesRegister(w)  ? std::string(nesRegister(w)->name)
+                                                   : syn_.hex(w, 4);
+        return w < 0x100 ? syn_.forceAbsolute(text) : text;
     };
-    // The one-byte operand forms: text before and after the byte's two digits.
+    // The one-byte operand forms: text before and after the byte.
     struct Shape {
         Mode mode;
         const char *open, *close;
     };
-    static const Shape kByteForms[] = {{Mode::Imm, " #$", ""},    {Mode::Zp, " $", ""},
-                                       {Mode::Zpx, " $", ",X"},   {Mode::Zpy, " $", ",Y"},
-                                       {Mode::Izx, " ($", ",X)"}, {Mode::Izy, " ($", "),Y"}};
+    static const Shape kByteForms[] = {{Mode::Imm, " #", ""},    {Mode::Zp, " ", ""},
+                                       {Mode::Zpx, " ", ",X"},   {Mode::Zpy, " ", ",Y"},
+                                       {Mode::Izx, " (", ",X)"}, {Mode::Izy, " (", "),Y"}};
     for (const Shape &f : kByteForms) {
         if (f.mode != info.mode) continue;
+        // A name replaces the number; the assembler picks zero page for a known value.
         auto named = f.mode == Mode::Imm ? names_.end() : names_.find(b1);
-        if (named == names_.end()) {
-            line += f.open + hex(b1, 2) + f.close;
-        } else {
-            // The name replaces "$" and the digits; ca65 picks zero page for a known value.
-            std::string open = f.open;
-            open.pop_back();
-            line += open + named->second + f.close;
-        }
+        line += f.open + (named == names_.end() ? syn_.hex(b1, 2) : named->second) + f.close;
     }
     switch (info.mode) {
     case Mode::Acc:
@@ -349,12 +250,12 @@ void SpanWriter::instruction(std::string &out, std::int32_t cpu) {
         line += " " + absOperand() + (info.mode == Mode::Abx ? ",X" : ",Y");
         break;
     case Mode::Ind:
-        line += " ($" + hex(w, 4) + ")";
+        line += " (" + syn_.hex(w, 4) + ")";
         break;
     case Mode::Rel: {
         const std::int32_t t = cpu + 2 + retTrueVal(b1);
         line += " " + nameOf(t);
-        comment = opt.commSymb + " $" + hex(t, 4) + " " +
+        comment = opt.commSymb + " " + syn_.hex(t, 4) + " " +
                   retHexIntPosOrNeg(static_cast<std::int16_t>(retTrueVal(b1) + 2), 2);
         if (m_.inWindow(t) && byteAt(t) == 0x60) comment += " (Return)";
         break;
@@ -372,21 +273,20 @@ void SpanWriter::instruction(std::string &out, std::int32_t cpu) {
 void SpanWriter::innerLabels(std::string &out, std::int32_t cpu, int n) const {
     for (int k = 1; k < n; ++k) {
         const std::int32_t inner = cpu + k;
-        if (inner_.count(inner))
-            out += nameOf(inner) + " := " + nameOf(cpu) + " + " + std::to_string(k) + "\n";
+        if (inner_.count(inner)) out += syn_.alias(nameOf(inner), nameOf(cpu), k);
     }
 }
 
 void SpanWriter::vectors(std::string &out) {
     const Options &opt = ws_.options;
-    static const char *const kText[3] = {" NMI / VBLANK vector: $", " Reset vector: $",
-                                         " IRQ / BRK vector: $"};
+    static const char *const kText[3] = {
+        " NMI / VBLANK vector: ", " Reset vector: ", " IRQ / BRK vector: "};
     for (int v = 0; v < 3; ++v) {
         const std::int32_t t = wordAt(m_.vectorStart + 2 * v);
         const bool named = m_.inWindow(t);
-        std::string line = "\t.addr " + (named ? nameOf(t) : "$" + hex(t, 4));
+        std::string line = syn_.addressLine(named ? nameOf(t) : syn_.hex(t, 4));
         if (opt.valCommentCode == 1) {
-            line += opt.commSymb + kText[v] + hex(t, 4);
+            line += opt.commSymb + kText[v] + syn_.hex(t, 4);
             if (v == 2 && opt.NoIrqVector == 1) line += " (Not Used)";
         }
         out += line + "\n";
@@ -402,7 +302,7 @@ void SpanWriter::body(std::string &out, std::int32_t first, std::int32_t last,
         if (lineLabels_.count(cpu)) {
             const bool branchOnly = m_.labelMap[k] == LabelKind::Branch;
             if (!blank_ && !branchOnly) out += "\n";
-            out += nameOf(cpu) + ":\n";
+            out += syn_.label(nameOf(cpu));
         }
         blank_ = false;
         if (cpu == m_.vectorStart && last - cpu == 6 &&
@@ -434,55 +334,41 @@ void SpanWriter::body(std::string &out, std::int32_t first, std::int32_t last,
     }
 }
 
-// The header block as the listing writes it, with the file's own bytes for the signature.
-void headerPart(Workspace &ws, const std::vector<std::uint8_t> &file, std::string &out) {
-    out += ".segment \"HEADER\"\n";
-    Options saved = ws.options;
-    Options &opt = ws.options;
-    opt.HeaderAsDB = 1;
-    opt.textDB = ".byte";
-    opt.indent = "\t";
-    std::string block;
-    procWriteHeader(ws, block);
-    ws.options = saved;
-    // The block spells the signature as constants; the source keeps the file's bytes.
-    int sig = 0;
-    std::size_t pos = 0;
-    while (pos < block.size()) {
-        std::size_t eol = block.find("\r\n", pos);
-        if (eol == std::string::npos) eol = block.size();
-        std::string line = block.substr(pos, eol - pos);
-        pos = eol + 2;
-        if (line.empty()) continue;
-        if (line.compare(0, 2, "\t\t") == 0) line.erase(0, 1); // the comment line
-        if (line.find(".byte") != std::string::npos && sig < 4) {
-            line = "\t.byte $";
-            appendHexByte(line, file[static_cast<std::size_t>(sig)]);
-            ++sig;
-        }
-        out += line + "\n";
+// The header block: the file's 16 bytes, with the comments the listing's header block gives
+// them.
+void headerPart(Workspace &ws, const AsmSyntax &syn, const std::vector<std::uint8_t> &file,
+                std::string &out) {
+    const std::array<std::string, 16> comments = headerByteComments(ws);
+    const Options &opt = ws.options;
+    out += syn.segment("HEADER");
+    if (opt.valCommentHeader == 1) out += opt.commSymb + " Begin header\n";
+    for (std::size_t b = 0; b < 16; ++b) {
+        out += syn.bytesLine();
+        syn.appendByte(out, file[b]);
+        if (opt.valCommentHeader != 0 && !comments[b].empty()) out += opt.commSymb + comments[b];
+        out += "\n";
     }
 }
 
 // The parts outside the program: header, trainer, CHR and the bytes after it. False for a
 // part of the program, which the caller writes.
-bool outerPart(Workspace &ws, const std::vector<std::uint8_t> &file, const FilePart &p,
-               const std::string &name, std::string &out, std::string &chr) {
+bool outerPart(Workspace &ws, const AsmSyntax &syn, const std::vector<std::uint8_t> &file,
+               const FilePart &p, const std::string &name, std::string &out, std::string &chr) {
     switch (p.kind) {
     case FilePart::Kind::Header:
-        headerPart(ws, file, out);
+        headerPart(ws, syn, file, out);
         return true;
     case FilePart::Kind::Trainer:
-        out += "\n.segment \"TRAINER\"\n";
-        dataLines(out, file, p.fileOffset, p.size);
+        out += "\n" + syn.segment("TRAINER");
+        dataLines(syn, out, file, p.fileOffset, p.size);
         return true;
     case FilePart::Kind::Chr:
-        out += "\n.segment \"CHR\"\n\t.incbin " + ca65String(name + ".chr") + "\n";
+        out += "\n" + syn.segment("CHR") + syn.includeBinary(name + ".chr");
         chr.assign(file.begin() + p.fileOffset, file.begin() + p.fileOffset + p.size);
         return true;
     case FilePart::Kind::Extra:
-        out += "\n; Bytes after the last page\n.segment \"EXTRA\"\n";
-        dataLines(out, file, p.fileOffset, p.size);
+        out += "\n" + note(syn, "Bytes after the last page") + syn.segment("EXTRA");
+        dataLines(syn, out, file, p.fileOffset, p.size);
         return true;
     case FilePart::Kind::Window:
     case FilePart::Kind::Bank:
@@ -495,14 +381,14 @@ bool outerPart(Workspace &ws, const std::vector<std::uint8_t> &file, const FileP
 // the file, all in <name>.s.
 class WindowWriter : public SpanWriter {
   public:
-    WindowWriter(Workspace &ws, const SourceModel &m,
+    WindowWriter(Workspace &ws, const AsmSyntax &syn, const SourceModel &m,
                  const std::map<std::int32_t, std::string> &names)
-        : SpanWriter(ws, m, m.file, names), model_(m) {}
+        : SpanWriter(ws, syn, m, m.file, names), model_(m) {}
 
     SourceTexts run(const std::string &name);
 
   protected:
-    std::string plainName(std::int32_t t) const override { return prefix_ + hex(t, 4); }
+    std::string plainName(std::int32_t t) const override { return prefix_ + digits(t, 4); }
 
   private:
     const SourceModel &model_;
@@ -513,24 +399,25 @@ SourceTexts WindowWriter::run(const std::string &name) {
     SourceTexts t;
     std::string &out = t.source;
     out.reserve(file_.size() * 6);
-    out += "; " + name + ".s: ca65 source of the game, written by NES Orvane.\n";
-    out += "; Build with \"make\", or: ca65 " + commandWord(name + ".s") + " && ld65 -C " +
-           commandWord(name + ".cfg") + " -o " + commandWord(name + ".nes") + " " +
-           commandWord(name + ".o") + "\n";
-    out += "; Every byte of the game file is here or in " + name +
-           ".chr: the linked file is the whole game.\n\n";
+    out += note(syn_,
+                name + ".s: " + syn_.assembler() + " source of the game, written by NES Orvane.");
+    out += syn_.buildHint(name);
+    out += note(syn_, "Every byte of the game file is here or in " + name +
+                          ".chr: the linked file is the whole game.") +
+           "\n";
     registers(out);
-    equates(out, "; Targets outside the program window (RAM, registers, other pages)\n");
+    equates(out, "Targets outside the program window (RAM, registers, other pages)");
     for (const FilePart &p : model_.parts) {
-        if (outerPart(ws_, file_, p, name, out, t.chr)) continue;
+        if (outerPart(ws_, syn_, file_, p, name, out, t.chr)) continue;
         if (p.kind == FilePart::Kind::Window) {
             // Absolute code: a branch from one window part into another has a known distance.
-            out += "\n.segment \"PRG" + hex(p.bank, 2) + "\"\n\t.org $" + hex(p.cpu, 4) + "\n";
+            out += "\n" + syn_.segment(segmentName(p)) + syn_.origin(p.cpu);
             body(out, p.cpu, p.cpu + static_cast<std::int32_t>(p.size), p.fileOffset);
         } else {
-            out += "\n; PRG page " + std::to_string(p.bank) +
-                   ", outside the window the listing shows\n.segment \"PRG" + hex(p.bank, 2) +
-                   "\"\n";
+            out += "\n" +
+                   note(syn_, "PRG page " + std::to_string(p.bank) +
+                                  ", outside the window the listing shows") +
+                   syn_.segment(segmentName(p));
             dataBytes(out, p.fileOffset, p.size);
         }
     }
@@ -544,16 +431,18 @@ SourceTexts WindowWriter::run(const std::string &name) {
 class BankWriter : public SpanWriter {
   public:
     // names: what the bank's view shows of the label files' names (viewNames).
-    BankWriter(Workspace &ws, const CodeSpan &s, const WholeRomAnalysis &a, std::int32_t bank,
-               const std::map<std::int32_t, std::string> &names)
-        : SpanWriter(ws, s, a.file, names), a_(a), bank_(bank) {}
+    BankWriter(Workspace &ws, const AsmSyntax &syn, const CodeSpan &s, const WholeRomAnalysis &a,
+               std::int32_t bank, const std::map<std::int32_t, std::string> &names)
+        : SpanWriter(ws, syn, s, a.file, names), a_(a), bank_(bank) {}
 
-    std::string run(const std::string &name, const std::string &fileName, const FilePart &p);
+    /// group: the file that includes this bank's source, "" when the bank is a module of its own.
+    std::string run(const std::string &name, const std::string &fileName, const FilePart &p,
+                    const std::string &group);
 
   protected:
     std::string plainName(std::int32_t t) const override {
         const std::int32_t bank = a_.targetBank(bank_, t);
-        return bank < 0 ? prefix_ + hex(t, 4) : a_.layout.labelName(prefix_, bank, t);
+        return bank < 0 ? prefix_ + digits(t, 4) : a_.layout.labelName(prefix_, bank, t);
     }
 
   private:
@@ -561,18 +450,26 @@ class BankWriter : public SpanWriter {
     const std::int32_t bank_;
 };
 
-std::string BankWriter::run(const std::string &name, const std::string &fileName,
-                            const FilePart &p) {
+std::string BankWriter::run(const std::string &name, const std::string &fileName, const FilePart &p,
+                            const std::string &group) {
     collectLabels();
     const std::int32_t last = p.cpu + static_cast<std::int32_t>(p.size);
     std::string out;
     out.reserve(static_cast<std::size_t>(p.size) * 6);
-    out += "; " + fileName + ": PRG bank " + std::to_string(bank_) + " of " + name + " at $" +
-           hex(p.cpu, 4) + "-$" + hex(last - 1, 4) + ", written by NES Orvane.\n";
-    out += "; A ca65 module of its own: what it names in other banks is defined below.\n\n";
+    out += note(syn_, fileName + ": PRG bank " + std::to_string(bank_) + " of " + name + " at " +
+                          syn_.hex(p.cpu, 4) + "-" + syn_.hex(last - 1, 4) +
+                          ", written by NES Orvane.");
+    if (group.empty())
+        out += note(syn_, "A " + syn_.assembler() +
+                              " module of its own: what it names in other banks is defined below.");
+    else
+        out += note(syn_, "Assembled by " + group +
+                              " in a scope of its own: what it names in other banks is defined "
+                              "below.");
+    out += "\n";
     registers(out);
-    equates(out, "; Targets outside this bank (RAM, registers, other banks)\n");
-    out += ".segment \"" + segmentName(p) + "\"\n\t.org $" + hex(p.cpu, 4) + "\n";
+    equates(out, "Targets outside this bank (RAM, registers, other banks)");
+    out += syn_.segment(segmentName(p)) + syn_.origin(p.cpu);
     body(out, p.cpu, last, p.fileOffset);
     return out;
 }
@@ -580,13 +477,13 @@ std::string BankWriter::run(const std::string &name, const std::string &fileName
 } // namespace
 
 std::string bankFileName(const std::string &name, const BankLayout &layout, std::int32_t bank) {
-    return name + "_bank" + hex(bank, layout.bankDigits()) + ".s";
+    return name + "_bank" + digits(bank, layout.bankDigits()) + ".s";
 }
 
 SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m,
                              const std::map<std::int32_t, std::string> &names,
-                             const std::string &name) {
-    WindowWriter w(ws, m, names);
+                             const std::string &name, const AsmSyntax &syn) {
+    WindowWriter w(ws, syn, m, names);
     SourceTexts t = w.run(name);
     t.config = ld65Config(m.parts, name);
     t.recipe = cc65Recipe(name, {name}, !t.chr.empty());
@@ -595,32 +492,68 @@ SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m,
 }
 
 SourceTexts writeBankedTexts(Workspace &ws, const WholeRomAnalysis &a, const BankedModel &m,
-                             const std::string &name, const BankedNames &given) {
+                             const std::string &name, const BankedNames &given,
+                             const AsmSyntax &syn) {
     SourceTexts t;
+    const std::size_t banks = std::min(m.banks.size(), a.banks.size());
+    // ld65 links at most 255 files: past that, groups of banks are assembled as one module,
+    // each bank's source included in a scope of its own.
+    const bool grouped = banks + 1 > kMaxLinkedFiles;
+    auto groupOf = [&](std::size_t bank) {
+        const std::size_t first = bank - bank % kBanksPerGroup;
+        const std::size_t last = std::min(first + kBanksPerGroup, banks) - 1;
+        const int width = a.layout.bankDigits();
+        return name + "_banks" + orvane::digits(a.banks[first].bank, width) + "-" +
+               orvane::digits(a.banks[last].bank, width) + ".s";
+    };
     std::string &out = t.source;
-    out += "; " + name +
-           ".s: the iNES header of the game and what follows its PRG, written by "
-           "NES Orvane.\n";
-    out += "; The PRG banks are in " + name +
-           "_bankNN.s, one ca65 module each; build with \"make\".\n";
-    out += "; Every byte of the game file is in these sources or in " + name +
-           ".chr: the linked file is the whole game.\n\n";
-    std::vector<std::string> modules{name};
+    out += note(syn, name + ".s: the iNES header of the game and what follows its PRG, written "
+                            "by NES Orvane.");
+    if (grouped)
+        out += note(syn, "The PRG banks are in " + name + "_bankNN.s, assembled in groups by " +
+                             name + "_banksNN-NN.s; build with \"make\".");
+    else
+        out += note(syn, "The PRG banks are in " + name + "_bankNN.s, one " + syn.assembler() +
+                             " module each; build with \"make\".");
+    out += note(syn, "Every byte of the game file is in these sources or in " + name +
+                         ".chr: the linked file is the whole game.") +
+           "\n";
+    std::vector<std::string> modules{name}, included;
+    std::vector<std::pair<std::string, std::string>> groups;
     std::size_t bank = 0;
     for (const FilePart &p : m.parts) {
-        if (outerPart(ws, a.file, p, name, out, t.chr)) continue;
-        if (bank >= m.banks.size() || bank >= a.banks.size()) break;
-        const std::string file = bankFileName(name, a.layout, a.banks[bank].bank);
+        if (outerPart(ws, syn, a.file, p, name, out, t.chr)) continue;
+        if (bank >= banks) break;
+        const std::int32_t number = a.banks[bank].bank;
+        const std::string file = bankFileName(name, a.layout, number);
+        const std::string group = grouped ? groupOf(bank) : std::string();
         OutsideFacts shown;
-        viewNames(a, given, a.banks[bank].bank, shown);
-        BankWriter w(ws, m.banks[bank], a, a.banks[bank].bank, shown.names);
-        t.modules.emplace_back(file, w.run(name, file, p));
+        viewNames(a, given, number, shown);
+        BankWriter w(ws, syn, m.banks[bank], a, number, shown.names);
+        t.modules.emplace_back(file, w.run(name, file, p, group));
         t.instructionBytes += w.instructionBytes();
-        modules.push_back(file.substr(0, file.size() - 2));
+        if (grouped) {
+            if (groups.empty() || groups.back().first != group) {
+                groups.emplace_back(
+                    group, note(syn, group + ": PRG banks of " + name +
+                                         ", each in a scope of its own, written by NES Orvane.") +
+                               note(syn, "ld65 links at most " + std::to_string(kMaxLinkedFiles) +
+                                             " files, so the banks are assembled in groups."));
+                modules.push_back(group.substr(0, group.size() - 2));
+            }
+            groups.back().second +=
+                "\n" + syn.scopeBegin("bank_" + digits(number, a.layout.bankDigits())) +
+                syn.includeSource(file) + syn.scopeEnd();
+            included.push_back(file);
+        } else {
+            modules.push_back(file.substr(0, file.size() - 2));
+        }
         ++bank;
     }
+    for (auto &g : groups)
+        t.modules.push_back(std::move(g));
     t.config = ld65Config(m.parts, name);
-    t.recipe = cc65Recipe(name, modules, !t.chr.empty());
+    t.recipe = cc65Recipe(name, modules, !t.chr.empty(), included);
     t.makefile = makefileText(t.recipe);
     return t;
 }

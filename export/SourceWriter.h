@@ -3,6 +3,7 @@
 
 #include "engine/OutsideFacts.h"
 
+#include "export/AsmSyntax.h"
 #include "export/BuildRecipe.h"
 #include "export/SourceModel.h"
 
@@ -19,21 +20,18 @@ struct SourceTexts {
     std::string makefile; // Makefile
     std::string chr;      // <name>.chr, empty when the game has no CHR ROM
     BuildRecipe recipe;   // what the Makefile runs, and the verification with it
-    /// The banks' sources of a whole-ROM export: file name and text, in file order.
+    /// The banks' sources of a whole-ROM export, then the group files that include them when
+    /// there are too many banks to link one module each: file name and text.
     std::vector<std::pair<std::string, std::string>> modules;
     long long instructionBytes = 0; // bytes written as instructions
 };
-
-/// The names given to the NES registers in the source, as the NESdev wiki names them;
-/// nullptr for an address that is no named register.
-const char *registerEquate(std::int32_t addr);
 
 /// Writes the folder's texts. ws.options must hold the source's comment symbols (a tab and
 /// ";"), the label prefix and the listing choices the source follows.
 /// `names`: the label files' names by CPU address as the source places the window.
 SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m,
                              const std::map<std::int32_t, std::string> &names,
-                             const std::string &name);
+                             const std::string &name, const AsmSyntax &syntax = ca65Syntax());
 
 /// <name>_bankNN.s: NN the bank number in the layout's bank digits.
 std::string bankFileName(const std::string &name, const BankLayout &layout, std::int32_t bank);
@@ -42,6 +40,7 @@ std::string bankFileName(const std::string &name, const BankLayout &layout, std:
 /// bytes after it, and each bank its own module. ws.options as for writeSourceTexts; ws.game
 /// must hold the game's header. `given` are names from label files, placed by bank.
 SourceTexts writeBankedTexts(Workspace &ws, const WholeRomAnalysis &a, const BankedModel &m,
-                             const std::string &name, const BankedNames &given);
+                             const std::string &name, const BankedNames &given,
+                             const AsmSyntax &syntax = ca65Syntax());
 
 } // namespace orvane

@@ -363,3 +363,50 @@ TEST(BankedExport, GuiActionTakesEveryBankOfAGameTheListingRefuses) {
               "Verified: " + std::to_string(game.bytes().size()) + " bytes identical.");
     EXPECT_EQ(makeBuild(dir, "uxrom"), game.bytes());
 }
+
+TEST(BankedExport, GamesOf256BanksAndMoreLinkAndRebuild) {
+    if (!haveBuildTools()) GTEST_SKIP() << "cc65 not installed";
+    // ld65 takes at most 255 input files: 256 banks and the header's module are more. Random
+    // program bytes give every bank a mix of instructions and data.
+    auto randomPrg = [](RomBuilder b, int pages, std::uint16_t reset) {
+        std::vector<std::uint8_t> prg(static_cast<std::size_t>(pages) * 16384);
+        std::uint32_t x = 2463534242u;
+        for (std::uint8_t &v : prg) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            v = static_cast<std::uint8_t>(x);
+        }
+        return b.prg(0, prg).vectors(reset, reset, reset);
+    };
+    const struct {
+        const char *why;
+        RomBuilder game;
+    } games[] = {
+        {"2 MB MMC3: 256 banks of 8 KB", randomPrg(RomBuilder(128, 0).mapper(4), 128, 0xE000)},
+        // 256 pages take the NES 2.0 size form: byte 4 is 0, byte 9 holds the high bits.
+        {"4 MB UxROM: 256 banks of 16 KB",
+         randomPrg(
+             RomBuilder(256, 0).mapper(2).headerByte(4, 0).headerByte(7, 0x08).headerByte(9, 0x01),
+             256, 0xC000)},
+    };
+    for (const auto &g : games) {
+        SCOPED_TRACE(g.why);
+        TempDir tmp;
+        const std::string game = g.game.write(tmp.path("g.nes"));
+        const std::string dir = tmp.path("g_src/");
+        const CliRun r = runCli({"export", game, "--verify"});
+        EXPECT_EQ(r.rc, 0);
+        const std::size_t size = g.game.bytes().size();
+        EXPECT_NE(r.out.find("\nVerified: " + std::to_string(size) + " bytes identical.\n"),
+                  std::string::npos)
+            << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+        // Four groups of 64 banks beside the header's module.
+        const std::set<std::string> files = filesIn(dir);
+        EXPECT_EQ(files.count("g_bank00.s") + files.count("g_bankFF.s"), 2u);
+        EXPECT_EQ(files.count("g_banks00-3F.s") + files.count("g_banksC0-FF.s"), 2u);
+        if (size < (3u << 20)) {
+            EXPECT_EQ(makeBuild(dir, "g"), g.game.bytes());
+        }
+    }
+}
