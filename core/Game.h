@@ -9,6 +9,11 @@
 
 namespace orvane {
 
+/// A ROM size in NES 2.0 form: the header's size byte and the matching nibble of byte 9, in
+/// bytes. Nibble $F is the exponent-multiplier form, 2^E x (2M + 1) bytes; -1 when that is
+/// past 2^40 bytes, more than any file holds. The game image and the bank table both read it.
+std::int64_t nes20RomSize(std::uint8_t lsb, std::uint8_t msbNibble, std::int64_t unit);
+
 struct Game {
     static constexpr std::int32_t kRomLow = 0x7FF8;   // lowest RomImage index
     static constexpr std::int32_t kRomHigh = 0x47CEA; // highest RomImage index

@@ -112,7 +112,7 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
             }
             if (!named) {
                 put(buf, opt.hSymb);
-                putHexByte(buf, off);
+                appendHexByte(buf, off);
             }
             if (withComments) {
                 appendBranchComment(ws, style, s, t, buf);

@@ -1,5 +1,6 @@
 // Operand texts. Every one starts with the separator (cSep) so the decoder only joins mnemonic and
 // operand.
+#include "core/Hex.h"
 #include "engine/Steps.h"
 #include "engine/TextAppend.h"
 
@@ -21,13 +22,13 @@ void appendImmediateData8(const Workspace &ws, const std::string &sep, std::int3
                           std::string &out) {
     put(out, sep);
     put(out, ws.options.dataSymb);
-    putHexByte(out, byteAt(ws, wAddr));
+    appendHexByte(out, byteAt(ws, wAddr));
 }
 
 void appendZPD(const Workspace &ws, const std::string &sep, std::int32_t wAddr, std::string &out) {
     put(out, sep);
     put(out, ws.options.zpPrefix);
-    putHexByte(out, byteAt(ws, wAddr));
+    appendHexByte(out, byteAt(ws, wAddr));
 }
 
 void appendZPindexed(const Workspace &ws, const std::string &sep, std::int32_t wAddr, char xy,
@@ -42,7 +43,7 @@ void appendIndirectPreX(const Workspace &ws, const std::string &sep, std::int32_
     put(out, sep);
     out.push_back('(');
     put(out, ws.options.hSymb);
-    putHexByte(out, byteAt(ws, wAddr));
+    appendHexByte(out, byteAt(ws, wAddr));
     put(out, ws.options.withxySep);
     out.push_back('X');
     out.push_back(')');
@@ -53,7 +54,7 @@ void appendIndirectPostY(const Workspace &ws, const std::string &sep, std::int32
     put(out, sep);
     out.push_back('(');
     put(out, ws.options.hSymb);
-    putHexByte(out, byteAt(ws, wAddr));
+    appendHexByte(out, byteAt(ws, wAddr));
     out.push_back(')');
     put(out, ws.options.withxySep);
     out.push_back('Y');

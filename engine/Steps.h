@@ -55,10 +55,6 @@ void runValidityPasses(Workspace &ws, Engine &eng);
 std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std::int32_t s,
                       bool listing, bool withComments, std::string &out);
 
-// Hex text for hot paths: the same text as retHexByte(b, 2) and retHexLong(v, width).
-void appendHexByte(std::string &out, std::uint8_t b);
-void appendHex(std::string &out, std::int32_t v, int width);
-
 // Operand formatting.
 /// A branch offset byte as a signed value, -128..127.
 inline std::int16_t retTrueVal(std::uint8_t wByte) {
