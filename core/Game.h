@@ -20,6 +20,8 @@ struct Game {
     static constexpr std::int32_t kPrgPageSize = 16384;
     static constexpr std::int32_t kChrPageSize = 8192;
     static constexpr std::int32_t kTrainerSize = 512;
+    /// The most 16 KB pages the one-window listing holds (RomImage's size).
+    static constexpr std::int32_t kWindowPages = 8;
 
     Game();
 
@@ -48,6 +50,17 @@ struct Game {
         image_.fillRange(index, n, v);
     }
     static bool inImage(std::int32_t index) { return index >= kRomLow && index <= kRomHigh; }
+
+    // The one-window listing: the rule every job and window asks.
+    /// It knows the mapper's banking: 0, 2 or 3.
+    bool windowMapper() const { return mapper == 0 || mapper == 2 || mapper == 3; }
+    /// RomImage holds the program.
+    bool windowSize() const { return prgPages <= kWindowPages; }
+    /// It takes the game: a known mapper (any other only when the attempt is allowed) and a
+    /// program RomImage holds.
+    bool oneWindowTakes(bool allowAttempt) const {
+        return (windowMapper() || allowAttempt) && windowSize();
+    }
     void clearImage();
 
     /// CPU address to RomImage index. Worked out from prgPages and mapper on every call, so

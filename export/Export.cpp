@@ -215,13 +215,11 @@ int writeAndVerify(Workspace &ws, Engine &eng, const ExportRequest &req, const S
     return finish(ws, eng, 1);
 }
 
-// The one-window listing takes mappers 0, 2 and 3 (any other only with "Allow attempt") and up
-// to eight pages, as procLoadRom decides; an export of a game beyond that takes every bank.
+// An export of a game the one-window listing does not take takes every bank.
 bool beyondOneWindow(Workspace &ws) {
     const Game &g = ws.game;
     if (procReadHeader(ws, 0) == 1 || g.prgPages == 0) return false;
-    const bool otherMapper = g.mapper != 0 && g.mapper != 2 && g.mapper != 3;
-    return (otherMapper && ws.options.AllowAttempt == 0) || g.prgPages > 8;
+    return !g.oneWindowTakes(ws.options.AllowAttempt == 1);
 }
 
 int exportBanks(Workspace &ws, Engine &eng, const WholeRomAnalysis &a, const ExportRequest &req,

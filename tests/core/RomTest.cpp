@@ -195,3 +195,22 @@ TEST(Rom, Nes20SizesPlainAndExponentForm) {
     g.takeHeader(h, 64);
     EXPECT_TRUE(g.isNes20());
 }
+
+// The one rule of which games the one-window listing takes, at its edges.
+TEST(Rom, OneWindowTakesKnownMappersUpToEightPages) {
+    const struct {
+        int mapper, pages;
+        bool allow, takes;
+    } cases[] = {
+        {0, 1, false, true},  {2, 8, false, true},  {3, 2, false, true},
+        {2, 9, false, false}, {2, 9, true, false},  {1, 2, false, false},
+        {1, 2, true, true},   {4, 16, true, false}, {0, 0, false, true},
+    };
+    for (const auto &c : cases) {
+        Game g;
+        g.mapper = static_cast<std::uint8_t>(c.mapper);
+        g.prgPages = c.pages;
+        EXPECT_EQ(g.oneWindowTakes(c.allow), c.takes)
+            << c.mapper << " " << c.pages << " " << c.allow;
+    }
+}
