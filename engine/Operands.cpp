@@ -11,11 +11,6 @@ std::uint8_t byteAt(const Workspace &ws, std::int32_t wAddr) {
     return ws.game.rom(ws.game.retRomIndex(wAddr));
 }
 
-template <typename Append> std::string asText(Append append) {
-    std::string s;
-    append(s);
-    return s;
-}
 } // namespace
 
 void appendImmediateData8(const Workspace &ws, const std::string &sep, std::int32_t wAddr,
@@ -65,34 +60,6 @@ void appendAbs(const Workspace &ws, const std::string &sep, std::int32_t wAddr16
     put(out, sep);
     put(out, ws.options.addr16symb);
     appendHex(out, wAddr16, ws.options.inOpAddrLen);
-}
-
-std::string formatImmediateData8(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    return asText([&](std::string &s) { appendImmediateData8(ws, sep, wAddr, s); });
-}
-
-std::string formatZPD(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    return asText([&](std::string &s) { appendZPD(ws, sep, wAddr, s); });
-}
-
-std::string formatZPindexedWithX(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    return asText([&](std::string &s) { appendZPindexed(ws, sep, wAddr, 'X', s); });
-}
-
-std::string formatZPindexedWithY(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    return asText([&](std::string &s) { appendZPindexed(ws, sep, wAddr, 'Y', s); });
-}
-
-std::string formatIndirectPreX(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    return asText([&](std::string &s) { appendIndirectPreX(ws, sep, wAddr, s); });
-}
-
-std::string formatIndirectPostY(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    return asText([&](std::string &s) { appendIndirectPostY(ws, sep, wAddr, s); });
-}
-
-std::string formatAbs(const Workspace &ws, const std::string &sep, std::int32_t wAddr16) {
-    return asText([&](std::string &s) { appendAbs(ws, sep, wAddr16, s); });
 }
 
 } // namespace orvane

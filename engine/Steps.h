@@ -60,14 +60,7 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
 inline std::int16_t retTrueVal(std::uint8_t wByte) {
     return static_cast<std::int16_t>(wByte <= 127 ? wByte : wByte - 256);
 }
-std::string formatImmediateData8(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
-std::string formatZPD(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
-std::string formatZPindexedWithX(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
-std::string formatZPindexedWithY(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
-std::string formatIndirectPreX(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
-std::string formatIndirectPostY(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
-std::string formatAbs(const Workspace &ws, const std::string &sep, std::int32_t wAddr16);
-/// The same texts appended to out, for the line pass.
+/// The operand texts, each with the separator before it, appended to out.
 void appendImmediateData8(const Workspace &ws, const std::string &sep, std::int32_t wAddr,
                           std::string &out);
 void appendZPD(const Workspace &ws, const std::string &sep, std::int32_t wAddr, std::string &out);
