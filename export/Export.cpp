@@ -4,7 +4,7 @@
 #include "core/Hex.h"
 #include "core/JobPaths.h"
 #include "core/Paths.h"
-#include "engine/Steps.h"
+#include "engine/Disassembly.h"
 #include "engine/WholeRom.h"
 #include "export/SourceModel.h"
 #include "export/SourceWriter.h"

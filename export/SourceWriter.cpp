@@ -1,8 +1,8 @@
 #include "export/SourceWriter.h"
 
 #include "core/Hex.h"
+#include "engine/Disassembly.h"
 #include "engine/OpcodeTable.h"
-#include "engine/Steps.h"
 
 #include <algorithm>
 #include <map>
