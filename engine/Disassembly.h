@@ -39,8 +39,10 @@ std::int32_t displayOffset(const Workspace &ws);
 std::int32_t decodeListed(Workspace &ws, Engine &eng, const DecodeStyle &style, std::int32_t s,
                           std::string &out);
 
-/// Appends the header block, CR LF ended lines, to out.
+/// Appends the header block, CR LF ended lines, to out, indented as the listing's lines.
 void procWriteHeader(Workspace &ws, std::string &out);
+/// The same with each line after `indent`.
+void writeHeaderBlock(Workspace &ws, const std::string &indent, std::string &out);
 /// The name of the hardware register at wAddr appended to line as a comment, or nothing.
 void appendRegisterComment(const Workspace &ws, std::int32_t wAddr, std::string &line);
 

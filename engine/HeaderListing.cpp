@@ -57,6 +57,12 @@ void line(std::string &out, const std::string &text) {
 } // namespace
 
 void procWriteHeader(Workspace &ws, std::string &out) {
+    // Indented as the lines are.
+    const Options &o = ws.options;
+    writeHeaderBlock(ws, o.valTabNonLabels == 1 ? o.cTab : std::string(), out);
+}
+
+void writeHeaderBlock(Workspace &ws, const std::string &indent, std::string &out) {
     Game &g = ws.game;
     const Options &opt = ws.options;
     const auto &h = g.NesHeader;
@@ -71,8 +77,8 @@ void procWriteHeader(Workspace &ws, std::string &out) {
     const std::string mapName = mapperName(opt, g.mapper);
 
     if (opt.HeaderAsDB == 1) {
-        const std::string P = opt.indent + opt.textDB + opt.cSep + opt.hSymb;
-        if (opt.valCommentHeader == 1) line(out, opt.indent + opt.commSymb + " Begin header");
+        const std::string P = indent + opt.textDB + opt.cSep + opt.hSymb;
+        if (opt.valCommentHeader == 1) line(out, indent + opt.commSymb + " Begin header");
         for (const char *sig : {"4E", "45", "53", "1A"})
             line(out, P + sig);
         toFile(opt, out, P + retHexByte(h[4], 2), prgComment, withComment);
@@ -92,14 +98,14 @@ void procWriteHeader(Workspace &ws, std::string &out) {
     }
 
     line(out, "**HEADER");
-    toFile(opt, out, opt.indent + "*Mapper " + dec(g.mapper), mapName, withComment);
-    toFile(opt, out, opt.indent + "*PRG " + dec(g.prgPages), prgComment, withComment);
-    toFile(opt, out, opt.indent + "*CHR " + dec(g.chrPages), chrComment, withComment);
+    toFile(opt, out, indent + "*Mapper " + dec(g.mapper), mapName, withComment);
+    toFile(opt, out, indent + "*PRG " + dec(g.prgPages), prgComment, withComment);
+    toFile(opt, out, indent + "*CHR " + dec(g.chrPages), chrComment, withComment);
     auto yn = [&](int bit) { return (h[6] & (1 << bit)) ? "Y" : "N"; };
-    line(out, opt.indent + "*Mirroring " + ((h[6] & 1) ? "H" : "V"));
-    line(out, opt.indent + "*Battery " + yn(1));
-    line(out, opt.indent + "*Trainer " + yn(2));
-    line(out, opt.indent + "*4_Screen " + yn(3));
+    line(out, indent + "*Mirroring " + ((h[6] & 1) ? "H" : "V"));
+    line(out, indent + "*Battery " + yn(1));
+    line(out, indent + "*Trainer " + yn(2));
+    line(out, indent + "*4_Screen " + yn(3));
     line(out, "");
     line(out,
          opt.commSymb + " NMI_Vector " + opt.addr16symb + retHexLong(g.nmiVector, opt.inOpAddrLen));

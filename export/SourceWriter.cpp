@@ -415,9 +415,8 @@ void headerPart(Workspace &ws, const std::vector<std::uint8_t> &file, std::strin
     Options &opt = ws.options;
     opt.HeaderAsDB = 1;
     opt.textDB = ".byte";
-    opt.indent = "\t";
     std::string block;
-    procWriteHeader(ws, block);
+    writeHeaderBlock(ws, "\t", block);
     ws.options = saved;
     // The block spells the signature as constants; the source keeps the file's bytes.
     int sig = 0;
