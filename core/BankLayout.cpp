@@ -1,7 +1,9 @@
 #include "core/BankLayout.h"
 
+#include "core/Game.h"
+#include "core/Hex.h"
+
 #include <algorithm>
-#include <cstdio>
 
 namespace orvane {
 
@@ -29,23 +31,6 @@ constexpr BankMode kWhole32 = {"32 KB switchable at $8000", 1, {switchable(0x800
 
 // Mappers the table lacks are read as UxROM-like: most discrete boards fix the last bank.
 const MapperBanks kFallback = {-1, "not in the bank table", k16K, 0, 1, {kLastFixed}};
-
-/// A NES 2.0 ROM size: the 12-bit count of units, or the exponent form when the MSB nibble is
-/// $F (2^E x (2 x MM + 1) bytes); -1 when it is beyond any believable size.
-std::int64_t nes20Size(std::uint8_t lsb, std::uint8_t msbNibble, std::int64_t unit) {
-    if (msbNibble == 0x0F) {
-        const int exponent = lsb >> 2;
-        if (exponent > 40) return -1;
-        return (std::int64_t{1} << exponent) * ((lsb & 3) * 2 + 1);
-    }
-    return ((std::int64_t{msbNibble} << 8) | lsb) * unit;
-}
-
-std::string hexDigits(std::uint32_t v, int digits) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-    return buf;
-}
 
 } // namespace
 
@@ -106,8 +91,8 @@ BankLayout BankLayout::fromHeader(const std::uint8_t *h, std::int64_t fileSize) 
     l.prgBytes_ = std::int64_t{h[4]} * k16K;
     if ((h[7] & 0x0C) == 0x08) {
         // A header that only looks like NES 2.0 (junk in byte 9) states sizes the file lacks.
-        const std::int64_t prg = nes20Size(h[4], h[9] & 0x0F, k16K);
-        const std::int64_t chr = nes20Size(h[5], h[9] >> 4, k8K);
+        const std::int64_t prg = nes20RomSize(h[4], h[9] & 0x0F, k16K);
+        const std::int64_t chr = nes20RomSize(h[5], h[9] >> 4, k8K);
         if (prg >= 0 && chr >= 0 && prg <= kMaxPrgBytes &&
             l.prgOffset_ + prg + chr <= l.fileSize_) {
             l.nes20_ = true;
@@ -299,16 +284,16 @@ int BankLayout::bankDigits() const {
 }
 
 std::string BankLayout::bankAddress(std::int32_t bank, std::int32_t addr) const {
-    const std::string a = hexDigits(static_cast<std::uint32_t>(addr) & 0xFFFF, 4);
+    const std::string a = retHexLong(addr & 0xFFFF, 4);
     if (isOnlyBankAt(bank, addr)) return a;
-    return hexDigits(static_cast<std::uint32_t>(bank), bankDigits()) + ":" + a;
+    return retHexLong(bank, bankDigits()) + ":" + a;
 }
 
 std::string BankLayout::labelName(const std::string &prefix, std::int32_t bank,
                                   std::int32_t addr) const {
-    const std::string a = hexDigits(static_cast<std::uint32_t>(addr) & 0xFFFF, 4);
+    const std::string a = retHexLong(addr & 0xFFFF, 4);
     if (isOnlyBankAt(bank, addr)) return prefix + a;
-    return prefix + hexDigits(static_cast<std::uint32_t>(bank), bankDigits()) + "_" + a;
+    return prefix + retHexLong(bank, bankDigits()) + "_" + a;
 }
 
 std::string BankLayout::statusLine() const {
@@ -321,7 +306,7 @@ std::string BankLayout::statusLine() const {
             std::to_string(bankSize() / 1024) + " KB";
     for (int s = 0; s < slotCount(); ++s) {
         line += s == 0 ? "; $" : ", $";
-        line += hexDigits(slot(s).start, 4);
+        line += retHexLong(slot(s).start, 4);
         line += slot(s).fixed == kSwitchable ? " switchable" : " fixed";
     }
     return line + ".";

@@ -18,27 +18,20 @@ void Game::takeHeader(const std::uint8_t *bytes16, std::int64_t fileLen) {
     prgEnd = prgPages * kPrgPageSize - 1;
 }
 
-namespace {
-
-// A ROM size in NES 2.0 form: the header's size byte and the matching nibble of byte 9.
-// Nibble $F means the exponent-multiplier form, 2^E x (2M + 1) bytes.
-std::int64_t nes20Size(std::uint8_t lsb, std::uint8_t msbNibble, std::int64_t unit) {
+std::int64_t nes20RomSize(std::uint8_t lsb, std::uint8_t msbNibble, std::int64_t unit) {
     if (msbNibble != 0x0F) return (static_cast<std::int64_t>(msbNibble) << 8 | lsb) * unit;
     const int e = lsb >> 2;
-    const std::int64_t m = (lsb & 3) * 2 + 1;
-    // Past 2^40 bytes no file holds it; stop before the shift overflows.
-    if (e > 40) return std::int64_t{1} << 42;
-    return (std::int64_t{1} << e) * m;
+    // Past 2^40 bytes no file holds it; stop before the shift can overflow.
+    if (e > 40) return -1;
+    return (std::int64_t{1} << e) * ((lsb & 3) * 2 + 1);
 }
-
-} // namespace
 
 bool Game::isNes20() const {
     const auto &h = NesHeader;
     if ((h[7] & 0x0C) != 0x08) return false;
-    const std::int64_t prg = nes20Size(h[4], h[9] & 0x0F, kPrgPageSize);
-    const std::int64_t chr = nes20Size(h[5], h[9] >> 4, kChrPageSize);
-    return 16 + (hasTrainer() ? kTrainerSize : 0) + prg + chr <= fileLength;
+    const std::int64_t prg = nes20RomSize(h[4], h[9] & 0x0F, kPrgPageSize);
+    const std::int64_t chr = nes20RomSize(h[5], h[9] >> 4, kChrPageSize);
+    return prg >= 0 && chr >= 0 && 16 + (hasTrainer() ? kTrainerSize : 0) + prg + chr <= fileLength;
 }
 
 } // namespace orvane

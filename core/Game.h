@@ -9,12 +9,19 @@
 
 namespace orvane {
 
+/// A ROM size in NES 2.0 form: the header's size byte and the matching nibble of byte 9, in
+/// bytes. Nibble $F is the exponent-multiplier form, 2^E x (2M + 1) bytes; -1 when that is
+/// past 2^40 bytes, more than any file holds. The game image and the bank table both read it.
+std::int64_t nes20RomSize(std::uint8_t lsb, std::uint8_t msbNibble, std::int64_t unit);
+
 struct Game {
     static constexpr std::int32_t kRomLow = 0x7FF8;   // lowest RomImage index
     static constexpr std::int32_t kRomHigh = 0x47CEA; // highest RomImage index
     static constexpr std::int32_t kPrgPageSize = 16384;
     static constexpr std::int32_t kChrPageSize = 8192;
     static constexpr std::int32_t kTrainerSize = 512;
+    /// The most 16 KB pages the one-window listing holds (RomImage's size).
+    static constexpr std::int32_t kWindowPages = 8;
 
     Game();
 
@@ -43,6 +50,17 @@ struct Game {
         image_.fillRange(index, n, v);
     }
     static bool inImage(std::int32_t index) { return index >= kRomLow && index <= kRomHigh; }
+
+    // The one-window listing: the rule every job and window asks.
+    /// It knows the mapper's banking: 0, 2 or 3.
+    bool windowMapper() const { return mapper == 0 || mapper == 2 || mapper == 3; }
+    /// RomImage holds the program.
+    bool windowSize() const { return prgPages <= kWindowPages; }
+    /// It takes the game: a known mapper (any other only when the attempt is allowed) and a
+    /// program RomImage holds.
+    bool oneWindowTakes(bool allowAttempt) const {
+        return (windowMapper() || allowAttempt) && windowSize();
+    }
     void clearImage();
 
     /// CPU address to RomImage index. Worked out from prgPages and mapper on every call, so

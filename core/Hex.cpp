@@ -3,18 +3,10 @@
 namespace orvane {
 
 namespace {
-const char kDigits[] = "0123456789ABCDEF";
 
 std::string hexOf(std::uint32_t v, int wSize) {
-    char digits[8];
-    int n = 0;
-    do {
-        digits[7 - n++] = kDigits[v & 15];
-        v >>= 4;
-    } while (v != 0);
     std::string s;
-    if (n < wSize) s.assign(static_cast<size_t>(wSize - n), '0');
-    s.append(digits + 8 - n, static_cast<size_t>(n));
+    appendHex(s, static_cast<std::int32_t>(v), wSize);
     return s;
 }
 
@@ -25,6 +17,28 @@ int digitValue(char c) {
     return 0;
 }
 } // namespace
+
+void appendHex(std::string &out, std::int32_t value, int width) {
+    std::uint32_t v = static_cast<std::uint32_t>(value);
+    // The usual cases, an address or a byte, without the loop.
+    if (width == 4 && v <= 0xFFFF) {
+        appendHexByte(out, static_cast<std::uint8_t>(v >> 8));
+        appendHexByte(out, static_cast<std::uint8_t>(v));
+        return;
+    }
+    if (width == 2 && v <= 0xFF) {
+        appendHexByte(out, static_cast<std::uint8_t>(v));
+        return;
+    }
+    char digits[8];
+    int n = 0;
+    do {
+        digits[7 - n++] = kHexDigits[v & 15];
+        v >>= 4;
+    } while (v != 0);
+    if (n < width) out.append(static_cast<std::size_t>(width - n), '0');
+    out.append(digits + 8 - n, static_cast<std::size_t>(n));
+}
 
 bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');

@@ -6,6 +6,17 @@
 
 namespace orvane {
 
+/// The digits of every hex text the program writes.
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+/// Appends the two upper-case hex digits of b: the text of retHexByte(b, 2), for hot loops.
+inline void appendHexByte(std::string &out, std::uint8_t b) {
+    out.push_back(kHexDigits[b >> 4]);
+    out.push_back(kHexDigits[b & 15]);
+}
+/// Appends the text of retHexLong(v, width).
+void appendHex(std::string &out, std::int32_t v, int width);
+
 /// Upper-case hex of wByte, left-padded with "0" to at least wSize digits; never cut.
 std::string retHexByte(std::uint8_t wByte, int wSize);
 /// Upper-case hex of a non-negative 32-bit value, padded to at least wSize digits.

@@ -83,7 +83,6 @@ struct Options {
     std::string cTab = "\t";
     std::string cLSep = "\t";
     std::string cSep = "\t";
-    std::string indent = "\t";
     std::string addr16symb = "$";
     std::string hSymb = "$";
     std::string zpPrefix = "$";

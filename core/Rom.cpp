@@ -58,14 +58,14 @@ int procLoadRom(Workspace &ws) {
         ws.updateStatus(kTooSmall);
         return 1;
     }
-    if (g.mapper != 0 && g.mapper != 2 && g.mapper != 3) {
+    if (!g.windowMapper()) {
         if (ws.options.AllowAttempt == 0) {
             ws.updateStatus("Unsupported mapper (" + dec(g.mapper) + "). No actions taken.");
             return 1;
         }
         ws.updateStatus("Warning: Unsupported mapper (" + dec(g.mapper) + ")");
     }
-    if (g.prgPages > 8) {
+    if (!g.windowSize()) {
         ws.updateStatus("Gamesize too large: " + dec(g.prgPages) + "pages. No actions taken.");
         return 1;
     }

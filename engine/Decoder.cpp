@@ -68,6 +68,12 @@ void procScanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, i
         decodeAt(ws, eng, style, eng.curAddr, scanType == 1, withComments == 1, eng.lineBuf);
 }
 
+std::int32_t decodeListed(Workspace &ws, Engine &eng, const DecodeStyle &style, std::int32_t s,
+                          std::string &out) {
+    noteListedInstruction(ws, eng, s);
+    return decodeAt(ws, eng, style, s, true, false, out);
+}
+
 std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std::int32_t s,
                       bool listing, bool withComments, std::string &buf) {
     const Game &g = ws.game;
@@ -112,7 +118,7 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
             }
             if (!named) {
                 put(buf, opt.hSymb);
-                putHexByte(buf, off);
+                appendHexByte(buf, off);
             }
             if (withComments) {
                 appendBranchComment(ws, style, s, t, buf);

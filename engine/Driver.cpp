@@ -55,21 +55,21 @@ void procLinePass(Workspace &ws, Engine &eng, std::int32_t first, std::int32_t l
             eng.lineIdx -= 1;
             buf.push_back(',');
             put(buf, opt.hSymb);
-            putHexByte(buf, b);
+            appendHexByte(buf, b);
             eng.appendLineText(eng.lineIdx, buf);
         } else {
             if (opt.IncludeOpVal == 1) {
-                putHexByte(buf, b);
+                appendHexByte(buf, b);
                 // Bytes a step took for code show their instruction's bytes even as data.
                 if (opt.DataWithOp == 1 && attr.mark != ByteRole::Data) {
                     buf += ' ';
                     if (size >= 2)
-                        putHexByte(buf, g.rom(g.retRomIndex(s + 1)));
+                        appendHexByte(buf, g.rom(g.retRomIndex(s + 1)));
                     else
                         buf += "  ";
                     buf += ' ';
                     if (size == 3)
-                        putHexByte(buf, g.rom(g.retRomIndex(s + 2)));
+                        appendHexByte(buf, g.rom(g.retRomIndex(s + 2)));
                     else
                         buf += "  ";
                 }
@@ -85,7 +85,7 @@ void procLinePass(Workspace &ws, Engine &eng, std::int32_t first, std::int32_t l
                 put(buf, opt.textDB);
                 put(buf, opt.cSep);
                 put(buf, opt.hSymb);
-                putHexByte(buf, b);
+                appendHexByte(buf, b);
                 if (vectorLine) {
                     if (k == 1)
                         buf +=

@@ -82,6 +82,12 @@ std::array<std::string, 16> headerByteComments(Workspace &ws) {
 }
 
 void procWriteHeader(Workspace &ws, std::string &out) {
+    // Indented as the lines are.
+    const Options &o = ws.options;
+    writeHeaderBlock(ws, o.valTabNonLabels == 1 ? o.cTab : std::string(), out);
+}
+
+void writeHeaderBlock(Workspace &ws, const std::string &indent, std::string &out) {
     const std::array<std::string, 16> comments = headerByteComments(ws);
     const Game &g = ws.game;
     const Options &opt = ws.options;
@@ -90,8 +96,8 @@ void procWriteHeader(Workspace &ws, std::string &out) {
     const std::string &mapName = comments[6];
 
     if (opt.HeaderAsDB == 1) {
-        const std::string P = opt.indent + opt.textDB + opt.cSep + opt.hSymb;
-        if (opt.valCommentHeader == 1) line(out, opt.indent + opt.commSymb + " Begin header");
+        const std::string P = indent + opt.textDB + opt.cSep + opt.hSymb;
+        if (opt.valCommentHeader == 1) line(out, indent + opt.commSymb + " Begin header");
         for (const char *sig : {"4E", "45", "53", "1A"})
             line(out, P + sig);
         for (std::size_t b = 4; b <= 15; ++b)
@@ -101,14 +107,14 @@ void procWriteHeader(Workspace &ws, std::string &out) {
     }
 
     line(out, "**HEADER");
-    toFile(opt, out, opt.indent + "*Mapper " + dec(g.mapper), mapName, withComment);
-    toFile(opt, out, opt.indent + "*PRG " + dec(g.prgPages), comments[4], withComment);
-    toFile(opt, out, opt.indent + "*CHR " + dec(g.chrPages), comments[5], withComment);
+    toFile(opt, out, indent + "*Mapper " + dec(g.mapper), mapName, withComment);
+    toFile(opt, out, indent + "*PRG " + dec(g.prgPages), comments[4], withComment);
+    toFile(opt, out, indent + "*CHR " + dec(g.chrPages), comments[5], withComment);
     auto yn = [&](int bit) { return (h[6] & (1 << bit)) ? "Y" : "N"; };
-    line(out, opt.indent + "*Mirroring " + ((h[6] & 1) ? "H" : "V"));
-    line(out, opt.indent + "*Battery " + yn(1));
-    line(out, opt.indent + "*Trainer " + yn(2));
-    line(out, opt.indent + "*4_Screen " + yn(3));
+    line(out, indent + "*Mirroring " + ((h[6] & 1) ? "H" : "V"));
+    line(out, indent + "*Battery " + yn(1));
+    line(out, indent + "*Trainer " + yn(2));
+    line(out, indent + "*4_Screen " + yn(3));
     line(out, "");
     line(out,
          opt.commSymb + " NMI_Vector " + opt.addr16symb + retHexLong(g.nmiVector, opt.inOpAddrLen));

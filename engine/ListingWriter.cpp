@@ -65,7 +65,6 @@ void procWriteLines(Workspace &ws, Engine &eng, std::string &out) {
     const ListingNames *names = eng.names;
     const std::int32_t offset = displayOffset(ws);
     const bool sameLine = opt.UseLabels == 1 && opt.valSeperateLines == 0;
-    opt.indent = opt.valTabNonLabels == 1 ? opt.cTab : std::string();
     const std::string leadTab =
         (opt.valIncludeAddress == 0 && !sameLine && opt.valTabNonLabels == 1) ? opt.cTab
                                                                               : std::string();
@@ -205,8 +204,6 @@ int procWriteFile(Workspace &ws, Engine &eng, const std::string &out) {
 int procWrite(Workspace &ws, Engine &eng) {
     eng.scanBottom = 0x8000;
     std::string out;
-    // The header block is indented as the lines are.
-    ws.options.indent = ws.options.valTabNonLabels == 1 ? ws.options.cTab : std::string();
     if (ws.options.valIncludeHeader == 1) procWriteHeader(ws, out);
     procWriteLines(ws, eng, out);
     return procWriteFile(ws, eng, out);

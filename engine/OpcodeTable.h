@@ -56,10 +56,14 @@ constexpr bool endsRoute(Flow f) {
 constexpr bool hasWordTarget(Flow f) {
     return f == Flow::Call || f == Flow::Jump;
 }
+/// A branch offset byte as a signed value, -128..127.
+constexpr std::int16_t retTrueVal(std::uint8_t wByte) {
+    return static_cast<std::int16_t>(wByte <= 127 ? wByte : wByte - 256);
+}
 /// Target of a branch at pc with offset byte off: the byte after the branch plus the signed
 /// offset.
 constexpr std::int32_t branchTarget(std::int32_t pc, std::uint8_t off) {
-    return pc + 2 + (off <= 127 ? off : off - 256);
+    return pc + 2 + retTrueVal(off);
 }
 /// Where the instruction at pc with opcode o and operand bytes lo, hi leads: a branch's
 /// target, the word of a call or jump, the pointer's address of an indirect jump; -1 for an

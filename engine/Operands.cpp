@@ -1,5 +1,6 @@
 // Operand texts. Every one starts with the separator (cSep) so the decoder only joins mnemonic and
 // operand.
+#include "core/Hex.h"
 #include "engine/Steps.h"
 #include "engine/TextAppend.h"
 
@@ -10,24 +11,19 @@ std::uint8_t byteAt(const Workspace &ws, std::int32_t wAddr) {
     return ws.game.rom(ws.game.retRomIndex(wAddr));
 }
 
-template <typename Append> std::string asText(Append append) {
-    std::string s;
-    append(s);
-    return s;
-}
 } // namespace
 
 void appendImmediateData8(const Workspace &ws, const std::string &sep, std::int32_t wAddr,
                           std::string &out) {
     put(out, sep);
     put(out, ws.options.dataSymb);
-    putHexByte(out, byteAt(ws, wAddr));
+    appendHexByte(out, byteAt(ws, wAddr));
 }
 
 void appendZPD(const Workspace &ws, const std::string &sep, std::int32_t wAddr, std::string &out) {
     put(out, sep);
     put(out, ws.options.zpPrefix);
-    putHexByte(out, byteAt(ws, wAddr));
+    appendHexByte(out, byteAt(ws, wAddr));
 }
 
 void appendZPindexed(const Workspace &ws, const std::string &sep, std::int32_t wAddr, char xy,
@@ -42,7 +38,7 @@ void appendIndirectPreX(const Workspace &ws, const std::string &sep, std::int32_
     put(out, sep);
     out.push_back('(');
     put(out, ws.options.hSymb);
-    putHexByte(out, byteAt(ws, wAddr));
+    appendHexByte(out, byteAt(ws, wAddr));
     put(out, ws.options.withxySep);
     out.push_back('X');
     out.push_back(')');
@@ -53,7 +49,7 @@ void appendIndirectPostY(const Workspace &ws, const std::string &sep, std::int32
     put(out, sep);
     out.push_back('(');
     put(out, ws.options.hSymb);
-    putHexByte(out, byteAt(ws, wAddr));
+    appendHexByte(out, byteAt(ws, wAddr));
     out.push_back(')');
     put(out, ws.options.withxySep);
     out.push_back('Y');
@@ -64,34 +60,6 @@ void appendAbs(const Workspace &ws, const std::string &sep, std::int32_t wAddr16
     put(out, sep);
     put(out, ws.options.addr16symb);
     appendHex(out, wAddr16, ws.options.inOpAddrLen);
-}
-
-std::string formatImmediateData8(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    return asText([&](std::string &s) { appendImmediateData8(ws, sep, wAddr, s); });
-}
-
-std::string formatZPD(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    return asText([&](std::string &s) { appendZPD(ws, sep, wAddr, s); });
-}
-
-std::string formatZPindexedWithX(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    return asText([&](std::string &s) { appendZPindexed(ws, sep, wAddr, 'X', s); });
-}
-
-std::string formatZPindexedWithY(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    return asText([&](std::string &s) { appendZPindexed(ws, sep, wAddr, 'Y', s); });
-}
-
-std::string formatIndirectPreX(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    return asText([&](std::string &s) { appendIndirectPreX(ws, sep, wAddr, s); });
-}
-
-std::string formatIndirectPostY(const Workspace &ws, const std::string &sep, std::int32_t wAddr) {
-    return asText([&](std::string &s) { appendIndirectPostY(ws, sep, wAddr, s); });
-}
-
-std::string formatAbs(const Workspace &ws, const std::string &sep, std::int32_t wAddr16) {
-    return asText([&](std::string &s) { appendAbs(ws, sep, wAddr16, s); });
 }
 
 } // namespace orvane

@@ -1,7 +1,9 @@
-// The engine's inner steps, shared between its source files and its tests. Every step takes
-// the address it works on as an argument; none moves the engine's curAddr.
+// The engine's inner steps, shared between its source files and its tests; other folders use
+// engine/Disassembly.h. Every step takes the address it works on as an argument; none moves
+// the engine's curAddr.
 #pragma once
 
+#include "engine/Disassembly.h"
 #include "engine/Engine.h"
 #include "engine/OpcodeTable.h"
 
@@ -10,19 +12,6 @@
 #include <string>
 
 namespace orvane {
-
-/// How the decoder spells an instruction: the listing pass takes it from the run's settings,
-/// the byte editor makes its own, so neither has to change the other's state.
-struct DecodeStyle {
-    std::string sep;                // between mnemonic and operand (cSep)
-    std::int32_t displayOffset = 0; // added to shown targets in $8000-$FFFF (addToThisPos)
-
-    /// A branch, call or jump target as the listing shows it: the display offset moves only
-    /// targets in the program window; RAM and I/O addresses are shown as they are.
-    std::int32_t shown(std::int32_t target) const {
-        return target >= 0x8000 && target <= 0xFFFF ? target + displayOffset : target;
-    }
-};
 
 // Opcode sizes and address stepping.
 /// A one-page game is held at $8000-$BFFF: fold $C000-$FFFF onto it; other games unchanged.
@@ -37,9 +26,6 @@ inline std::int32_t retAddr16(const Game &g, std::int32_t opcodeAddr) {
     const std::int32_t high = g.rom(g.retRomIndex(opcodeAddr + 2));
     return foldCpu(g, high * 256 + low);
 }
-/// Sets the two sizes that follow settings: BRK 1 or 2 bytes, SED 1 byte or not an instruction.
-/// Tells whether either size changed.
-bool setOpSizesFromSettings(Engine &eng, const Options &opt);
 
 // Validity scan.
 /// 1 when an instruction may start at CPU address wAddr.
@@ -56,23 +42,8 @@ void runValidityPasses(Workspace &ws, Engine &eng);
 std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std::int32_t s,
                       bool listing, bool withComments, std::string &out);
 
-// Hex text for hot paths: the same text as retHexByte(b, 2) and retHexLong(v, width).
-void appendHexByte(std::string &out, std::uint8_t b);
-void appendHex(std::string &out, std::int32_t v, int width);
-
 // Operand formatting.
-/// A branch offset byte as a signed value, -128..127.
-inline std::int16_t retTrueVal(std::uint8_t wByte) {
-    return static_cast<std::int16_t>(wByte <= 127 ? wByte : wByte - 256);
-}
-std::string formatImmediateData8(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
-std::string formatZPD(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
-std::string formatZPindexedWithX(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
-std::string formatZPindexedWithY(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
-std::string formatIndirectPreX(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
-std::string formatIndirectPostY(const Workspace &ws, const std::string &sep, std::int32_t wAddr);
-std::string formatAbs(const Workspace &ws, const std::string &sep, std::int32_t wAddr16);
-/// The same texts appended to out, for the line pass.
+/// The operand texts, each with the separator before it, appended to out.
 void appendImmediateData8(const Workspace &ws, const std::string &sep, std::int32_t wAddr,
                           std::string &out);
 void appendZPD(const Workspace &ws, const std::string &sep, std::int32_t wAddr, std::string &out);
@@ -88,8 +59,6 @@ void appendAbs(const Workspace &ws, const std::string &sep, std::int32_t wAddr16
 // Comments.
 /// toRet with the name of the hardware register at wAddr appended, or unchanged.
 std::string commentRegisters(const Workspace &ws, std::int32_t wAddr, const std::string &toRet);
-/// The same comment added to line in place.
-void appendRegisterComment(const Workspace &ws, std::int32_t wAddr, std::string &line);
 /// Comment of the branch at branchAddr to addrFull.
 std::string retBranchComment(const Workspace &ws, const DecodeStyle &style, std::int32_t branchAddr,
                              std::int32_t addrFull);
@@ -126,8 +95,6 @@ void loadModel(Engine &eng, const ByteModel &m);
 /// The start every job that analyses the game shares: the run's symbols and opcode sizes,
 /// the path checks, then "Reading input file". Returns 1 when the checks refused the job.
 int startListingJob(Workspace &ws, Engine &eng);
-/// Analysis and line pass. Returns 1 when the run stops without output.
-int procProcess(Workspace &ws, Engine &eng);
 /// The analysis part of procProcess: entry guards, validity passes, trace (or linear scan),
 /// the vector bytes as data. dropInvalidEntries: entry points where the validity scan lets no
 /// instruction start are dropped before the trace (entry points that are only guesses).
@@ -136,8 +103,6 @@ int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries);
 /// The line pass over CPU addresses first..last: one listing line per instruction or data byte,
 /// as eng.model lists them.
 void procLinePass(Workspace &ws, Engine &eng, std::int32_t first, std::int32_t last);
-/// Display offset of the listing: $4000 for a one-page game shown at $C000.
-std::int32_t displayOffset(const Workspace &ws);
 /// -1 no label, -2/-3/-4 Reset/NMI/IRQ vector target, else the line's address.
 std::int32_t IsALabel(const Workspace &ws, const Engine &eng, std::int32_t wPos);
 /// The label a vector gives its target, after the prefix, for IsALabel's -2, -3 and -4.
@@ -150,10 +115,5 @@ void procWriteLines(Workspace &ws, Engine &eng, std::string &out);
 /// Writes out as the listing file (temporary file, then renamed) and posts the completion
 /// lines. Returns 1 when it could not be written (reported).
 int procWriteFile(Workspace &ws, Engine &eng, const std::string &out);
-/// Appends the header block, CR LF ended lines, to out.
-void procWriteHeader(Workspace &ws, std::string &out);
-/// The header block's comment on each of the 16 header bytes ("" for none), as it writes them
-/// after the comment symbol; sets the game's mapper and page counts from the header.
-std::array<std::string, 16> headerByteComments(Workspace &ws);
 
 } // namespace orvane

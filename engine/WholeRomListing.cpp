@@ -198,7 +198,6 @@ int GoClickDisassembleAllBanks(Workspace &ws, Engine &eng) {
 
     opt.cSep = opt.cLSep = opt.codeSeparator();
     std::string out;
-    opt.indent = opt.valTabNonLabels == 1 ? opt.cTab : std::string();
     if (opt.valIncludeHeader == 1) procWriteHeader(ws, out);
     auto view = std::make_unique<Workspace>();
     BankNames names(rom);

@@ -4,8 +4,8 @@
 #include "core/Hex.h"
 #include "core/JobPaths.h"
 #include "core/Paths.h"
+#include "engine/Disassembly.h"
 #include "engine/Registers.h"
-#include "engine/Steps.h"
 #include "engine/WholeRom.h"
 #include "export/AsmSyntax.h"
 #include "export/FolderManifest.h"
@@ -265,16 +265,14 @@ std::int64_t statedPages(const Game &g) {
     return l.isNes20() ? l.prgBytes() / 16384 : g.prgPages;
 }
 
-// The one-window listing takes mappers 0, 2 and 3 (any other only with "Allow attempt") and up
-// to eight pages, as procLoadRom decides; an export of a game beyond that takes every bank.
+// An export of a game the one-window listing does not take takes every bank.
 bool beyondOneWindow(Workspace &ws) {
     const Game &g = ws.game;
     if (procReadHeader(ws, 0) == 1) return false;
     // A NES 2.0 size past byte 4 (256 pages and more) only the whole-ROM mode reads.
     if (statedPages(g) != g.prgPages) return true;
     if (g.prgPages == 0) return false;
-    const bool otherMapper = g.mapper != 0 && g.mapper != 2 && g.mapper != 3;
-    return (otherMapper && ws.options.AllowAttempt == 0) || g.prgPages > 8;
+    return !g.oneWindowTakes(ws.options.AllowAttempt == 1);
 }
 
 int exportBanks(Workspace &ws, Engine &eng, const WholeRomAnalysis &a, const ExportRequest &req,

@@ -1,7 +1,7 @@
 #include "export/SourceModel.h"
 
 #include "core/FileIo.h"
-#include "engine/Steps.h"
+#include "engine/Disassembly.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "export/SourceWriter.h"
 
 #include "core/Hex.h"
+#include "engine/Disassembly.h"
 #include "engine/OpcodeTable.h"
 #include "engine/Registers.h"
-#include "engine/Steps.h"
 #include "export/AsmSyntax.h"
 #include "export/BuildRecipe.h"
 

@@ -1,7 +1,7 @@
 #include "maintenance/ByteEditor.h"
 
 #include "core/Hex.h"
-#include "engine/Steps.h"
+#include "engine/Disassembly.h"
 
 #include <algorithm>
 
@@ -55,8 +55,7 @@ void ByteEditor::redrawBytecode() {
     const DecodeStyle style{ws_.options.codeSeparator(), g.prgBase - 0x8000};
     procScanPosValid(ws_, eng_, pos);
     std::string text;
-    noteListedInstruction(ws_, eng_, pos);
-    decodeAt(ws_, eng_, style, pos, true, false, text);
+    decodeListed(ws_, eng_, style, pos, text);
     txtListInstr_ = text.empty() ? "Invalid" : text;
 }
 

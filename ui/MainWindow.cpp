@@ -662,7 +662,7 @@ int MainWindow::moveObjectsByTab() {
         if (procReadHeader(ws_, 0) == 0) {
             showMainBoxes();
             grayOutBoxes();
-            if (ws_.game.prgPages > 8) {
+            if (!ws_.game.windowSize()) {
                 ws_.updateStatus("Gamesize too large to load: " +
                                  std::to_string(ws_.game.prgPages) + "pages. Cannot modify.");
                 return 1;

@@ -85,3 +85,19 @@ TEST(Hex, ExtendToAddsAtMostFourTabs) {
     EXPECT_EQ(extendToSpaces(p, 5), "ab   ");
     EXPECT_EQ(extendToSpaces(p, 2), "ab   ");
 }
+
+// The appending form writes the same text as retHexLong, the short paths included.
+TEST(Hex, AppendHexIsRetHexLong) {
+    for (const std::int32_t v : {0, 5, 0xAB, 0x100, 0xFFFF, 0x10000, 0x7FFFFFFF, -1})
+        for (int w : {0, 1, 2, 4, 6, 8, 12}) {
+            std::string s = "x";
+            appendHex(s, v, w);
+            EXPECT_EQ(s, "x" + retHexLong(v, w)) << v << " " << w;
+        }
+    std::string s;
+    appendHex(s, 0xAB, 4);
+    appendHexByte(s, 0x0F);
+    EXPECT_EQ(s, "00AB0F");
+    EXPECT_EQ(retHexLong(-1, 2), "FFFFFFFF");
+    EXPECT_EQ(retHexLong(0x12, 12), "000000000012");
+}

@@ -26,7 +26,6 @@ TEST(Options, DefaultsAndDerivedTexts) {
     EXPECT_EQ(o.commSep, "\t");
     EXPECT_EQ(o.commSymb, "\t;");
     EXPECT_EQ(o.cSep, "\t");
-    EXPECT_EQ(o.indent, "\t");
     EXPECT_EQ(o.dataSymb, "#$");
     EXPECT_EQ(o.asmFileName, "outp");
     EXPECT_EQ(o.asmFileExt, "txt");

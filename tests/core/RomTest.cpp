@@ -1,3 +1,4 @@
+#include "core/BankLayout.h"
 #include "core/FileIo.h"
 #include "core/Workspace.h"
 #include "tests/support/GameFixture.h"
@@ -163,4 +164,53 @@ TEST(Rom, MissingFileLeavesNothingBehind) {
     EXPECT_EQ(fileLength(f.ws.txtInPathAndFln), -1);
     f.ws.txtInPathAndFln = f.tmp.dir();
     EXPECT_EQ(procReadHeader(f.ws, 0), 1) << "a directory is a missing file";
+}
+
+// The one NES 2.0 size reader the game image and the bank table share, worked by hand.
+TEST(Rom, Nes20SizesPlainAndExponentForm) {
+    const struct {
+        std::uint8_t lsb, nibble;
+        std::int64_t unit, bytes;
+    } cases[] = {
+        {2, 0, 16384, 32768},
+        {0x00, 1, 16384, 256 * 16384},
+        {0xFF, 0x0E, 8192, 0xEFF * 8192},
+        {(15 << 2) | 1, 0x0F, 16384, 32768 * 3}, // 2^15 x (2 x 1 + 1), unit unused
+        {(0 << 2) | 0, 0x0F, 16384, 1},
+        {(40 << 2) | 3, 0x0F, 16384, (std::int64_t{1} << 40) * 7}, // the largest believed
+        {(41 << 2) | 0, 0x0F, 16384, -1},                          // past any file
+        {0xFF, 0x0F, 8192, -1},                                    // 2^63 x 7 would overflow
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(nes20RomSize(c.lsb, c.nibble, c.unit), c.bytes)
+            << int(c.lsb) << " " << int(c.nibble);
+
+    // A header stating an exponent past belief is not taken for NES 2.0, by either reader.
+    Game g;
+    std::uint8_t h[16] = {'N', 'E', 'S', 0x1A, 41 << 2, 0, 0, 0x08, 0, 0x0F};
+    g.takeHeader(h, std::int64_t{1} << 40);
+    EXPECT_FALSE(g.isNes20());
+    EXPECT_FALSE(BankLayout::fromHeader(h, std::int64_t{1} << 40).isNes20());
+    h[4] = (2 << 2) | 0; // 4 bytes of PRG: fits
+    g.takeHeader(h, 64);
+    EXPECT_TRUE(g.isNes20());
+}
+
+// The one rule of which games the one-window listing takes, at its edges.
+TEST(Rom, OneWindowTakesKnownMappersUpToEightPages) {
+    const struct {
+        int mapper, pages;
+        bool allow, takes;
+    } cases[] = {
+        {0, 1, false, true},  {2, 8, false, true},  {3, 2, false, true},
+        {2, 9, false, false}, {2, 9, true, false},  {1, 2, false, false},
+        {1, 2, true, true},   {4, 16, true, false}, {0, 0, false, true},
+    };
+    for (const auto &c : cases) {
+        Game g;
+        g.mapper = static_cast<std::uint8_t>(c.mapper);
+        g.prgPages = c.pages;
+        EXPECT_EQ(g.oneWindowTakes(c.allow), c.takes)
+            << c.mapper << " " << c.pages << " " << c.allow;
+    }
 }

@@ -10,7 +10,6 @@ using Lines = std::vector<std::string>;
 
 Lines header(EngineRig &r, const RomBuilder &b) {
     r.load(b);
-    r.ws.options.indent = ""; // as the writer sets it with valTabNonLabels off
     std::string out;
     procWriteHeader(r.ws, out);
     return splitCrLf(out);
