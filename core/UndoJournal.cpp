@@ -259,6 +259,11 @@ GameWrite recordChange(const std::string &game, const JournalEntry &entry) {
         if (reached || !neverMade) break;
         entries.pop_back();
     }
+    // The game was changed elsewhere since the last entry: the entries before can never be
+    // undone again, and are not kept.
+    if (!entries.empty() && (entries.back().sizeAfter != entry.sizeBefore ||
+                             entries.back().crcAfter != entry.crcBefore))
+        entries.clear();
     entries.push_back(entry);
     return writeJournal(game, entries) ? GameWrite::Written : GameWrite::JournalFailed;
 }

@@ -42,7 +42,8 @@ bool undoEntry(const JournalEntry &entry, std::vector<std::uint8_t> &file);
 /// The game's journal entries, oldest first; false when the journal is damaged (none is fine).
 bool readJournal(const std::string &game, std::vector<JournalEntry> &entries);
 /// Adds an entry to the game's journal, first dropping entries whose change never reached the
-/// game (the game is still what they started from).
+/// game (the game is still what they started from), and every entry when the game was changed
+/// elsewhere since the last one.
 enum class GameWrite { Written, JournalDamaged, JournalFailed, GameFailed };
 GameWrite recordChange(const std::string &game, const JournalEntry &entry);
 

@@ -17,6 +17,9 @@ enum class ImageFormat { Bmp, Png };
 struct ImageChoice {
     ImageFormat format = ImageFormat::Bmp; // extraction writes bitmaps or PNG files
     int insertPage = -1; // CHR page the insertion writes; -1: the first, without a page check
+    // The window's "Output NES File": when it names another file than the game, the insertion
+    // writes the game with the new page there and leaves the game alone; "" changes the game.
+    std::string outputGame;
 };
 
 /// Working storage of the graphics jobs, which every operation fills from scratch, and the

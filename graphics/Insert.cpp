@@ -11,6 +11,8 @@
 #include "graphics/Palette.h"
 #include "graphics/PngFormat.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 namespace {
@@ -125,9 +127,24 @@ int procReadBmp(Workspace &ws, GraphicsStore &gs) {
 int procInsertGraphics(Workspace &ws, GraphicsStore &gs) {
     encodeChrPage(gs.tileCanvas, gs.chrBuffer);
     const long long page = gs.choice.insertPage > 0 ? gs.choice.insertPage : 0;
-    return procWriteGame(ws, ws.txtInPathAndFln, "insert graphics",
-                         ws.game.chrFileOffset() + page * kChrPageBytes, gs.chrBuffer.data(),
-                         kChrPageBytes);
+    const long long offset = ws.game.chrFileOffset() + page * kChrPageBytes;
+    const std::string &out = gs.choice.outputGame;
+    if (out.empty() || out == ws.txtInPathAndFln || sameFile(out, ws.txtInPathAndFln))
+        return procWriteGame(ws, ws.txtInPathAndFln, "insert graphics", offset, gs.chrBuffer.data(),
+                             kChrPageBytes);
+    std::vector<std::uint8_t> bytes;
+    if (!readFile(ws.txtInPathAndFln, bytes)) {
+        ws.updateStatus("Attempt failed: Cannot read the game file.");
+        return 1;
+    }
+    if (bytes.size() < static_cast<std::size_t>(offset) + kChrPageBytes)
+        bytes.resize(static_cast<std::size_t>(offset) + kChrPageBytes, 0);
+    std::copy_n(gs.chrBuffer.begin(), kChrPageBytes, bytes.begin() + offset);
+    if (!writeNewFile(out, std::string(bytes.begin(), bytes.end()))) {
+        ws.updateStatus("Attempt failed: Cannot write the output NES file.");
+        return 1;
+    }
+    return 0;
 }
 
 int GoClickInsert(Workspace &ws, GraphicsStore &gs) {

@@ -16,6 +16,10 @@ bool startsWith(const std::vector<std::uint8_t> &b, const char *sig, std::size_t
     return b.size() >= n && std::equal(b.begin(), b.begin() + static_cast<long>(n), sig);
 }
 
+std::string fileNameOf(const std::string &path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
+
 // Reads a file the job needs; a missing or empty one is refused with `missing`.
 bool readInput(Workspace &ws, const std::string &path, const char *missing,
                std::vector<std::uint8_t> &bytes) {
@@ -24,8 +28,7 @@ bool readInput(Workspace &ws, const std::string &path, const char *missing,
         return false;
     }
     if (!readFile(path, bytes)) {
-        ws.updateStatus("Attempt failed: Cannot read " + path.substr(path.find_last_of('/') + 1) +
-                        ".");
+        ws.updateStatus("Attempt failed: Cannot read " + fileNameOf(path) + ".");
         return false;
     }
     return true;
@@ -104,7 +107,8 @@ int procCreatePatch(Workspace &ws, const std::string &original, const std::strin
         return 1;
     }
     ws.updateStatus(std::string("Complete. ") + (format == PatchFormat::Bps ? "BPS" : "IPS") +
-                    " patch of " + dec(static_cast<long long>(patch.size())) + " bytes.");
+                    " patch of " + dec(static_cast<long long>(patch.size())) +
+                    " bytes written to " + fileNameOf(out) + ".");
     return 0;
 }
 
@@ -134,7 +138,7 @@ int procApplyPatch(Workspace &ws, const std::string &game, const std::string &pa
         return 1;
     }
     ws.updateStatus("Complete. Patched game of " + dec(static_cast<long long>(result.size())) +
-                    " bytes.");
+                    " bytes written to " + fileNameOf(inPlace ? game : out) + ".");
     return 0;
 }
 

@@ -118,6 +118,18 @@ const Topic kTopics[] = {
      "when something calls it, and a jump table loaded just before a JMP (indirect) is "
      "followed entry by entry. The validity checks still guard everything the trace does not "
      "reach. Off by default; with it off the listing is as it always was."},
+    {"optUndoPatches", "Undo and Patches",
+     "Every job that changes the game file itself (Insert, Clean, \"Save Changes to File\" in "
+     "the byte editor, a patch applied to the game) first writes what it changes into a small "
+     "file beside the game, .NAME.nes.undo. Edit > Undo Last Change (Ctrl+Z) puts the last "
+     "change back, but only while the game is still exactly as that job left it; each undo "
+     "goes one change further back. Edit > Keep Undo Journal turns the journal off. On the "
+     "Insert page, a name in \"Output NES File\" other than the game's writes the game with "
+     "its new page to that file and leaves the game alone. File > Create Patch... writes a "
+     "BPS (or IPS) patch from an original you choose to the game in the input field, beside "
+     "the game; File > Apply Patch... applies one into NAME_patched.nes or into the game "
+     "itself. A BPS patch checks the game it is applied to and is refused for any other; IPS "
+     "patches check nothing and reach only the first 16 MB."},
 };
 constexpr int kTopicCount = sizeof(kTopics) / sizeof(kTopics[0]);
 } // namespace

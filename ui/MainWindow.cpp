@@ -3,11 +3,13 @@
 #include "core/FileIo.h"
 #include "core/GreyRules.h"
 #include "core/Paths.h"
+#include "core/UndoJournal.h"
 #include "engine/Engine.h"
 #include "engine/OutsideFacts.h"
 #include "export/Export.h"
 #include "graphics/Graphics.h"
 #include "graphics/Palette.h"
+#include "patch/PatchJob.h"
 #include "ui/AnalysisPage.h"
 #include "ui/AppIcon.h"
 #include "ui/ByteEditorWindow.h"
@@ -139,9 +141,23 @@ void MainWindow::createMenus() {
     mnuDetachFacts_ = file->addAction("Detach Log and Labels");
     mnuDetachFacts_->setObjectName("mnuDetachFacts");
     file->addSeparator();
+    mnuCreatePatch_ = file->addAction("Create Patch...");
+    mnuCreatePatch_->setObjectName("mnuCreatePatch");
+    mnuApplyPatch_ = file->addAction("Apply Patch...");
+    mnuApplyPatch_->setObjectName("mnuApplyPatch");
+    file->addSeparator();
     mnuExit_ = file->addAction("&Quit");
     mnuExit_->setObjectName("mnuExit");
     mnuExit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QMenu *edit = menuBar()->addMenu("&Edit");
+    edit->setObjectName("mnuEdit");
+    mnuUndo_ = edit->addAction("&Undo Last Change");
+    mnuUndo_->setObjectName("mnuUndo");
+    mnuUndo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuUndoJournal_ = edit->addAction("Keep Undo Journal");
+    mnuUndoJournal_->setObjectName("mnuUndoJournal");
+    mnuUndoJournal_->setCheckable(true);
+    mnuUndoJournal_->setChecked(ws_.options.UndoJournal != 0);
     QMenu *view = menuBar()->addMenu("&View");
     view->setObjectName("mnuView");
     mnuStatusLog_ = view->addAction("Status Log...");
@@ -172,6 +188,17 @@ void MainWindow::createMenus() {
          "Write the listing's labels for a debugger into the output path: FCEUX name lists "
          "(GAME.nes.<bank>.nl, GAME.nes.ram.nl) or one Mesen file (NAME.mlb)"},
         {mnuDetachFacts_, "Go and the export take no code/data log and no label files any more"},
+        {mnuCreatePatch_,
+         "Write a BPS or IPS patch that turns another copy of the game (the original you choose) "
+         "into the game of the input field; it goes beside the game, named after it"},
+        {mnuApplyPatch_,
+         "Apply a BPS or IPS patch to the game of the input field: into a new file beside it, "
+         "or into the game itself (Undo Last Change puts it back). A BPS patch for another "
+         "game is refused before anything is written"},
+        {mnuUndo_, "Put back the last change a job made to the game file (insertion, cleaning, "
+                   "saved bytes, an applied patch), when the game is still as that job left it"},
+        {mnuUndoJournal_, "Record every change a job makes to the game file in a small file "
+                          "beside it (.GAME.undo), so it can be undone"},
         {mnuExit_, "Close the program"},
         {mnuStatusLog_, "Every status line of the last job, to read whole and copy"},
         {mnuViewChr_, "Show the game's CHR pages in the chosen colours"},
@@ -181,7 +208,7 @@ void MainWindow::createMenus() {
         a->setToolTip(tip);
         a->setStatusTip(tip);
     }
-    for (QMenu *m : {file, view, help})
+    for (QMenu *m : {file, edit, view, help})
         m->setToolTipsVisible(true);
 
     lblAttached_ = new QLabel;
@@ -346,6 +373,11 @@ void MainWindow::connectWidgets() {
         if (auto *b = findChild<QPushButton *>("cmdViewChr")) b->click();
     });
     connect(mnuExit_, &QAction::triggered, this, &QWidget::close);
+    connect(mnuCreatePatch_, &QAction::triggered, this, &MainWindow::createPatchClick);
+    connect(mnuApplyPatch_, &QAction::triggered, this, &MainWindow::applyPatchClick);
+    connect(mnuUndo_, &QAction::triggered, this, &MainWindow::undoClick);
+    connect(mnuUndoJournal_, &QAction::toggled, this,
+            [this](bool on) { ws_.options.UndoJournal = on ? 1 : 0; });
     connect(mnuGeneral_, &QAction::triggered, this, &MainWindow::openHelp);
 
     connect(tabSections_, &QTabBar::currentChanged, this, &MainWindow::sectionChanged);
@@ -738,9 +770,12 @@ void MainWindow::goClick() {
         else
             GoClickDisassemble(ws_, *eng_);
     } else if (currentSection_ == 1) {
-        if (valGraphicsInsertOrExtract == 1)
+        if (valGraphicsInsertOrExtract == 1) {
+            // "Output NES File" names where the game with the new page goes.
+            const Options &o = ws_.options;
+            gs_->choice.outputGame = o.outPathText + o.nesFileName + addExt(o.nesFileExt);
             GoClickInsert(ws_, *gs_);
-        else
+        } else
             GoClickExtract(ws_, *gs_);
     }
     finishJob();
@@ -870,6 +905,91 @@ void MainWindow::exportLabelsClick() {
     if (format.isEmpty()) return;
     startJob();
     GoClickLabels(ws_, *eng_, str(format));
+    finishJob();
+}
+
+namespace {
+// A choice of two, as a small modal dialog; 0 or 1 for the option taken, -1 when cancelled.
+int askChoice(QWidget *owner, const char *name, const QString &title, const QString &note,
+              const std::pair<const char *, QString> (&options)[2],
+              const std::pair<const char *, QString> &ok) {
+    QDialog d(owner);
+    d.setObjectName(name);
+    d.setWindowTitle(title);
+    auto *main = new QVBoxLayout(&d);
+    QRadioButton *first = nullptr;
+    for (const auto &[objectName, text] : options) {
+        auto *b = new QRadioButton(text);
+        b->setObjectName(objectName);
+        if (!first) {
+            first = b;
+            b->setChecked(true);
+        }
+        main->addWidget(b);
+    }
+    auto *label = new QLabel(note);
+    label->setWordWrap(true);
+    main->addWidget(label);
+    auto *go = new QPushButton(ok.second);
+    go->setObjectName(ok.first);
+    go->setDefault(true);
+    auto *cancel = new QPushButton("Cancel");
+    cancel->setObjectName("cmdCancelChoice");
+    QObject::connect(go, &QPushButton::clicked, &d, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(go);
+    buttons->addWidget(cancel);
+    main->addLayout(buttons);
+    keepOnScreen(&d);
+    if (d.exec() != QDialog::Accepted) return -1;
+    return first->isChecked() ? 0 : 1;
+}
+} // namespace
+
+void MainWindow::createPatchClick() {
+    const std::string game = pathOf(txtInPathAndFln_);
+    const int format = askChoice(
+        this, "frmCreatePatch", "Create Patch",
+        "The game in the input field is the changed one; choose its original next. The patch "
+        "goes beside the game, named after it.",
+        {{"optPatchBps", "BPS: checks that it is applied to the right game"},
+         {"optPatchIps", "IPS: for tools that take only IPS (no checks, files up to 16 MB)"}},
+        {"cmdCreatePatch", "Choose the Original..."});
+    if (format < 0) return;
+    const QString original =
+        chooseFile("Original Game", "NES games (*.nes);;All files (*)", gameFolder());
+    if (original.isEmpty()) return;
+    const PatchFormat f = format == 0 ? PatchFormat::Bps : PatchFormat::Ips;
+    startJob();
+    procCreatePatch(ws_, str(original), game, f, defaultPatchPath(game, f));
+    finishJob();
+}
+
+void MainWindow::applyPatchClick() {
+    const std::string game = pathOf(txtInPathAndFln_);
+    const QString patch =
+        chooseFile("Apply Patch", "Patches (*.bps *.ips);;All files (*)", gameFolder());
+    if (patch.isEmpty()) return;
+    const std::string out = defaultPatchedPath(game);
+    const int where = askChoice(
+        this, "frmApplyPatch", "Apply Patch", "The game is the one in the input field.",
+        {{"optPatchNewFile", "Into a new file: " + qstr(fileNameOf(out))},
+         {"optPatchInPlace", "Into the game itself (Edit > Undo Last Change puts it back)"}},
+        {"cmdApplyPatch", "Apply"});
+    if (where < 0) return;
+    startJob();
+    const bool inPlace = where == 1;
+    if (procApplyPatch(ws_, game, str(patch), inPlace ? std::string() : out, inPlace) == 0 &&
+        inPlace)
+        analyse();
+    finishJob();
+}
+
+void MainWindow::undoClick() {
+    startJob();
+    if (procUndo(ws_, ws_.txtInPathAndFln) == 0) analyse();
     finishJob();
 }
 

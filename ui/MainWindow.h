@@ -110,6 +110,12 @@ class MainWindow : public QMainWindow {
     void exportSourceClick();
     /// "File > Export Labels for Debuggers...": the labels job, in the format chosen.
     void exportLabelsClick();
+    /// "File > Create Patch...": a patch from an original the user chooses to the game.
+    void createPatchClick();
+    /// "File > Apply Patch...": a patch onto the game, into a new file or the game itself.
+    void applyPatchClick();
+    /// "Edit > Undo Last Change" (Ctrl+Z): the game's last journalled change put back.
+    void undoClick();
     /// Lays the fixed client out at the font's scale and sizes the window to fit its screen;
     /// where it does not fit, the client scrolls.
     void fitWindow();
@@ -154,6 +160,8 @@ class MainWindow : public QMainWindow {
             *mnuGeneral_ = nullptr, *mnuCodeDataLog_ = nullptr;
     QAction *mnuImportLabels_ = nullptr, *mnuExportLabels_ = nullptr, *mnuDetachFacts_ = nullptr,
             *mnuStatusLog_ = nullptr, *mnuViewChr_ = nullptr;
+    QAction *mnuCreatePatch_ = nullptr, *mnuApplyPatch_ = nullptr, *mnuUndo_ = nullptr,
+            *mnuUndoJournal_ = nullptr;
     QScrollArea *cntClientScroll_ = nullptr;
     QWidget *client_ = nullptr;
     QLabel *lblAttached_ = nullptr;

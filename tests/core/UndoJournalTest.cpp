@@ -183,6 +183,24 @@ TEST(UndoJournal, NothingIsUndoneOnceTheGameChangedSince) {
     EXPECT_EQ(f.text(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 }
 
+TEST(UndoJournal, ChangesMadeElsewhereEndTheHistoryBefore) {
+    // A game rewritten by another program between jobs: what was recorded before can never be
+    // undone again, so the journal holds only the newest change instead of growing.
+    Fixture f;
+    long long size = -1;
+    for (int k = 0; k < 20; ++k) {
+        writeFile(f.game, bytesOf("ABCDEFGHIJKLMNOPQRSTUVWXY" + std::string(1, char('a' + k))));
+        ASSERT_EQ(poke(f.game, 0, "a"), GameWrite::Written);
+        if (size < 0) size = fileLength(f.journal);
+        EXPECT_EQ(fileLength(f.journal), size) << k;
+    }
+    std::vector<JournalEntry> entries;
+    ASSERT_TRUE(readJournal(f.game, entries));
+    EXPECT_EQ(entries.size(), 1u);
+    EXPECT_EQ(undoLastChange(f.game), UndoResult::Undone);
+    EXPECT_EQ(f.text(), "ABCDEFGHIJKLMNOPQRSTUVWXYt");
+}
+
 TEST(UndoJournal, ACrashBetweenJournalAndGameLosesNothing) {
     Fixture f;
     ASSERT_EQ(poke(f.game, 0, "a"), GameWrite::Written);

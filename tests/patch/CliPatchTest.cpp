@@ -44,14 +44,16 @@ TEST(CliPatch, CreateAndApplyGiveTheModifiedGame) {
             CliRun r = runCli(
                 {"patch", "create", g.original, modified, "--format", format, "--out", patch});
             ASSERT_EQ(r.rc, 0) << r.err;
-            EXPECT_EQ(r.out,
-                      "Complete. " + std::string(format == std::string("bps") ? "BPS" : "IPS") +
-                          " patch of " + std::to_string(readAll(patch).size()) + " bytes.\n");
+            EXPECT_EQ(r.out, "Complete. " +
+                                 std::string(format == std::string("bps") ? "BPS" : "IPS") +
+                                 " patch of " + std::to_string(readAll(patch).size()) +
+                                 " bytes written to p." + format + ".\n");
             EXPECT_EQ(r.err, "Wrote " + patch + "\n");
             r = runCli({"patch", "apply", g.original, patch, "--out", out});
             ASSERT_EQ(r.rc, 0) << r.err;
             EXPECT_EQ(r.out, "Complete. Patched game of " +
-                                 std::to_string(readAll(modified).size()) + " bytes.\n");
+                                 std::to_string(readAll(modified).size()) +
+                                 " bytes written to out.nes.\n");
             EXPECT_EQ(readAll(out), readAll(modified)) << format << " " << modified;
         }
 }

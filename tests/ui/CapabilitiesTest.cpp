@@ -137,6 +137,7 @@ TEST_F(Capabilities, HelpExplainsTheLaterCapabilitiesAndItsLimitationsAreTrue) {
         {"Buildable Source", "ca65"},
         {"PNG and CHR Pages", "CHR Page:"},
         {"Keep Reachable Code", "Keep Reachable Code"},
+        {"Undo and Patches", "Undo Last Change"},
     };
     for (const Topic &t : wanted) {
         const int i = static_cast<int>(topics.indexOf(t.caption));
