@@ -225,6 +225,60 @@ void readGame(const toml::node &n, GameIdentity &g, std::vector<std::string> &pr
     g.unknown = f.unknown();
 }
 
+// The line of the first non-ASCII byte outside a string or a comment, or 0. TOML allows none
+// there, and toml++ 3.3 reaches an "unreachable" point on some of them (U+0100 to U+049A among
+// others) while it looks for white space, so such a file is refused before toml++ sees it.
+int strayNonAscii(const std::string &t) {
+    enum { Plain, Comment, Basic, Literal, LongBasic, LongLiteral } state = Plain;
+    int line = 1;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '\n') {
+            ++line;
+            if (state != LongBasic && state != LongLiteral) state = Plain;
+            continue;
+        }
+        const bool triple = t.compare(i, 3, c == '"' ? "\"\"\"" : "'''") == 0;
+        switch (state) {
+        case Plain:
+            if (static_cast<unsigned char>(c) >= 0x80) return line;
+            if (c == '#')
+                state = Comment;
+            else if (c == '"' || c == '\'') {
+                state =
+                    triple ? (c == '"' ? LongBasic : LongLiteral) : (c == '"' ? Basic : Literal);
+                if (triple) i += 2;
+            }
+            break;
+        case Comment:
+            break;
+        case Basic:
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                state = Plain;
+            break;
+        case Literal:
+            if (c == '\'') state = Plain;
+            break;
+        case LongBasic:
+        case LongLiteral:
+            if (state == LongBasic && c == '\\') {
+                if (i + 1 < t.size() && t[i + 1] == '\n') ++line;
+                ++i;
+            } else if (triple && c == (state == LongBasic ? '"' : '\'')) {
+                // Up to two more quotes belong to the string ("x\"\"\"\"" ends in a quote).
+                i += 2;
+                for (int extra = 0; extra < 2 && i + 1 < t.size() && t[i + 1] == c; ++extra)
+                    ++i;
+                state = Plain;
+            }
+            break;
+        }
+    }
+    return 0;
+}
+
 template <class T> void keepUnknown(T &entry, Fields &f) {
     entry.unknown = f.unknown();
     entry.line = f.line();
@@ -358,6 +412,11 @@ std::string projectText(const Project &unsorted) {
 
 bool parseProjectText(const std::string &text, Project &out, std::vector<std::string> &problems) {
     const std::size_t before = problems.size();
+    if (const int line = strayNonAscii(text)) {
+        problems.push_back(at(line) +
+                           "not well-formed: a character beyond ASCII outside a string or comment");
+        return false;
+    }
     toml::parse_result parsed = toml::parse(std::string_view(text));
     if (!parsed) {
         const toml::parse_error &e = parsed.error();

@@ -62,7 +62,8 @@ TEST(InfoFile, ProjectToInfoToProjectIsIdentical) {
                         "};  # orvane from=user\n"),
               std::string::npos)
         << info;
-    EXPECT_NE(info.find("LABEL { NAME \"pad_state\"; ADDR $0010; SIZE 2; COMMENT \"both pads\"; "),
+    EXPECT_NE(info.find("LABEL { NAME \"pad_state\"; ADDR $0010; SIZE 2; COMMENT \"both pads, "
+                        "\u00c4 and \u00d6\"; "),
               std::string::npos);
     // The bank-3 entries are not in the bytes this file describes, and the quote was changed.
     EXPECT_EQ(notes.size(), 3u);

@@ -152,6 +152,8 @@ TEST(ProjectFile, RefusesBadFilesLineByLine) {
         {"refused setting value", "[settings]\naddrLen = \"5\"\n", "setting addrLen: "},
         {"a line comment of two lines", "comments = [ { at = \"C000\", text = \"a\\nb\" } ]\n",
          "has more than one line"},
+        {"a letter beyond ASCII outside a string (toml++ 3.3 must not see it)",
+         "format = 1 \xC6\x83\n", "line 2: not well-formed"},
         {"entry that is no table", "entries = [ \"C000\" ]\n",
          "line 2: an entry of \"entries\" must be a table"},
     };
