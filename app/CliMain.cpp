@@ -178,6 +178,8 @@ std::string footer(const std::string &writes, const std::string &example) {
 
 } // namespace
 
+int cmdProject(int argc, char **argv, int first); // CliProject.cpp: words of its own
+
 int run(int argc, char **argv) {
     CLI::App app{"NES Orvane: disassemble NES games, extract and insert CHR graphics, "
                  "analyse and clean iNES headers, peek and poke program bytes."};
@@ -196,6 +198,7 @@ int run(int argc, char **argv) {
         bool known = false;
         for (const char *c : kCommands)
             known = known || first == c;
+        if (first == "project") return cmdProject(argc, argv, i);
         if (!known) return unknownCommand(first);
         break;
     }
@@ -303,6 +306,9 @@ int run(int argc, char **argv) {
     CLI::App *settings = app.add_subcommand(
         "settings", "list every setting: name, default, allowed values, control");
     settings->footer(footer("nothing; prints one line per setting.", "nes-orvane-cli settings"));
+    app.add_subcommand("project", "names, comments and marked ranges kept in the game's project "
+                                  "file; da65 info files in and out (see project --help)")
+        ->allow_extras();
 
     try {
         app.parse(argc, argv);

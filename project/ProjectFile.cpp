@@ -225,14 +225,66 @@ void readGame(const toml::node &n, GameIdentity &g, std::vector<std::string> &pr
     g.unknown = f.unknown();
 }
 
-// The line of the first non-ASCII byte outside a string or a comment, or 0. TOML allows none
-// there, and toml++ 3.3 reaches an "unreachable" point on some of them (U+0100 to U+049A among
-// others) while it looks for white space, so such a file is refused before toml++ sees it.
-int strayNonAscii(const std::string &t) {
+// The length of the well-formed UTF-8 sequence at t[i] and its code point; 0 when it is not one.
+std::size_t utf8At(const std::string &t, std::size_t i, std::uint32_t &cp) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[i + k]); };
+    const unsigned char c = b(0);
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF)
+        n = 3, cp = c & 0x0F, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4)
+        n = 4, cp = c & 0x07, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    else
+        return 0;
+    if (i + n > t.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if (b(k) < (k == 1 ? lo : 0x80) || b(k) > (k == 1 ? hi : 0xBF)) return 0;
+        cp = (cp << 6) | (b(k) & 0x3F);
+    }
+    return n;
+}
+
+// toml++ 3.3 reaches an "unreachable" point when it meets some code points from U+00A1 on
+// where it looks for white space, and it looks ahead past a fault to describe it, so no such
+// code point may reach it anywhere: in a basic string each becomes its \u escape (the same
+// string), in a comment it is dropped, and anywhere else (where TOML allows none, and in
+// literal strings, which have no escapes) the file is refused. Bytes that are not UTF-8 are
+// refused as well. Returns the line of a refusal, or 0 with `out` set.
+int tomlSafeText(const std::string &t, std::string &out, std::string &why) {
     enum { Plain, Comment, Basic, Literal, LongBasic, LongLiteral } state = Plain;
     int line = 1;
+    out.clear();
+    out.reserve(t.size());
     for (std::size_t i = 0; i < t.size(); ++i) {
         const char c = t[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            std::uint32_t cp = 0;
+            const std::size_t n = utf8At(t, i, cp);
+            if (n == 0) {
+                why = "bytes that are not UTF-8";
+                return line;
+            }
+            const bool risky = cp >= 0xA0 && cp <= 0xFFFF;
+            if (state == Plain || ((state == Literal || state == LongLiteral) && risky)) {
+                why = state == Plain ? "a character beyond ASCII outside a string or comment"
+                                     : "a character beyond ASCII in a '...' string (write it in "
+                                       "a \"...\" string)";
+                return line;
+            }
+            if (risky && (state == Basic || state == LongBasic)) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(cp));
+                out += buf;
+            } else if (state != Comment) {
+                out.append(t, i, n);
+            }
+            i += n - 1;
+            continue;
+        }
+        out += c;
         if (c == '\n') {
             ++line;
             if (state != LongBasic && state != LongLiteral) state = Plain;
@@ -241,36 +293,39 @@ int strayNonAscii(const std::string &t) {
         const bool triple = t.compare(i, 3, c == '"' ? "\"\"\"" : "'''") == 0;
         switch (state) {
         case Plain:
-            if (static_cast<unsigned char>(c) >= 0x80) return line;
             if (c == '#')
                 state = Comment;
             else if (c == '"' || c == '\'') {
                 state =
                     triple ? (c == '"' ? LongBasic : LongLiteral) : (c == '"' ? Basic : Literal);
-                if (triple) i += 2;
+                if (triple) out.append(t, i + 1, 2), i += 2;
             }
             break;
         case Comment:
             break;
         case Basic:
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
+            if (c == '\\' && i + 1 < t.size() && static_cast<unsigned char>(t[i + 1]) < 0x80) {
+                out += t[++i];
+                if (t[i] == '\n') ++line, state = Plain;
+            } else if (c == '"') {
                 state = Plain;
+            }
             break;
         case Literal:
             if (c == '\'') state = Plain;
             break;
         case LongBasic:
         case LongLiteral:
-            if (state == LongBasic && c == '\\') {
-                if (i + 1 < t.size() && t[i + 1] == '\n') ++line;
-                ++i;
+            if (state == LongBasic && c == '\\' && i + 1 < t.size() &&
+                static_cast<unsigned char>(t[i + 1]) < 0x80) {
+                out += t[++i];
+                if (t[i] == '\n') ++line;
             } else if (triple && c == (state == LongBasic ? '"' : '\'')) {
                 // Up to two more quotes belong to the string ("x\"\"\"\"" ends in a quote).
+                out.append(t, i + 1, 2);
                 i += 2;
                 for (int extra = 0; extra < 2 && i + 1 < t.size() && t[i + 1] == c; ++extra)
-                    ++i;
+                    out += t[++i];
                 state = Plain;
             }
             break;
@@ -412,12 +467,12 @@ std::string projectText(const Project &unsorted) {
 
 bool parseProjectText(const std::string &text, Project &out, std::vector<std::string> &problems) {
     const std::size_t before = problems.size();
-    if (const int line = strayNonAscii(text)) {
-        problems.push_back(at(line) +
-                           "not well-formed: a character beyond ASCII outside a string or comment");
+    std::string safe, why;
+    if (const int line = tomlSafeText(text, safe, why)) {
+        problems.push_back(at(line) + "not well-formed: " + why);
         return false;
     }
-    toml::parse_result parsed = toml::parse(std::string_view(text));
+    toml::parse_result parsed = toml::parse(std::string_view(safe));
     if (!parsed) {
         const toml::parse_error &e = parsed.error();
         problems.push_back(at(static_cast<int>(e.source().begin.line)) +

@@ -73,6 +73,21 @@ TEST(ProjectFile, RoundTripKeepsEveryEntry) {
     EXPECT_EQ(back.ranges[1].high, 0x8014);
 }
 
+TEST(ProjectFile, ReadsLettersBeyondAsciiInStringsAndComments) {
+    // U+00C4 and U+3001 are among the characters toml++ 3.3 must not meet outside a string.
+    const Project p =
+        parsedOk(std::string(kGameLine) +
+                 "# \xC3\x84rger \xE3\x80\x81\n"
+                 "labels = [ { at = \"C000\", name = \"A1\", comment = "
+                 "\"\xC3\x84 \xE3\x80\x81 \\\" \xF0\x9F\x8E\xAE\" } ]\n"
+                 "blocks = [ { at = \"C000\", text = \"\"\"\xC3\x84\n\"\"\"\"\" } ]\n");
+    ASSERT_EQ(p.labels.size(), 1u);
+    EXPECT_EQ(p.labels[0].comment, "\xC3\x84 \xE3\x80\x81 \" \xF0\x9F\x8E\xAE");
+    ASSERT_EQ(p.blockComments.size(), 1u);
+    EXPECT_EQ(p.blockComments[0].text, "\xC3\x84\n\"\"");
+    EXPECT_EQ(projectText(parsedOk(projectText(p))), projectText(p));
+}
+
 TEST(ProjectFile, UnknownKeysSurviveARewrite) {
     const std::string text = std::string("format = 2\n") + kGameLine +
                              "colour = \"blue\"\n"
@@ -154,6 +169,11 @@ TEST(ProjectFile, RefusesBadFilesLineByLine) {
          "has more than one line"},
         {"a letter beyond ASCII outside a string (toml++ 3.3 must not see it)",
          "format = 1 \xC6\x83\n", "line 2: not well-formed"},
+        {"a letter beyond ASCII in a literal string",
+         "labels = [ { at = \"C000\", name = \"A1\", comment = '\xC3\x84' } ]\n",
+         "line 2: not well-formed: a character beyond ASCII in a '...' string"},
+        {"bytes that are not UTF-8", "# \xC3\n",
+         "line 2: not well-formed: bytes that are not UTF-8"},
         {"entry that is no table", "entries = [ \"C000\" ]\n",
          "line 2: an entry of \"entries\" must be a table"},
     };
