@@ -306,21 +306,7 @@ int cmdProject(int argc, char **argv, int first) {
     }
     if (exportCmd->parsed()) {
         InfoTarget target;
-        target.bank = bank;
-        target.inputOffset = layout.prgFileOffset();
-        if (bank >= 0) {
-            if (bank >= bankLimit)
-                return usageError("--bank " + std::to_string(bank) + ": the game has " +
-                                  std::to_string(bankLimit) + " banks");
-            target.inputOffset += std::int64_t{bank} * layout.bankSize();
-            target.inputSize = layout.bankSize();
-            target.startAddr = layout.homeWindow(bank).start;
-        } else {
-            if (id.prgSize > 0x8000)
-                return usageError("a game over 32 KB of PRG needs --bank N (the bank to describe)");
-            target.inputSize = id.prgSize;
-            target.startAddr = static_cast<std::int32_t>(0x10000 - id.prgSize);
-        }
+        if (!infoTargetOf(game, bank, target, error)) return usageError(error);
         std::vector<std::string> notes;
         const std::string text = infoText(p, target, notes);
         for (const std::string &n : notes)

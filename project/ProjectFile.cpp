@@ -414,7 +414,7 @@ std::string projectText(const Project &unsorted) {
     Project p = unsorted;
     p.sort();
     std::string s = "# NES Orvane project: one entry per line, sorted by bank and address.\n";
-    s += "format = " + std::to_string(Project::kFormat) + "\n";
+    s += "format = " + std::to_string(std::max(p.format, Project::kFormat)) + "\n";
     const GameIdentity &g = p.game;
     s += "game = { file = " + quote(g.file) + ", prg-size = " + std::to_string(g.prgSize) +
          ", chr-size = " + std::to_string(g.chrSize) + ", prg-crc32 = \"" + hex8(g.prgCrc) +
@@ -485,8 +485,11 @@ bool parseProjectText(const std::string &text, Project &out, std::vector<std::st
     for (const auto &[k, node] : root) {
         const std::string name(k.str());
         if (name == "format") {
-            if (!node.is_integer())
-                problems.push_back(at(lineOf(node)) + "\"format\" must be a whole number");
+            const auto *f = node.as_integer();
+            if (!f || f->get() < 1 || f->get() > 1000000)
+                problems.push_back(at(lineOf(node)) + "\"format\" must be a whole number from 1");
+            else
+                p.format = static_cast<int>(f->get());
         } else if (name == "game") {
             haveGame = true;
             readGame(node, p.game, problems);

@@ -97,6 +97,7 @@ TEST(ProjectFile, UnknownKeysSurviveARewrite) {
     const Project p = parsedOk(text);
     const std::string rewritten = projectText(p);
     EXPECT_NE(rewritten.find("colour = \"blue\"\n"), std::string::npos) << rewritten;
+    EXPECT_NE(rewritten.find("\nformat = 2\n"), std::string::npos); // not put back to 1
     EXPECT_NE(rewritten.find("{ at = \"8000-8001\", type = \"words\", from = \"user\", "
                              "note = { a = 1 }, weight = 3 }"),
               std::string::npos)
