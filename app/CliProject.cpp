@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -25,6 +26,25 @@ std::string absolute(const std::string &p) {
     if (!::getcwd(buf, sizeof buf)) return p;
     return std::string(buf) + "/" + p;
 }
+
+// Standard output of the command; -q keeps it (and the written paths) quiet.
+class Say {
+  public:
+    explicit Say(bool quiet) : quiet_(quiet) {}
+    __attribute__((format(printf, 2, 3))) void operator()(const char *fmt, ...) const {
+        if (quiet_) return;
+        va_list args;
+        va_start(args, fmt);
+        std::vfprintf(stdout, fmt, args);
+        va_end(args);
+    }
+    void wrote(const std::string &path) const {
+        if (!quiet_) std::fprintf(stderr, "Wrote %s\n", path.c_str());
+    }
+
+  private:
+    bool quiet_;
+};
 
 int refuse(const std::string &msg) {
     std::fprintf(stderr, "Error: %s\n", msg.c_str());
@@ -88,33 +108,32 @@ bool unmark(std::vector<ProjectRange> &ranges, const ProjectRange &cut, int &tou
     return true;
 }
 
-void printSummary(const std::string &path, bool saved, const Project &p) {
-    std::printf("Project: %s%s\n", path.c_str(), saved ? "" : " (not saved yet)");
-    std::printf("Game: %s, PRG %s (CRC-32 %s), CHR %s (CRC-32 %s)\n", p.game.file.c_str(),
-                kb(p.game.prgSize).c_str(), hex8(p.game.prgCrc).c_str(), kb(p.game.chrSize).c_str(),
-                hex8(p.game.chrCrc).c_str());
+void printSummary(const Say &say, const std::string &path, bool saved, const Project &p) {
+    say("Project: %s%s\n", path.c_str(), saved ? "" : " (not saved yet)");
+    say("Game: %s, PRG %s (CRC-32 %s), CHR %s (CRC-32 %s)\n", p.game.file.c_str(),
+        kb(p.game.prgSize).c_str(), hex8(p.game.prgCrc).c_str(), kb(p.game.chrSize).c_str(),
+        hex8(p.game.chrCrc).c_str());
     std::map<std::string, int> types;
     for (const ProjectRange &r : p.ranges)
         ++types[rangeTypeName(r.type)];
     std::string kinds;
     for (const auto &[name, n] : types)
         kinds += (kinds.empty() ? " (" : ", ") + std::to_string(n) + " " + name;
-    std::printf("Ranges: %zu%s\n", p.ranges.size(), kinds.empty() ? "" : (kinds + ")").c_str());
-    std::printf("Labels: %zu\n", p.labels.size());
-    std::printf("Comments: %zu on lines, %zu blocks\n", p.lineComments.size(),
-                p.blockComments.size());
-    std::printf("Entry points: %zu\n", p.entries.size());
-    std::printf("Bank placements: %zu\n", p.banks.size());
-    std::printf("Settings: %zu\n", p.settings.size());
+    say("Ranges: %zu%s\n", p.ranges.size(), kinds.empty() ? "" : (kinds + ")").c_str());
+    say("Labels: %zu\n", p.labels.size());
+    say("Comments: %zu on lines, %zu blocks\n", p.lineComments.size(), p.blockComments.size());
+    say("Entry points: %zu\n", p.entries.size());
+    say("Bank placements: %zu\n", p.banks.size());
+    say("Settings: %zu\n", p.settings.size());
     for (const ProjectRange &r : p.ranges) {
         std::string line = "  " + rangeText(r) + " " + rangeTypeName(r.type);
         if (r.type == RangeType::Split)
             line += " (high bytes from " + placeText({r.bank, r.high}) + ")";
-        std::printf("%s [%s]\n", line.c_str(), sourceName(r.source));
+        say("%s [%s]\n", line.c_str(), sourceName(r.source));
     }
     for (const ProjectLabel &l : p.labels)
-        std::printf("  %s %s%s [%s]\n", placeText(l.at).c_str(), l.name.c_str(),
-                    l.comment.empty() ? "" : ("  ; " + l.comment).c_str(), sourceName(l.source));
+        say("  %s %s%s [%s]\n", placeText(l.at).c_str(), l.name.c_str(),
+            l.comment.empty() ? "" : ("  ; " + l.comment).c_str(), sourceName(l.source));
 }
 
 } // namespace
@@ -128,6 +147,10 @@ int cmdProject(int argc, char **argv, int first) {
     std::string game, projectPath;
     app.add_option("GAME", game, "the iNES game file (never changed)")->required();
     app.add_option("--project", projectPath, "the project file (default: GAME's name .orvane)");
+    bool quiet = false;
+    app.add_flag("-q,--quiet", quiet, "print nothing but errors");
+    for (int i = 1; i < first; ++i) // -q before the command word
+        quiet = quiet || std::string(argv[i]) == "-q" || std::string(argv[i]) == "--quiet";
 
     std::string addr, name, comment, rangeArg, typeArg, highArg;
     int size = 1;
@@ -172,25 +195,19 @@ int cmdProject(int argc, char **argv, int first) {
 
     game = absolute(game);
     projectPath = projectPath.empty() ? defaultProjectPath(game) : absolute(projectPath);
-    GameIdentity id;
-    std::string error;
-    if (!readGameIdentity(game, id, error)) return refuse(error + ": " + game);
-    std::vector<std::uint8_t> header;
-    readBytes(game, 0, 16, header);
-    const BankLayout layout = BankLayout::fromHeader(header.data(), fileLength(game));
-    const std::int32_t bankLimit = layout.bankCount();
-
-    Project p;
-    const bool exists = fileLength(projectPath) >= 0;
-    if (exists) {
-        std::vector<std::string> problems;
-        if (!loadProjectFile(projectPath, p, problems))
-            return refuse("the project file is refused: " + projectPath, problems);
-        std::string note;
-        if (matchGame(p.game, id, note) == GameMatch::Other) return refuse(note);
-        if (!note.empty()) std::printf("%s\n", note.c_str());
+    const Say say(quiet);
+    OpenedProject opened;
+    std::vector<std::string> refusal;
+    if (!openProject(game, projectPath, opened, refusal)) {
+        const std::string first = refusal.front();
+        refusal.erase(refusal.begin());
+        return refuse(first, refusal);
     }
-    p.game = id; // the header and file name as they are now
+    if (!opened.note.empty()) say("%s\n", opened.note.c_str());
+    Project &p = opened.project;
+    const std::int32_t bankLimit = opened.bankLimit;
+    const bool exists = opened.existed;
+    std::string error;
 
     auto place = [&](const std::string &text, Place &out) {
         if (parsePlace(text, out)) return true;
@@ -204,8 +221,8 @@ int cmdProject(int argc, char **argv, int first) {
         edited.sort();
         if (!saveProjectFile(projectPath, edited))
             return refuse("Attempt failed: the project file cannot be written: " + projectPath);
-        std::printf("%s\n", done.c_str());
-        std::fprintf(stderr, "Wrote %s\n", projectPath.c_str());
+        say("%s\n", done.c_str());
+        say.wrote(projectPath);
         return 0;
     };
 
@@ -273,7 +290,7 @@ int cmdProject(int argc, char **argv, int first) {
         if (!place(addr, e.at)) return 2;
         for (const ProjectEntry &old : p.entries)
             if (old.at == e.at) {
-                std::printf("%s is an entry point already.\n", placeText(e.at).c_str());
+                say("%s is an entry point already.\n", placeText(e.at).c_str());
                 return 0;
             }
         p.entries.push_back(e);
@@ -297,7 +314,7 @@ int cmdProject(int argc, char **argv, int first) {
                 !mergeProject(merged, read, bankLimit, problems))
                 return refuse("nothing was imported; " + path + " is refused", problems);
             for (const std::string &n : notes)
-                std::printf("%s: %s\n", f.c_str(), n.c_str());
+                say("%s: %s\n", f.c_str(), n.c_str());
             ranges += read.ranges.size();
             labels += read.labels.size();
         }
@@ -310,14 +327,14 @@ int cmdProject(int argc, char **argv, int first) {
         std::vector<std::string> notes;
         const std::string text = infoText(p, target, notes);
         for (const std::string &n : notes)
-            std::printf("%s\n", n.c_str());
+            say("%s\n", n.c_str());
         const std::string out = absolute(infoOut);
         if (!writeNewFile(out, text))
             return refuse("Attempt failed: the info file cannot be written: " + out);
-        std::fprintf(stderr, "Wrote %s\n", out.c_str());
+        say.wrote(out);
         return 0;
     }
-    printSummary(projectPath, exists, p);
+    printSummary(say, projectPath, exists, p);
     return 0;
 }
 

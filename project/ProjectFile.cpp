@@ -604,6 +604,42 @@ bool loadProjectFile(const std::string &path, Project &out, std::vector<std::str
     return parseProjectText(std::string(bytes.begin(), bytes.end()), out, problems);
 }
 
+bool openProject(const std::string &gamePath, const std::string &projectPath, OpenedProject &out,
+                 std::vector<std::string> &problems) {
+    GameIdentity id;
+    std::string error;
+    if (!readGameIdentity(gamePath, id, error)) {
+        problems.push_back(error + ": " + gamePath);
+        return false;
+    }
+    std::vector<std::uint8_t> header;
+    readBytes(gamePath, 0, 16, header);
+    OpenedProject o;
+    o.bankLimit = BankLayout::fromHeader(header.data(), fileLength(gamePath)).bankCount();
+    o.existed = fileLength(projectPath) >= 0;
+    if (o.existed) {
+        std::vector<std::string> faults;
+        if (!loadProjectFile(projectPath, o.project, faults)) {
+            problems.push_back("the project file is refused: " + projectPath);
+            problems.insert(problems.end(), faults.begin(), faults.end());
+            return false;
+        }
+        if (matchGame(o.project.game, id, o.note) == GameMatch::Other) {
+            problems.push_back(o.note);
+            return false;
+        }
+        // Checked again with the game's own banks, which may be fewer than the file allowed.
+        if (!checkProject(o.project, o.bankLimit, faults)) {
+            problems.push_back("the project file is refused: " + projectPath);
+            problems.insert(problems.end(), faults.begin(), faults.end());
+            return false;
+        }
+    }
+    o.project.game = id;
+    out = std::move(o);
+    return true;
+}
+
 bool saveProjectFile(const std::string &path, const Project &p) {
     return writeNewFile(path, projectText(p));
 }

@@ -188,3 +188,35 @@ TEST(CliProject, HelpNamesTheSubcommandsOutputsAndExitStatus) {
     EXPECT_NE(top.out.find("project"), std::string::npos);
     EXPECT_EQ(runCli({"project"}).rc, 2); // GAME is required
 }
+
+TEST(CliProject, BanksAreCheckedAgainstTheGamesOwnLayout) {
+    Fixture f;
+    ASSERT_EQ(f.run({"entry", "01:C000"}).rc, 0); // NROM: two banks of 16 KB
+    const std::string text = readText(f.project);
+    // Bank 3 passes the file's own check (32 KB could be four 8 KB banks) but not this game's.
+    const std::string bad = text.substr(0, text.find("entries")) +
+                            "entries = [ { at = \"03:C000\", from = \"user\" } ]\n";
+    writeNewFile(f.project, bad);
+    const CliRun r = f.run({});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("Error: the project file is refused: " + f.project +
+                         "\n  line 5: entry point at 03:C000 is outside the game\n"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST(CliProject, QuietPrintsOnlyErrors) {
+    Fixture f;
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"-q", "project", f.game, "entry", "C000"},
+          std::vector<std::string>{"project", f.game, "-q", "entry", "C010"},
+          std::vector<std::string>{"project", f.game, "-q"}}) {
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+    }
+    const CliRun r = runCli({"-q", "project", f.game, "name", "C000", "lda"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("is not an assembler symbol"), std::string::npos);
+}
