@@ -5,6 +5,7 @@
 #include "core/BankLayout.h"
 #include "core/FileIo.h"
 #include "project/InfoFile.h"
+#include "project/LabelImport.h"
 #include "project/ProjectFile.h"
 
 #include <CLI/CLI.hpp>
@@ -174,8 +175,9 @@ int cmdProject(int argc, char **argv, int first) {
     unmarkCmd->add_option("RANGE", rangeArg, "[bank:]start-end in hex")->required();
     CLI::App *entryCmd = app.add_subcommand("entry", "trace from ADDR too");
     entryCmd->add_option("ADDR", addr, "[bank:]address in hex")->required();
-    CLI::App *importCmd = app.add_subcommand("import", "read da65 info files into the project");
-    importCmd->add_option("FILE", files, "da65 info files")->required();
+    CLI::App *importCmd = app.add_subcommand(
+        "import", "read da65 info files and label files (.nl, .mlb, .dbg) into the project");
+    importCmd->add_option("FILE", files, "da65 info files and label files")->required();
     importCmd->add_option("--bank", bank, "the bank their addresses from $8000 on belong to");
     CLI::App *exportCmd = app.add_subcommand("export-info", "write a da65 info file");
     exportCmd->add_option("FILE", infoOut, "the info file to write")->required();
@@ -301,8 +303,27 @@ int cmdProject(int argc, char **argv, int first) {
         target.bank = bank;
         Project merged = p;
         std::size_t ranges = 0, labels = 0;
+        // Label files are told by their names, as the debuggers and ld65 name them; they are
+        // read together, so their names are settled over all of them.
+        std::vector<std::string> labelFiles, infoFiles;
         for (const std::string &f : files) {
-            const std::string path = absolute(f);
+            const auto dot = f.find_last_of('.');
+            const std::string ext = dot == std::string::npos ? "" : f.substr(dot);
+            (ext == ".nl" || ext == ".mlb" || ext == ".dbg" ? labelFiles : infoFiles)
+                .push_back(absolute(f));
+        }
+        if (!labelFiles.empty()) {
+            Project read;
+            std::vector<std::string> problems, notes;
+            if (!importLabelFiles(game, labelFiles, read, problems, notes) ||
+                !mergeProject(merged, read, bankLimit, problems))
+                return refuse("nothing was imported; the label files are refused", problems);
+            for (const std::string &n : notes)
+                say("%s\n", n.c_str());
+            labels += read.labels.size();
+        }
+        for (const std::string &path : infoFiles) {
+            const std::string &f = path;
             std::vector<std::uint8_t> bytes;
             if (fileLength(path) < 0 || fileLength(path) > kMaxProjectFileBytes ||
                 !readFile(path, bytes))

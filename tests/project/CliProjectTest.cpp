@@ -220,3 +220,32 @@ TEST(CliProject, QuietPrintsOnlyErrors) {
     EXPECT_EQ(r.rc, 1);
     EXPECT_NE(r.err.find("is not an assembler symbol"), std::string::npos);
 }
+
+TEST(CliProject, ImportsLabelFilesNamesSettled) {
+    Fixture f;
+    writeNewFile(f.tmp.path("game.nes.1.nl"), "$C000#Main#the start\n$C003#bad name#\n");
+    writeNewFile(f.tmp.path("game.mlb"), "R:0010:pad_state:both pads\nP:4000:MainAgain\n");
+    const CliRun r = f.run({"import", f.tmp.path("game.nes.1.nl"), f.tmp.path("game.mlb")});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.out.find("Imported 0 ranges and 3 labels.\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("MainAgain"), std::string::npos); // a second name for C000: reported
+    Project p;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(loadProjectFile(f.project, p, problems));
+    ASSERT_EQ(p.labels.size(), 3u);
+    EXPECT_EQ(p.labels[0].at, (Place{-1, 0x0010}));
+    EXPECT_EQ(p.labels[0].name, "pad_state");
+    EXPECT_EQ(p.labels[0].comment, "both pads");
+    EXPECT_EQ(p.labels[1].at, (Place{-1, 0xC000}));
+    EXPECT_EQ(p.labels[1].name, "Main");
+    EXPECT_EQ(p.labels[1].source, EntrySource::LabelFile);
+    EXPECT_EQ(p.labels[2].at, (Place{-1, 0xC003}));
+    EXPECT_EQ(p.labels[2].name, "bad_name");
+
+    // A label file for another game is refused, and nothing is imported.
+    writeNewFile(f.tmp.path("big.nes.9.nl"), "$C000#Far#\n");
+    const std::string before = readText(f.project);
+    const CliRun bad = f.run({"import", f.tmp.path("big.nes.9.nl")});
+    EXPECT_EQ(bad.rc, 1);
+    EXPECT_EQ(readText(f.project), before);
+}
