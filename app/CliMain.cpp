@@ -4,16 +4,18 @@
 #include "core/Hex.h"
 #include "core/Paths.h"
 #include "core/SettingsTable.h"
+#include "core/UndoJournal.h"
 #include "export/Export.h"
 #include "graphics/Graphics.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,8 +76,8 @@ int prepare(Job &job, const std::string &outDir, const std::vector<std::string> 
     return 0;
 }
 
-const char *const kCommands[] = {"disassemble", "export", "labels", "extract", "insert",
-                                 "analyse",     "clean",  "peek",   "poke",    "settings"};
+const char *const kCommands[] = {"disassemble", "export", "labels", "extract",  "insert", "analyse",
+                                 "clean",       "peek",   "poke",   "settings", "patch",  "undo"};
 
 std::size_t editDistance(const std::string &a, const std::string &b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -134,31 +136,6 @@ FileStamp stampOf(const std::string &path) {
     return f;
 }
 
-// Standard output sent nowhere for -q; the status lines and listings go with it.
-class StdoutSilencer {
-  public:
-    explicit StdoutSilencer(bool on) {
-        if (!on) return;
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (saved_ < 0 || null < 0) return;
-        ::dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-    ~StdoutSilencer() {
-        if (saved_ < 0) return;
-        std::fflush(stdout);
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
-    StdoutSilencer(const StdoutSilencer &) = delete;
-    StdoutSilencer &operator=(const StdoutSilencer &) = delete;
-
-  private:
-    int saved_ = -1;
-};
-
 int cmdSettings() {
     std::printf("%-26s %-8s %-44s %s\n", "NAME", "DEFAULT", "ALLOWED", "CONTROL");
     for (const SettingInfo &i : settingsInfo())
@@ -167,10 +144,19 @@ int cmdSettings() {
     return 0;
 }
 
+// The exit status once everything printed has reached standard output: 1 when it could not
+// be written (a full disk, a closed pipe), which a script would otherwise never learn.
+int finishOutput(int rc) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return rc;
+    std::fprintf(stderr, "Error: Standard output could not be written (%s).\n",
+                 std::strerror(errno));
+    return 1;
+}
+
 std::string footer(const std::string &writes, const std::string &example) {
     return "Writes: " + writes +
            "\nStandard output: the status lines; standard error: errors with their path, then"
-           "\n  'Wrote PATH' for every file written (-q keeps only the errors)."
+           "\n  'Wrote PATH' for every file written (-q drops the progress lines and the paths)."
            "\nExit status: 0 done, 1 refused or stopped (the reason is a status line), 2 usage"
            " error.\nExample: " +
            example;
@@ -190,7 +176,8 @@ int run(int argc, char **argv) {
     app.set_help_all_flag("--help-all", "print the help of every command");
     bool quiet = false;
     app.add_flag("-q,--quiet", quiet,
-                 "print no status lines and no written paths; errors still reach standard error");
+                 "print no progress lines and no written paths; results (analyse, peek, settings) "
+                 "and errors stay");
     // The first word that is no option names the command (the program's options take no value).
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '-') continue;
@@ -306,6 +293,7 @@ int run(int argc, char **argv) {
     CLI::App *settings = app.add_subcommand(
         "settings", "list every setting: name, default, allowed values, control");
     settings->footer(footer("nothing; prints one line per setting.", "nes-orvane-cli settings"));
+    const std::shared_ptr<PatchCommands> patchCommands = addPatchCommands(app);
     app.add_subcommand("project", "names, comments and marked ranges kept in the game's project "
                                   "file; da65 info files in and out (see project --help)")
         ->allow_extras();
@@ -324,8 +312,9 @@ int run(int argc, char **argv) {
 
     job.mapperGiven = mapper->count() > 0;
     job.addressGiven = peekAddress->count() > 0 || poke->parsed();
-    StdoutSilencer silence(quiet);
-    if (settings->parsed()) return cmdSettings();
+    job.quiet = quiet;
+    if (settings->parsed()) return finishOutput(cmdSettings());
+    if (int rc = runPatchCommands(*patchCommands, quiet); rc >= 0) return finishOutput(rc);
     if (int rc = prepare(job, outDir, sets); rc != 0) return rc;
     if (!job.cdl.empty()) job.cdl = absolutePath(job.cdl);
     for (std::string &f : job.labelFiles)
@@ -364,7 +353,8 @@ int run(int argc, char **argv) {
         for (const std::string &f : bankSourceNames(job.game, job.ws.options.asmFileName))
             outputs.push_back(job.exportDir + f);
     }
-    if (ins->parsed() || cln->parsed() || poke->parsed()) outputs.push_back(job.game);
+    if (ins->parsed() || cln->parsed() || poke->parsed())
+        outputs.insert(outputs.end(), {job.game, journalPathOf(job.game)});
     std::sort(outputs.begin(), outputs.end());
     outputs.erase(std::unique(outputs.begin(), outputs.end()), outputs.end());
     std::vector<FileStamp> before;
@@ -377,8 +367,9 @@ int run(int argc, char **argv) {
         std::fprintf(stderr,
                      "Warning: no iNES signature; treating the first 16 bytes as a header.\n");
 
-    StatusPrinter printer(job.ws, stdout);
-    printer.setFactPaths({job.cdl, job.labelFiles});
+    // -q drops the progress lines; results (analyse, peek, settings) and errors stay.
+    StatusPrinter printer(job.ws, quiet ? nullptr : stdout);
+    printer.setFactPaths({job.cdl, job.labelFiles, exp->parsed() ? job.exportDir : ""});
     int rc = 2;
     if (dis->parsed())
         rc = cmdDisassemble(job);
@@ -399,10 +390,12 @@ int run(int argc, char **argv) {
     else if (poke->parsed())
         rc = cmdPoke(job);
     printer.flush();
+    // A script reads the exit status alone: a refusal always leaves a line on standard error.
+    if (rc == 1) printer.reportStop(job.refusal);
     for (std::size_t i = 0; i < outputs.size() && !quiet; ++i)
         if (stampOf(outputs[i]) != before[i])
             std::fprintf(stderr, "Wrote %s\n", outputs[i].c_str());
-    return rc;
+    return finishOutput(rc);
 }
 
 } // namespace orvane::cli

@@ -63,6 +63,7 @@ int cmdClean(Job &job) {
     case CleanStatus::NeedsChoice:
         ws.updateStatus(kCleanWarning);
         ws.updateStatus(willBecome(ws.game.mapper));
+        job.refusal = "No actions taken: The header needs a choice, --strip-byte7 or --mapper N";
         return 1;
     case CleanStatus::Cancelled:
     case CleanStatus::Refused:
@@ -80,8 +81,8 @@ int cmdPeek(Job &job) {
         if (int rc = listAt(ed, ws, job.address); rc != 0) return rc;
     // Through the status log, so a loader warning stays above the view.
     for (int k = 0; k < ByteEditor::kBytes; ++k)
-        ws.updateStatus(ed.lblPos(k) + ": " + ed.txt1stByte(k));
-    ws.updateStatus("Instruction: " + ed.txtListInstr());
+        showResult(job, ed.lblPos(k) + ": " + ed.txt1stByte(k));
+    showResult(job, "Instruction: " + ed.txtListInstr());
     ed.close();
     return 0;
 }
@@ -103,7 +104,7 @@ int cmdPoke(Job &job) {
     if (first + count - 1 > 0xFFFF) return usageError("the bytes run past $FFFF");
     for (std::int32_t j = 0; j < count; ++j)
         ed.poke(first + j, values[static_cast<std::size_t>(j)]);
-    const int rc = ed.save();
+    const int rc = ed.save("poke");
     ed.close();
     return rc;
 }

@@ -28,7 +28,7 @@ std::string absolute(const std::string &p) {
     return std::string(buf) + "/" + p;
 }
 
-// Standard output of the command; -q keeps it (and the written paths) quiet.
+// Progress lines of the command on standard output; -q drops them and the written paths.
 class Say {
   public:
     explicit Say(bool quiet) : quiet_(quiet) {}
@@ -149,7 +149,7 @@ int cmdProject(int argc, char **argv, int first) {
     app.add_option("GAME", game, "the iNES game file (never changed)")->required();
     app.add_option("--project", projectPath, "the project file (default: GAME's name .orvane)");
     bool quiet = false;
-    app.add_flag("-q,--quiet", quiet, "print nothing but errors");
+    app.add_flag("-q,--quiet", quiet, "print no progress lines and no written paths");
     for (int i = 1; i < first; ++i) // -q before the command word
         quiet = quiet || std::string(argv[i]) == "-q" || std::string(argv[i]) == "--quiet";
 
@@ -355,7 +355,7 @@ int cmdProject(int argc, char **argv, int first) {
         say.wrote(out);
         return 0;
     }
-    printSummary(say, projectPath, exists, p);
+    printSummary(Say(false), projectPath, exists, p); // a result: -q keeps it
     return 0;
 }
 

@@ -32,11 +32,14 @@ StatusPrinter::StatusPrinter(Workspace &ws, std::FILE *out) : ws_(ws), out_(out)
 }
 
 void StatusPrinter::complete(const std::string &line) {
-    if (out_) std::fprintf(out_, "%s\n", forTerminal(line).c_str());
+    if (out_) {
+        std::fprintf(out_, "%s\n", forTerminal(line).c_str());
+        std::fflush(out_);
+    }
     const std::string err = errorWithPath(line, ws_, &facts_);
     if (!err.empty()) {
-        if (out_) std::fflush(out_);
         std::fprintf(stderr, "%s\n", forTerminal(err).c_str());
+        reported_ = true;
     }
 }
 
@@ -47,8 +50,10 @@ void StatusPrinter::flush() {
 }
 
 std::string errorWithPath(const std::string &line, const Workspace &ws, const FactPaths *facts) {
-    const bool error = line.rfind("Attempt failed", 0) == 0 || contains(line, "No actions taken") ||
-                       contains(line, "Cannot ") || contains(line, "No output file created");
+    const bool error =
+        line.rfind("Attempt failed", 0) == 0 || line.rfind("Analysis failed", 0) == 0 ||
+        line.rfind("Verification failed", 0) == 0 || contains(line, "No actions taken") ||
+        contains(line, "Cannot ") || contains(line, "No output file created");
     if (!error) return "";
     std::string path = ws.txtInPathAndFln;
     if (contains(line, "Output directory"))
@@ -60,6 +65,8 @@ std::string errorWithPath(const std::string &line, const Workspace &ws, const Fa
     else if (contains(line, "listing"))
         path = ws.options.outPathText + ws.options.asmFileName + addExt(ws.options.asmFileExt);
     if (facts && contains(line, "code/data log")) path = facts->cdl;
+    if (facts && !facts->sourceFolder.empty() && line.rfind("Verification failed", 0) == 0)
+        path = facts->sourceFolder;
     if (facts)
         for (const std::string &f : facts->labels)
             if (contains(line, (" " + f.substr(f.find_last_of('/') + 1) + " ").c_str()) ||
@@ -69,6 +76,21 @@ std::string errorWithPath(const std::string &line, const Workspace &ws, const Fa
     while (!text.empty() && (text.back() == '.' || text.back() == ' '))
         text.pop_back();
     return text + ": " + path;
+}
+
+void StatusPrinter::reportStop(const std::string &refusal) {
+    flush();
+    if (reported_) return;
+    const std::string line = refusal.empty() ? ws_.status.line(0) : refusal;
+    std::string err = errorWithPath(line, ws_, &facts_);
+    if (err.empty()) err = line + ": " + ws_.txtInPathAndFln;
+    std::fprintf(stderr, "%s\n", forTerminal(err).c_str());
+    reported_ = true;
+}
+
+void showResult(Job &job, const std::string &line) {
+    job.ws.updateStatus(line);
+    if (job.quiet) std::printf("%s\n", forTerminal(line).c_str());
 }
 
 int usageError(const std::string &msg) {

@@ -60,7 +60,7 @@ std::vector<Label> ramCallLabels(const Engine &eng, const std::string &prefix,
                                  const RomShape &shape) {
     std::vector<Label> out;
     for (std::int32_t a = 0; a < 0x8000; ++a) {
-        if (eng.labelAt(a) != 2) continue;
+        if (eng.labelAt(a) != LabelKind::Jump) continue;
         Label l;
         if (!placeOfCpuAddress(a, shape, l)) continue;
         if (const std::string *own = outsideName(eng, a)) {

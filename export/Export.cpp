@@ -6,6 +6,7 @@
 #include "core/Paths.h"
 #include "engine/Steps.h"
 #include "engine/WholeRom.h"
+#include "export/FolderManifest.h"
 #include "export/SourceModel.h"
 #include "export/SourceWriter.h"
 #include "export/Verify.h"
@@ -50,15 +51,6 @@ struct SymbolsForSource {
     ~SymbolsForSource() { opt = saved; }
 };
 
-std::string missingTools(std::string &ca65, std::string &ld65) {
-    ca65 = findTool("ca65");
-    ld65 = findTool("ld65");
-    if (ca65.empty() && ld65.empty()) return "ca65 and ld65";
-    if (ca65.empty()) return "ca65";
-    if (ld65.empty()) return "ld65";
-    return {};
-}
-
 // Names from label files, at the addresses the source places them; a name the source already
 // gives a register is kept for that register.
 // A name from a label file that the source gives a register at another address is renamed,
@@ -88,14 +80,17 @@ class RegisterClashes {
     std::set<std::string> taken_;
 };
 
-void addOutsideNames(Workspace &ws, const Engine &eng, AnalysisFacts &facts) {
+// The label files' names as the source places the window, clashes with its own names settled.
+std::map<std::int32_t, std::string> outsideNamesForSource(Workspace &ws, const Engine &eng) {
+    std::map<std::int32_t, std::string> names;
     std::set<std::string> taken;
     for (const auto &entry : eng.outside.names)
         taken.insert(entry.second);
     RegisterClashes clashes(std::move(taken));
     const std::int32_t shift = displayOffset(ws);
     for (const auto &[addr, given] : eng.outside.names)
-        facts.names.emplace(addr >= 0x8000 ? addr + shift : addr, clashes.settle(ws, given, addr));
+        names.emplace(addr >= 0x8000 ? addr + shift : addr, clashes.settle(ws, given, addr));
+    return names;
 }
 
 // The same for the names of a whole-ROM export.
@@ -121,19 +116,67 @@ int finish(Workspace &ws, Engine &eng, int rc) {
 // One file of the folder: its name and its text.
 using FolderFile = std::pair<std::string, const std::string *>;
 
-// All the files or none. The folder is made only when it was missing at the checks: one that
-// vanished since (an unmounted drive) is not made again, and one made here goes if the
-// files cannot be written.
-int writeFolder(Workspace &ws, const ExportRequest &req, const std::vector<FolderFile> &files,
+// The folder without its final separator, as a refusal names it.
+std::string folderName(const std::string &dir) {
+    return dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
+}
+
+// An export replaces or removes only what an earlier export wrote into the folder, and only
+// while it is as that export left it. Returns 1 with the refusal posted; `stale` gets the
+// files of the earlier export that this one does not write.
+int checkFolder(Workspace &ws, const std::string &dir, const std::vector<FolderFile> &files,
+                const FolderManifest &earlier, std::vector<std::string> &stale) {
+    std::set<std::string> names;
+    for (const auto &f : files) {
+        names.insert(f.first);
+        if (f.first == FolderManifest::kFileName) continue; // the export's own, by its name
+        const std::string path = dir + f.first;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        const auto it = earlier.files.find(f.first);
+        if (it == earlier.files.end() || !S_ISREG(st.st_mode)) {
+            ws.updateStatus("Attempt failed: Will not replace " + path +
+                            ": an earlier export did not write it.");
+            return 1;
+        }
+        if (fingerprintOfFile(path) != it->second) {
+            ws.updateStatus("Attempt failed: Will not replace " + path +
+                            ": changed since the export wrote it.");
+            return 1;
+        }
+    }
+    for (const auto &[name, print] : earlier.files) {
+        if (names.count(name) || fileLength(dir + name) < 0) continue;
+        if (fingerprintOfFile(dir + name) != print) {
+            ws.updateStatus("Attempt failed: Will not remove " + dir + name +
+                            ": changed since the export wrote it.");
+            return 1;
+        }
+        stale.push_back(name);
+    }
+    return 0;
+}
+
+// All the files or none, with the manifest of what was written. The folder is made only when
+// it was missing at the checks: one that vanished since (an unmounted drive) is not made
+// again, and one made here goes if the files cannot be written.
+int writeFolder(Workspace &ws, const ExportRequest &req, std::vector<FolderFile> files,
                 bool dirWasThere, ExportResult &res) {
     const std::string &dir = req.outDir;
+    FolderManifest manifest;
+    for (const auto &f : files)
+        manifest.files[f.first] = fingerprint(*f.second);
+    const std::string manifestText = manifest.text();
+    files.emplace_back(FolderManifest::kFileName, &manifestText);
     for (const auto &f : files)
         if (sameFile(dir + f.first, ws.txtInPathAndFln)) {
             ws.updateStatus("Attempt failed: The source would replace the game file.");
             return 1;
         }
+    std::vector<std::string> stale;
+    if (dirWasThere && checkFolder(ws, dir, files, FolderManifest::read(dir), stale) == 1) return 1;
     if (!dirWasThere && ::mkdir(dir.c_str(), 0777) != 0) {
-        ws.updateStatus("Attempt failed: Cannot create the source folder.");
+        ws.updateStatus("Attempt failed: Cannot create the source folder " + folderName(dir) + ".");
         return 1;
     }
     std::vector<std::pair<std::string, const std::string *>> paths;
@@ -142,10 +185,14 @@ int writeFolder(Workspace &ws, const ExportRequest &req, const std::vector<Folde
     if (const int failed = writeNewFiles(paths); failed >= 0) {
         if (!dirWasThere) ::rmdir(dir.c_str());
         ws.updateStatus("Attempt failed: Cannot write " +
-                        files[static_cast<std::size_t>(failed)].first + ".");
+                        paths[static_cast<std::size_t>(failed)].first + ".");
         return 1;
     }
-    res.filesWritten = static_cast<int>(files.size());
+    for (const std::string &name : stale)
+        removeFile(dir + name);
+    for (const auto &p : paths)
+        res.written.push_back(p.first);
+    res.filesWritten = static_cast<int>(files.size()) - 1;
     ws.updateStatus("Source written: " + dec(res.filesWritten) + " files in " + dir);
     return 0;
 }
@@ -153,7 +200,7 @@ int writeFolder(Workspace &ws, const ExportRequest &req, const std::vector<Folde
 // What the checks found before any work is done: the tools a verification runs, and whether
 // the source folder was there.
 struct Tools {
-    std::string ca65, ld65;
+    Toolchain toolchain = Toolchain::cc65();
     bool dirWasThere = false;
 };
 
@@ -168,7 +215,7 @@ int startJob(Workspace &ws, Engine &eng, const ExportRequest &req, Tools &tools)
     if (checkJobPaths(ws, tools.dirWasThere || dirExists(parentDir(req.outDir, ws.pathStyle))) == 1)
         return 1;
     if (req.verify) {
-        const std::string missing = missingTools(tools.ca65, tools.ld65);
+        const std::string missing = tools.toolchain.missing();
         if (!missing.empty()) {
             ws.updateStatus("Attempt failed: " + missing + " not found, cannot verify.");
             return 1;
@@ -181,11 +228,8 @@ int startJob(Workspace &ws, Engine &eng, const ExportRequest &req, Tools &tools)
 int writeAndVerify(Workspace &ws, Engine &eng, const ExportRequest &req, const SourceTexts &t,
                    const std::vector<std::uint8_t> &game, const Tools &tools, ExportResult &res) {
     std::vector<FolderFile> files{{req.name + ".s", &t.source}};
-    std::vector<std::string> modules{req.name};
-    for (const auto &m : t.modules) {
+    for (const auto &m : t.modules)
         files.emplace_back(m.first, &m.second);
-        modules.push_back(m.first.substr(0, m.first.size() - 2));
-    }
     files.emplace_back(req.name + ".cfg", &t.config);
     files.emplace_back("Makefile", &t.makefile);
     if (!t.chr.empty()) files.emplace_back(req.name + ".chr", &t.chr);
@@ -194,8 +238,7 @@ int writeAndVerify(Workspace &ws, Engine &eng, const ExportRequest &req, const S
     if (!req.verify) return finish(ws, eng, 0);
 
     ws.updateStatus("Verifying with ca65 and ld65...");
-    const BuildCheck check =
-        buildAndCompare(req.outDir, req.name, modules, game, tools.ca65, tools.ld65);
+    const BuildCheck check = tools.toolchain.buildAndCompare(req.outDir, t.recipe, game);
     switch (check.outcome) {
     case BuildCheck::Outcome::Identical:
         res.verified = true;
@@ -275,9 +318,8 @@ int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools
     if (procProcess(ws, eng) == 1) return 1;
 
     auto model = std::make_unique<SourceModel>();
-    AnalysisFacts facts = req.facts;
-    addOutsideNames(ws, eng, facts);
-    if (!buildSourceModel(ws, eng, facts, *model)) {
+    const std::map<std::int32_t, std::string> names = outsideNamesForSource(ws, eng);
+    if (!buildSourceModel(ws, eng, *model)) {
         ws.updateStatus("Attempt failed: Cannot read the game file.");
         return finish(ws, eng, 1);
     }
@@ -285,7 +327,7 @@ int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools
     SourceTexts texts;
     {
         SymbolsForSource symbols(ws.options);
-        texts = writeSourceTexts(ws, *model, facts, req.name);
+        texts = writeSourceTexts(ws, *model, names, req.name);
     }
     res.listedInstructionBytes = model->listedInstructionBytes;
     return writeAndVerify(ws, eng, req, texts, model->file, tools, res);
@@ -322,8 +364,7 @@ int GoClickExportSource(Workspace &ws, Engine &eng) {
     std::string out = ws.txtOutPath;
     if (!out.empty() && out.back() != separatorOf(ws.pathStyle)) out += separatorOf(ws.pathStyle);
     req.outDir = out + req.name + "_src" + separatorOf(ws.pathStyle);
-    std::string ca65, ld65;
-    const std::string missing = missingTools(ca65, ld65);
+    const std::string missing = Toolchain::cc65().missing();
     req.verify = missing.empty();
     const int rc = GoClickExport(ws, eng, req);
     if (rc == 0 && !req.verify) ws.updateStatus("Not verified: " + missing + " not found.");

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "engine/Engine.h"
-#include "export/Facts.h"
 
 #include <string>
 #include <vector>
@@ -17,13 +16,13 @@ struct ExportRequest {
     std::string outDir; // the folder for the files, with a final separator; made when missing
     std::string name;   // base name of <name>.s, <name>.cfg, <name>.chr
     bool verify = false;
-    AnalysisFacts facts;
 };
 
 struct ExportResult {
     long long listedInstructionBytes = 0;   // as the default listing shows the game
     long long exportedInstructionBytes = 0; // written as instructions in the source
-    int filesWritten = 0;
+    int filesWritten = 0;             // the folder's source files, as the status line counts them
+    std::vector<std::string> written; // every file the job wrote (paths), its manifest too
     bool verified = false;
 };
 

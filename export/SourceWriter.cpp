@@ -3,6 +3,7 @@
 #include "core/Hex.h"
 #include "engine/OpcodeTable.h"
 #include "engine/Steps.h"
+#include "export/BuildRecipe.h"
 
 #include <algorithm>
 #include <map>
@@ -97,6 +98,31 @@ std::string identifierPrefix(const std::string &prefix) {
     return p;
 }
 
+// A ca65 string: ca65 knows no escapes, so a quote inside is spliced in by its code.
+std::string ca65String(const std::string &s) {
+    if (s.find('"') == std::string::npos) return "\"" + s + "\"";
+    std::string r = ".concat(\"";
+    for (char c : s)
+        r += c == '"' ? std::string("\", .sprintf(\"%c\", 34), \"") : std::string(1, c);
+    return r + "\")";
+}
+
+// A file name as a shell word in the source's comment, quoted only where the shell needs it.
+std::string commandWord(const std::string &file) {
+    const std::string w = folderArgument(file);
+    for (char c : w) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80 ||
+                           std::string("_-./+,@:").find(c) != std::string::npos;
+        if (plain) continue;
+        std::string q = "'";
+        for (char d : w)
+            q += d == '\'' ? std::string("'\\''") : std::string(1, d);
+        return q + "'";
+    }
+    return w;
+}
+
 bool isFlowEnd(std::uint8_t o) {
     return o == 0x40 || o == 0x60 || o == 0x4C || o == 0x6C;
 }
@@ -172,8 +198,9 @@ void SpanWriter::collectLabels() {
     std::set<std::int32_t> wanted;
     for (std::int32_t cpu = m_.base; cpu < m_.end(); ++cpu) {
         const std::size_t k = m_.at(cpu);
-        const std::uint8_t l = m_.labelMap[k];
-        if (l == 2 || (l == 1 && m_.labelsOnBranches)) wanted.insert(cpu);
+        const LabelKind l = m_.labelMap[k];
+        if (l == LabelKind::Jump || (l == LabelKind::Branch && m_.labelsOnBranches))
+            wanted.insert(cpu);
         if (m_.role[k] == ByteRole::Start) {
             const std::int32_t t = targetOf(cpu);
             if (t >= 0) wanted.insert(t);
@@ -373,7 +400,7 @@ void SpanWriter::body(std::string &out, std::int32_t first, std::int32_t last,
     while (cpu < last) {
         const std::size_t k = m_.at(cpu);
         if (lineLabels_.count(cpu)) {
-            const bool branchOnly = m_.labelMap[k] == 1;
+            const bool branchOnly = m_.labelMap[k] == LabelKind::Branch;
             if (!blank_ && !branchOnly) out += "\n";
             out += nameOf(cpu) + ":\n";
         }
@@ -450,7 +477,7 @@ bool outerPart(Workspace &ws, const std::vector<std::uint8_t> &file, const FileP
         dataLines(out, file, p.fileOffset, p.size);
         return true;
     case FilePart::Kind::Chr:
-        out += "\n.segment \"CHR\"\n\t.incbin \"" + name + ".chr\"\n";
+        out += "\n.segment \"CHR\"\n\t.incbin " + ca65String(name + ".chr") + "\n";
         chr.assign(file.begin() + p.fileOffset, file.begin() + p.fileOffset + p.size);
         return true;
     case FilePart::Kind::Extra:
@@ -464,27 +491,13 @@ bool outerPart(Workspace &ws, const std::vector<std::uint8_t> &file, const FileP
     return false;
 }
 
-std::string segmentName(const FilePart &p) {
-    switch (p.kind) {
-    case FilePart::Kind::Header:
-        return "HEADER";
-    case FilePart::Kind::Trainer:
-        return "TRAINER";
-    case FilePart::Kind::Chr:
-        return "CHR";
-    case FilePart::Kind::Extra:
-        return "EXTRA";
-    default:
-        return "PRG" + hex(p.bank, 2);
-    }
-}
-
 // The one-window source: the listing's window, the pages outside it as data, and the rest of
 // the file, all in <name>.s.
 class WindowWriter : public SpanWriter {
   public:
-    WindowWriter(Workspace &ws, const SourceModel &m, const AnalysisFacts &facts)
-        : SpanWriter(ws, m, m.file, facts.names), model_(m) {}
+    WindowWriter(Workspace &ws, const SourceModel &m,
+                 const std::map<std::int32_t, std::string> &names)
+        : SpanWriter(ws, m, m.file, names), model_(m) {}
 
     SourceTexts run(const std::string &name);
 
@@ -501,8 +514,9 @@ SourceTexts WindowWriter::run(const std::string &name) {
     std::string &out = t.source;
     out.reserve(file_.size() * 6);
     out += "; " + name + ".s: ca65 source of the game, written by NES Orvane.\n";
-    out += "; Build with \"make\", or: ca65 " + name + ".s && ld65 -C " + name + ".cfg -o " + name +
-           ".nes " + name + ".o\n";
+    out += "; Build with \"make\", or: ca65 " + commandWord(name + ".s") + " && ld65 -C " +
+           commandWord(name + ".cfg") + " -o " + commandWord(name + ".nes") + " " +
+           commandWord(name + ".o") + "\n";
     out += "; Every byte of the game file is here or in " + name +
            ".chr: the linked file is the whole game.\n\n";
     registers(out);
@@ -563,78 +577,20 @@ std::string BankWriter::run(const std::string &name, const std::string &fileName
     return out;
 }
 
-std::string configText(const std::vector<FilePart> &parts, const std::string &name) {
-    std::string mem, seg;
-    for (const FilePart &p : parts) {
-        const std::string n = segmentName(p);
-        std::string pad(n.size() < 8 ? 8 - n.size() : 1, ' ');
-        mem += "    " + n + ":" + pad + "start = $" + hex(p.cpu, 4) + ", size = $" +
-               hex(static_cast<std::int32_t>(p.size), 4) + ", type = ro, file = %O, fill = yes;\n";
-        seg += "    " + n + ":" + pad + "load = " + n + ", type = ro;\n";
-    }
-    return "# ld65 configuration of " + name +
-           ".s: the file parts in file order, so the linked file is the whole game.\n"
-           "MEMORY {\n" +
-           mem + "}\nSEGMENTS {\n" + seg + "}\n";
-}
-
-// A file name as one word of a make rule, and as one word of a shell command in a recipe.
-std::string makeWord(const std::string &s) {
-    std::string r;
-    for (char c : s) {
-        if (c == ' ' || c == '#' || c == ':' || c == '\\') r += '\\';
-        if (c == '$') r += '$';
-        r += c;
-    }
-    return r;
-}
-
-std::string shellWord(const std::string &s) {
-    std::string r = "'";
-    for (char c : s) {
-        if (c == '\'')
-            r += "'\\''";
-        else if (c == '$')
-            r += "$$";
-        else
-            r += c;
-    }
-    return r + "'";
-}
-
-// modules: the base names of the sources, the main one first.
-std::string makefileText(const std::string &name, const std::vector<std::string> &modules,
-                         bool withChr) {
-    const std::string nes = "build/" + name + ".nes";
-    std::string deps, assemble, objects;
-    for (const std::string &m : modules) {
-        const std::string obj = "build/" + m + ".o";
-        deps += makeWord(m + ".s") + " ";
-        assemble += "\t$(CA65) -o " + shellWord(obj) + " " + shellWord(m + ".s") + "\n";
-        objects += " " + shellWord(obj);
-    }
-    deps += makeWord(name + ".cfg");
-    if (withChr) deps += " " + makeWord(name + ".chr");
-    return "# Builds " + nes +
-           " from this folder with ca65 and ld65 (Debian package cc65).\n"
-           "CA65 ?= ca65\nLD65 ?= ld65\n\n" +
-           makeWord(nes) + ": " + deps + "\n\tmkdir -p build\n" + assemble + "\t$(LD65) -C " +
-           shellWord(name + ".cfg") + " -o " + shellWord(nes) + objects +
-           "\n\nclean:\n\trm -rf build\n\n.PHONY: clean\n";
-}
-
 } // namespace
 
 std::string bankFileName(const std::string &name, const BankLayout &layout, std::int32_t bank) {
     return name + "_bank" + hex(bank, layout.bankDigits()) + ".s";
 }
 
-SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m, const AnalysisFacts &facts,
+SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m,
+                             const std::map<std::int32_t, std::string> &names,
                              const std::string &name) {
-    WindowWriter w(ws, m, facts);
+    WindowWriter w(ws, m, names);
     SourceTexts t = w.run(name);
-    t.config = configText(m.parts, name);
-    t.makefile = makefileText(name, {name}, !t.chr.empty());
+    t.config = ld65Config(m.parts, name);
+    t.recipe = cc65Recipe(name, {name}, !t.chr.empty());
+    t.makefile = makefileText(t.recipe);
     return t;
 }
 
@@ -663,8 +619,9 @@ SourceTexts writeBankedTexts(Workspace &ws, const WholeRomAnalysis &a, const Ban
         modules.push_back(file.substr(0, file.size() - 2));
         ++bank;
     }
-    t.config = configText(m.parts, name);
-    t.makefile = makefileText(name, modules, !t.chr.empty());
+    t.config = ld65Config(m.parts, name);
+    t.recipe = cc65Recipe(name, modules, !t.chr.empty());
+    t.makefile = makefileText(t.recipe);
     return t;
 }
 

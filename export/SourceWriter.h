@@ -3,8 +3,10 @@
 
 #include "engine/OutsideFacts.h"
 
+#include "export/BuildRecipe.h"
 #include "export/SourceModel.h"
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@ struct SourceTexts {
     std::string config;   // <name>.cfg
     std::string makefile; // Makefile
     std::string chr;      // <name>.chr, empty when the game has no CHR ROM
+    BuildRecipe recipe;   // what the Makefile runs, and the verification with it
     /// The banks' sources of a whole-ROM export: file name and text, in file order.
     std::vector<std::pair<std::string, std::string>> modules;
     long long instructionBytes = 0; // bytes written as instructions
@@ -27,7 +30,9 @@ const char *registerEquate(std::int32_t addr);
 
 /// Writes the folder's texts. ws.options must hold the source's comment symbols (a tab and
 /// ";"), the label prefix and the listing choices the source follows.
-SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m, const AnalysisFacts &facts,
+/// `names`: the label files' names by CPU address as the source places the window.
+SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m,
+                             const std::map<std::int32_t, std::string> &names,
                              const std::string &name);
 
 /// <name>_bankNN.s: NN the bank number in the layout's bank digits.

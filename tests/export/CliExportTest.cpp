@@ -37,7 +37,8 @@ TEST(CliExport, WritesBesideTheGameAndPrintsEachStep) {
                        tmp.path("wait_src/") + "\n");
     EXPECT_EQ(filesIn(tmp.dir()), (std::set<std::string>{"wait.nes", "wait_src"}));
     EXPECT_EQ(filesIn(tmp.path("wait_src")),
-              (std::set<std::string>{"wait.s", "wait.cfg", "wait.chr", "Makefile"}));
+              (std::set<std::string>{"wait.s", "wait.cfg", "wait.chr", "Makefile",
+                                     ".nes-orvane-export"}));
 }
 
 TEST(CliExport, VerifyPrintsTheVerdict) {
@@ -50,8 +51,8 @@ TEST(CliExport, VerifyPrintsTheVerdict) {
     EXPECT_NE(out.find("\nVerifying with ca65 and ld65...\nVerified: 40976 bytes identical.\n"),
               std::string::npos)
         << out;
-    EXPECT_EQ(filesIn(tmp.path("src")),
-              (std::set<std::string>{"wait.s", "wait.cfg", "wait.chr", "Makefile"}));
+    EXPECT_EQ(filesIn(tmp.path("src")), (std::set<std::string>{"wait.s", "wait.cfg", "wait.chr",
+                                                               "Makefile", ".nes-orvane-export"}));
 }
 
 TEST(CliExport, RefusalsLeaveNothingBehind) {
@@ -136,7 +137,8 @@ TEST(CliExport, UnwritableFolderGetsNoHalfWrittenFile) {
         if (guard.writable()) GTEST_SKIP() << "cannot make a folder unwritable here";
         const CliRun r = runCli({"export", game, "--out-dir", tmp.path("src")});
         EXPECT_EQ(r.rc, 1);
-        EXPECT_NE(r.out.find("Attempt failed: Cannot write " + c.name + ".s.\n"), std::string::npos)
+        EXPECT_NE(r.out.find("Attempt failed: Cannot write " + tmp.path("src/") + c.name + ".s.\n"),
+                  std::string::npos)
             << r.out;
         EXPECT_TRUE(filesIn(tmp.path("src")).empty());
     }

@@ -176,7 +176,7 @@ TEST(Export, EachRuleInAHandMadeGame) {
         const std::string cfg = r.file("game.cfg");
         for (const std::string &s : c.inConfig)
             EXPECT_NE(cfg.find(s), std::string::npos) << s << "\nin:\n" << cfg;
-        std::set<std::string> expected{"game.s", "game.cfg", "Makefile"};
+        std::set<std::string> expected{"game.s", "game.cfg", "Makefile", ".nes-orvane-export"};
         if (c.chr) expected.insert("game.chr");
         EXPECT_EQ(filesIn(r.req.outDir), expected);
         EXPECT_EQ(cfg.find("CHR") != std::string::npos, c.chr);
@@ -197,18 +197,22 @@ TEST(Export, CountsTheInstructionBytesOfTheListing) {
     EXPECT_EQ(r.res.exportedInstructionBytes, 9);
 }
 
-TEST(Export, FactsAddCodeAndNames) {
-    // The trace stops at JSR $0300 and leaves the routine after it as data; an entry point
-    // there makes it code, and a name replaces the label of the call target.
+TEST(Export, LogAndLabelFileAddCodeAndNames) {
+    // The trace stops at JSR $0300 and leaves the routine after it as data; a code/data log
+    // that saw it run makes it code, and a label file's name replaces the label of the call
+    // target. Both come in as they do for the listing.
     ExportRig r;
-    r.req.facts.entryPoints = {0xC00F};
-    r.req.facts.names[0xD701] = "PlaySound";
+    std::string log(16384, '\0');
+    log[0x0F] = log[0x10] = log[0x11] = 1; // $C00F-$C011 ran as code
+    ASSERT_TRUE(writeNewFile(r.tmp.path("game.cdl"), log));
+    ASSERT_TRUE(writeNewFile(r.tmp.path("game.mlb"), "P:1701:PlaySound\n"));
+    r.eng->factSources = {r.tmp.path("game.cdl"), {r.tmp.path("game.mlb")}};
     ASSERT_EQ(r.run(sixteenK().at(0xC00F, {0xA9, 0x01, 0x60})), 0);
     const std::string src = r.source();
-    EXPECT_NE(src.find("\tJSR PlaySound\n"), std::string::npos);
+    EXPECT_NE(src.find("\tJSR PlaySound\n"), std::string::npos) << src;
     EXPECT_NE(src.find("PlaySound:\n\tRTS\n"), std::string::npos);
     EXPECT_NE(src.find("\tLDA #$01\n\tRTS\n"), std::string::npos);
-    EXPECT_EQ(r.res.exportedInstructionBytes, r.res.listedInstructionBytes + 3);
+    EXPECT_EQ(r.res.exportedInstructionBytes, r.res.listedInstructionBytes);
 }
 
 TEST(Export, VerifiesWithCa65) {
@@ -220,7 +224,8 @@ TEST(Export, VerifiesWithCa65) {
     EXPECT_EQ(r.ws.status.line(0), "Verified: 16400 bytes identical.");
     EXPECT_TRUE(r.res.verified);
     // The scratch build leaves nothing behind.
-    EXPECT_EQ(filesIn(r.req.outDir), (std::set<std::string>{"game.s", "game.cfg", "Makefile"}));
+    EXPECT_EQ(filesIn(r.req.outDir),
+              (std::set<std::string>{"game.s", "game.cfg", "Makefile", ".nes-orvane-export"}));
 }
 
 TEST(Export, BuildCheckNamesTheFirstDifferenceOrTheToolsComplaint) {
@@ -254,7 +259,8 @@ TEST(Export, GuiActionExportsIntoTheOutputPathAndVerifiesWhenItCan) {
     r.ws.txtInPathAndFln = sixteenK().write(r.tmp.path("Game One.nes"));
     ASSERT_EQ(GoClickExportSource(r.ws, *r.eng), 0);
     const std::string dir = r.tmp.path("out/Game One_src/");
-    EXPECT_EQ(filesIn(dir), (std::set<std::string>{"Game One.s", "Game One.cfg", "Makefile"}));
+    EXPECT_EQ(filesIn(dir), (std::set<std::string>{"Game One.s", "Game One.cfg", "Makefile",
+                                                   ".nes-orvane-export"}));
     if (haveBuildTools()) {
         EXPECT_EQ(r.ws.status.line(0), "Verified: 16400 bytes identical.");
         EXPECT_EQ(makeBuild(dir, "Game One"), sixteenK().bytes());

@@ -4,6 +4,7 @@
 // temporary or partial file in the source folder, and leave the game's folder as it was.
 #include "core/FileIo.h"
 #include "export/Export.h"
+#include "export/FolderManifest.h"
 #include "export/Verify.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/RomBuilder.h"
@@ -94,11 +95,21 @@ struct Scene {
     std::map<std::string, std::string> gamesFolder() const { return snapshot(games); }
 };
 
-const std::set<std::string> kSourceFiles = {"g.s", "g.cfg", "g.chr", "Makefile"};
+// The line with "SRC" replaced by the source folder, named without its final "/".
+std::string withFolder(std::string line, const std::string &src) {
+    const std::size_t at = line.find("SRC");
+    if (at != std::string::npos) line.replace(at, 3, src.substr(0, src.size() - 1));
+    return line;
+}
+
+const std::set<std::string> kSourceFiles = {"g.s", "g.cfg", "g.chr", "Makefile",
+                                            ".nes-orvane-export"};
 
 } // namespace
 
 TEST(ExportFaults, FolderThatCannotBeWrittenGetsNothing) {
+    // Each refusal names the folder or file that could not be made: "SRC" stands for the
+    // source folder's path.
     struct Row {
         const char *why;
         void (*setUp)(Scene &);
@@ -107,23 +118,20 @@ TEST(ExportFaults, FolderThatCannotBeWrittenGetsNothing) {
     } rows[] = {
         {"a file where the source folder should be",
          [](Scene &s) { writeText(s.out + "src", "a file, not a folder"); },
-         "Attempt failed: Cannot create the source folder."},
-        {"a folder named like one of the files, beside an older export",
+         "Attempt failed: Cannot create the source folder SRC."},
+        {"a folder named like one of the files, in an earlier export",
          [](Scene &s) {
              fs::create_directories(s.src + "g.chr");
              writeText(s.src + "g.chr/keep", "kept");
-             writeText(s.src + "g.s", "an older source");
-             writeText(s.src + "Makefile", "an older Makefile");
+             writeText(s.src + FolderManifest::kFileName,
+                       fingerprint("") + " g.chr\n" + fingerprint("") + " g.s\n");
+             writeText(s.src + "g.s", "");
          },
-         "Attempt failed: Cannot write g.chr."},
-        {"a source folder nobody may write to",
-         [](Scene &s) {
-             fs::create_directory(s.src);
-             writeText(s.src + "g.s", "an older source");
-         },
-         "Attempt failed: Cannot write g.s.", true},
+         "Attempt failed: Will not replace SRC/g.chr: an earlier export did not write it."},
+        {"a source folder nobody may write to", [](Scene &s) { fs::create_directory(s.src); },
+         "Attempt failed: Cannot write SRC/g.s.", true},
         {"a missing source folder in a folder nobody may write to", [](Scene &) {},
-         "Attempt failed: Cannot create the source folder.", true},
+         "Attempt failed: Cannot create the source folder SRC.", true},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.why);
@@ -137,7 +145,7 @@ TEST(ExportFaults, FolderThatCannotBeWrittenGetsNothing) {
         const auto before = snapshot(s.tmp.dir());
         const CliRun run = runCli({"export", s.game, "--out-dir", s.src});
         EXPECT_EQ(run.rc, 1);
-        expectOneClearLine(run.out, r.line);
+        expectOneClearLine(run.out, withFolder(r.line, s.src));
         EXPECT_EQ(differences(before, snapshot(s.tmp.dir())), "");
     }
 }
@@ -152,11 +160,11 @@ TEST(ExportFaults, FolderVanishesMidExport) {
         std::string removed; // relative to the scene: "src" or "out"
         std::string line;
     } rows[] = {
-        {"the chosen source folder", true, false, "src", "Attempt failed: Cannot write g.s."},
+        {"the chosen source folder", true, false, "src", "Attempt failed: Cannot write SRC/g.s."},
         {"the folder the new source folder goes into", false, false, "out",
-         "Attempt failed: Cannot create the source folder."},
+         "Attempt failed: Cannot create the source folder SRC."},
         {"the output folder of the menu's export", false, true, "out",
-         "Attempt failed: Cannot create the source folder."},
+         "Attempt failed: Cannot create the source folder SRC."},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.why);
@@ -183,7 +191,7 @@ TEST(ExportFaults, FolderVanishesMidExport) {
             rc = GoClickExport(ws, *eng, req);
         }
         EXPECT_EQ(rc, 1);
-        EXPECT_EQ(ws.status.line(0), r.line);
+        EXPECT_EQ(ws.status.line(0), withFolder(r.line, r.viaMenu ? s.out + "g_src/" : s.src));
         EXPECT_FALSE(fs::exists(gone));
         EXPECT_EQ(differences(gamesBefore, s.gamesFolder()), "");
     }
@@ -251,8 +259,9 @@ TEST(ExportFaults, FullDisk) {
         long long limit;
         std::string line; // "" = a verification failure whose wording is the tools'
     } rows[] = {
-        {"no file fits", 4096, "Attempt failed: Cannot write g.s."},
-        {"the source fits, the CHR does not", sourceBytes, "Attempt failed: Cannot write g.chr."},
+        {"no file fits", 4096, "Attempt failed: Cannot write SRC/g.s."},
+        {"the source fits, the CHR does not", sourceBytes,
+         "Attempt failed: Cannot write SRC/g.chr."},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.why);
@@ -262,7 +271,7 @@ TEST(ExportFaults, FullDisk) {
                                 static_cast<rlim_t>(r.limit), s.tmp.path("stderr.txt"));
         fs::remove(s.tmp.path("stderr.txt"));
         EXPECT_EQ(run.rc, 1);
-        expectOneClearLine(run.out, r.line);
+        expectOneClearLine(run.out, withFolder(r.line, s.src));
         EXPECT_EQ(differences(before, snapshot(s.tmp.dir())), "");
     }
 

@@ -205,17 +205,20 @@ TEST(CliProject, BanksAreCheckedAgainstTheGamesOwnLayout) {
         << r.err;
 }
 
-TEST(CliProject, QuietPrintsOnlyErrors) {
+TEST(CliProject, QuietDropsProgressLines) {
     Fixture f;
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"-q", "project", f.game, "entry", "C000"},
-          std::vector<std::string>{"project", f.game, "-q", "entry", "C010"},
-          std::vector<std::string>{"project", f.game, "-q"}}) {
+          std::vector<std::string>{"project", f.game, "-q", "entry", "C010"}}) {
         const CliRun r = runCli(args);
         EXPECT_EQ(r.rc, 0);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "");
     }
+    // The summary is the command's result, as analyse's lines are: it stays.
+    const CliRun summary = runCli({"-q", "project", f.game});
+    EXPECT_EQ(summary.rc, 0);
+    EXPECT_NE(summary.out.find("Entry points: 2\n"), std::string::npos) << summary.out;
     const CliRun r = runCli({"-q", "project", f.game, "name", "C000", "lda"});
     EXPECT_EQ(r.rc, 1);
     EXPECT_NE(r.err.find("is not an assembler symbol"), std::string::npos);
