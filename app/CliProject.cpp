@@ -167,6 +167,16 @@ int cmdProject(int argc, char **argv, int first) {
         "comment", "comment a line: project GAME comment ADDR TEXT ('' removes)");
     commentCmd->add_option("ADDR", addr, "[bank:]address in hex")->required();
     commentCmd->add_option("TEXT", comment, "the comment")->required();
+    CLI::App *blockCmd = app.add_subcommand(
+        "block", "lines above a place: project GAME block ADDR TEXT (\\n between lines; '' "
+                 "removes)");
+    blockCmd->add_option("ADDR", addr, "[bank:]address in hex")->required();
+    blockCmd->add_option("TEXT", comment, "the lines")->required();
+    std::string windowArg;
+    CLI::App *placeCmd =
+        app.add_subcommand("place", "show a bank in a window: project GAME place BANK WINDOW");
+    placeCmd->add_option("BANK", bank, "the bank number")->required();
+    placeCmd->add_option("WINDOW", windowArg, "the window's first CPU address in hex")->required();
     CLI::App *markCmd = app.add_subcommand("mark", "mark a range: project GAME mark RANGE TYPE");
     markCmd->add_option("RANGE", rangeArg, "[bank:]start-end in hex")->required();
     markCmd->add_option("TYPE", typeArg, rangeTypeNames())->required();
@@ -243,18 +253,40 @@ int cmdProject(int argc, char **argv, int first) {
         p.labels.push_back(l);
         return save(p, "Named " + placeText(l.at) + " " + name + ".");
     }
-    if (commentCmd->parsed()) {
+    if (commentCmd->parsed() || blockCmd->parsed()) {
+        const bool block = blockCmd->parsed();
+        std::vector<ProjectComment> &list = block ? p.blockComments : p.lineComments;
         ProjectComment c;
         if (!place(addr, c.at)) return 2;
         c.text = comment;
-        for (auto it = p.lineComments.begin(); it != p.lineComments.end(); ++it)
+        if (block) // typed on one line: "\n" starts the next
+            for (std::size_t at = 0; (at = c.text.find("\\n", at)) != std::string::npos;)
+                c.text.replace(at, 2, "\n"), ++at;
+        for (auto it = list.begin(); it != list.end(); ++it)
             if (it->at == c.at) {
-                p.lineComments.erase(it);
+                list.erase(it);
                 break;
             }
-        if (!comment.empty()) p.lineComments.push_back(c);
-        return save(p, (comment.empty() ? "Removed the comment at " : "Commented ") +
-                           placeText(c.at) + ".");
+        if (!comment.empty()) list.push_back(c);
+        const std::string what = block ? "block comment" : "comment";
+        return save(
+            p, (comment.empty() ? "Removed the " + what + " at " : "Added the " + what + " at ") +
+                   placeText(c.at) + ".");
+    }
+    if (placeCmd->parsed()) {
+        Place window;
+        if (!place(windowArg, window)) return 2;
+        if (window.bank >= 0) return usageError("a window is a CPU address without a bank");
+        ProjectBank b;
+        b.bank = bank;
+        b.window = window.addr;
+        for (auto it = p.banks.begin(); it != p.banks.end(); ++it)
+            if (it->bank == bank) {
+                p.banks.erase(it);
+                break;
+            }
+        p.banks.push_back(b);
+        return save(p, "Bank " + std::to_string(bank) + " is shown at " + placeText(window) + ".");
     }
     if (markCmd->parsed() || unmarkCmd->parsed()) {
         ProjectRange r;

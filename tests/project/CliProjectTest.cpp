@@ -45,6 +45,8 @@ TEST(CliProject, EditsLandInTheProjectFileAndNeverInTheGame) {
     ASSERT_EQ(f.run({"mark", "$8000-$800F", "data"}).rc, 0);
     ASSERT_EQ(f.run({"mark", "8010-8013", "split", "--high", "8014"}).rc, 0);
     ASSERT_EQ(f.run({"comment", "C002", "back to the caller"}).rc, 0);
+    ASSERT_EQ(f.run({"block", "C000", "Start of the program.\\nRuns once."}).rc, 0);
+    ASSERT_EQ(f.run({"place", "1", "C000"}).rc, 0);
     ASSERT_EQ(f.run({"entry", "C100"}).rc, 0);
     // Renaming keeps the comment unless a new one is given.
     ASSERT_EQ(f.run({"name", "C000", "Start"}).rc, 0);
@@ -65,6 +67,8 @@ TEST(CliProject, EditsLandInTheProjectFileAndNeverInTheGame) {
     EXPECT_EQ(p.ranges[3].high, 0x8014);
     EXPECT_EQ(p.lineComments.at(0).text, "back to the caller");
     EXPECT_EQ(p.entries.at(0).at, (Place{-1, 0xC100}));
+    EXPECT_EQ(p.blockComments.at(0).text, "Start of the program.\nRuns once.");
+    EXPECT_EQ(p.banks.at(0).window, 0xC000);
 
     r = f.run({});
     EXPECT_NE(r.out.find("Ranges: 5 (1 code, 2 data, 1 split, 1 words)\nLabels: 1\n"),
@@ -100,6 +104,8 @@ TEST(CliProject, RefusalsWriteNothing) {
         {{"mark", "8000-8003", "split"}, 2, "a split table needs --high ADDR"},
         {{"mark", "8000-8003", "split", "--high", "8002"}, 1, "overlaps its own high half"},
         {{"import", "/no/such.info"}, 1, "the info file cannot be read"},
+        {{"place", "2", "8000"}, 1, "bank 2 is outside the game"},
+        {{"place", "1", "0300"}, 1, "window $0300 is not in the cartridge space"},
         {{"export-info", "x.info", "--bank", "9"}, 2, "the game has 2 banks"},
     };
     for (const Case &c : cases) {
