@@ -167,6 +167,7 @@ int cmdSettings(Job &) {
                     i.allowed.c_str(), i.control.c_str());
     return 0;
 }
+int cmdProject(int argc, char **argv, int first); // CliProject.cpp: words of its own
 
 int run(int argc, char **argv) {
     CLI::App app{"NES Orvane: disassemble NES games, extract and insert CHR graphics, "
@@ -184,6 +185,7 @@ int run(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '-') continue;
         const std::string first = argv[i];
+        if (first == "project") return cmdProject(argc, argv, i);
         const std::vector<std::string> names = commandNames();
         if (std::find(names.begin(), names.end(), first) == names.end())
             return unknownCommand(first);
@@ -289,6 +291,9 @@ int run(int argc, char **argv) {
                         "nes-orvane-cli poke ~/roms/game.nes 8000 EA EA"));
     settings->footer(footer("nothing; prints one line per setting.", "nes-orvane-cli settings"));
     const std::shared_ptr<PatchCommands> patchCommands = addPatchCommands(app);
+    app.add_subcommand("project", "names, comments and marked ranges kept in the game's project "
+                                  "file; da65 info files in and out (see project --help)")
+        ->allow_extras();
 
     try {
         app.parse(argc, argv);

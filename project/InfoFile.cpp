@@ -1,5 +1,8 @@
 #include "project/InfoFile.h"
 
+#include "core/BankLayout.h"
+#include "core/FileIo.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -368,6 +371,43 @@ bool typeOfInfo(const std::string &word, RangeType &out, std::string &note) {
 }
 
 } // namespace
+
+bool infoTargetOf(const std::string &gamePath, std::int32_t bank, InfoTarget &out,
+                  std::string &error) {
+    std::vector<std::uint8_t> header;
+    const long long size = fileLength(gamePath);
+    if (size < 16 || !readBytes(gamePath, 0, 16, header)) {
+        error = "the game cannot be read: " + gamePath;
+        return false;
+    }
+    const BankLayout layout = BankLayout::fromHeader(header.data(), size);
+    const std::int64_t prg = std::min<std::int64_t>(
+        layout.prgBytes(), std::max<long long>(0, size - layout.prgFileOffset()));
+    InfoTarget t;
+    t.bank = bank;
+    t.inputOffset = layout.prgFileOffset();
+    if (bank >= 0) {
+        if (bank >= layout.bankCount()) {
+            error = "the game has " + std::to_string(layout.bankCount()) + " banks of " +
+                    std::to_string(layout.bankSize() / 1024) + " KB";
+            return false;
+        }
+        t.inputOffset += std::int64_t{bank} * layout.bankSize();
+        t.inputSize =
+            std::min<std::int64_t>(layout.bankSize(), prg - std::int64_t{bank} * layout.bankSize());
+        t.startAddr = layout.homeWindow(bank).start;
+    } else {
+        if (prg > 0x8000 || prg <= 0) {
+            error = prg <= 0 ? "the game holds no PRG"
+                             : "a game over 32 KB of PRG needs a bank (the bank to describe)";
+            return false;
+        }
+        t.inputSize = prg;
+        t.startAddr = static_cast<std::int32_t>(0x10000 - prg);
+    }
+    out = t;
+    return true;
+}
 
 std::string infoText(const Project &unsorted, const InfoTarget &target,
                      std::vector<std::string> &notes) {

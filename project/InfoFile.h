@@ -21,6 +21,13 @@ struct InfoTarget {
     std::int32_t bank = -1; // the bank those bytes are, or -1 for the entries without a bank
 };
 
+/// The target for a game file: its whole PRG when it is 32 KB or less and `bank` is -1, else
+/// one bank of its mapper's layout, at the window the bank is shown in when nothing else is
+/// known. False with `error` set for a bank the game does not have, a game over 32 KB without
+/// a bank, or a file that cannot be read.
+bool infoTargetOf(const std::string &gamePath, std::int32_t bank, InfoTarget &out,
+                  std::string &error);
+
 /// The ranges and labels of the project that the target shows, as a da65 info file. Entries
 /// it leaves out (another bank, outside the bytes da65 reads) are described in `notes`.
 std::string infoText(const Project &p, const InfoTarget &target, std::vector<std::string> &notes);

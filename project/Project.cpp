@@ -56,8 +56,12 @@ std::vector<std::pair<std::int32_t, std::int32_t>> spans(const ProjectRange &r) 
     return s;
 }
 
+// A place with a bank lies in the cartridge's space ($4020 on): RAM and registers have no bank.
+constexpr std::int32_t kCartridgeStart = 0x4020;
+
 bool placeOk(const Place &p, std::int32_t bankLimit) {
-    return p.addr >= 0 && p.addr <= 0xFFFF && p.bank >= -1 && (bankLimit < 0 || p.bank < bankLimit);
+    return p.addr >= (p.bank >= 0 ? kCartridgeStart : 0) && p.addr <= 0xFFFF && p.bank >= -1 &&
+           (bankLimit < 0 || p.bank < bankLimit);
 }
 
 template <class T> bool sameUnknown(const T &a, const T &b) {
@@ -217,8 +221,8 @@ bool checkProject(const Project &p, std::int32_t bankLimit, std::vector<std::str
     std::vector<Span> all;
     for (const ProjectRange &r : p.ranges) {
         const std::string at = where(r.line) + "range " + rangeText(r);
-        if (r.start < 0 || r.end > 0xFFFF || r.start > r.end || r.bank < -1 ||
-            (bankLimit >= 0 && r.bank >= bankLimit)) {
+        if (r.start < (r.bank >= 0 ? kCartridgeStart : 0) || r.end > 0xFFFF || r.start > r.end ||
+            r.bank < -1 || (bankLimit >= 0 && r.bank >= bankLimit)) {
             problems.push_back(at + " is outside the game");
             continue;
         }

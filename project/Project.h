@@ -96,6 +96,7 @@ struct GameIdentity {
 struct Project {
     static constexpr int kFormat = 1;
 
+    int format = kFormat; // a newer version's number is kept, with the entries it wrote
     GameIdentity game;
     std::vector<std::pair<std::string, std::string>> settings; // name and value, as --set takes
     std::vector<ProjectRange> ranges;

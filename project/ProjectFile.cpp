@@ -225,6 +225,115 @@ void readGame(const toml::node &n, GameIdentity &g, std::vector<std::string> &pr
     g.unknown = f.unknown();
 }
 
+// The length of the well-formed UTF-8 sequence at t[i] and its code point; 0 when it is not one.
+std::size_t utf8At(const std::string &t, std::size_t i, std::uint32_t &cp) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[i + k]); };
+    const unsigned char c = b(0);
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF)
+        n = 3, cp = c & 0x0F, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4)
+        n = 4, cp = c & 0x07, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    else
+        return 0;
+    if (i + n > t.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if (b(k) < (k == 1 ? lo : 0x80) || b(k) > (k == 1 ? hi : 0xBF)) return 0;
+        cp = (cp << 6) | (b(k) & 0x3F);
+    }
+    return n;
+}
+
+// toml++ 3.3 reaches an "unreachable" point when it meets some code points from U+00A1 on
+// where it looks for white space, and it looks ahead past a fault to describe it, so no such
+// code point may reach it anywhere: in a basic string each becomes its \u escape (the same
+// string), in a comment it is dropped, and anywhere else (where TOML allows none, and in
+// literal strings, which have no escapes) the file is refused. Bytes that are not UTF-8 are
+// refused as well. Returns the line of a refusal, or 0 with `out` set.
+int tomlSafeText(const std::string &t, std::string &out, std::string &why) {
+    enum { Plain, Comment, Basic, Literal, LongBasic, LongLiteral } state = Plain;
+    int line = 1;
+    out.clear();
+    out.reserve(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            std::uint32_t cp = 0;
+            const std::size_t n = utf8At(t, i, cp);
+            if (n == 0) {
+                why = "bytes that are not UTF-8";
+                return line;
+            }
+            const bool risky = cp >= 0xA0 && cp <= 0xFFFF;
+            if (state == Plain || ((state == Literal || state == LongLiteral) && risky)) {
+                why = state == Plain ? "a character beyond ASCII outside a string or comment"
+                                     : "a character beyond ASCII in a '...' string (write it in "
+                                       "a \"...\" string)";
+                return line;
+            }
+            if (risky && (state == Basic || state == LongBasic)) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(cp));
+                out += buf;
+            } else if (state != Comment) {
+                out.append(t, i, n);
+            }
+            i += n - 1;
+            continue;
+        }
+        out += c;
+        if (c == '\n') {
+            ++line;
+            if (state != LongBasic && state != LongLiteral) state = Plain;
+            continue;
+        }
+        const bool triple = t.compare(i, 3, c == '"' ? "\"\"\"" : "'''") == 0;
+        switch (state) {
+        case Plain:
+            if (c == '#')
+                state = Comment;
+            else if (c == '"' || c == '\'') {
+                state =
+                    triple ? (c == '"' ? LongBasic : LongLiteral) : (c == '"' ? Basic : Literal);
+                if (triple) out.append(t, i + 1, 2), i += 2;
+            }
+            break;
+        case Comment:
+            break;
+        case Basic:
+            if (c == '\\' && i + 1 < t.size() && static_cast<unsigned char>(t[i + 1]) < 0x80) {
+                out += t[++i];
+                if (t[i] == '\n') ++line, state = Plain;
+            } else if (c == '"') {
+                state = Plain;
+            }
+            break;
+        case Literal:
+            if (c == '\'') state = Plain;
+            break;
+        case LongBasic:
+        case LongLiteral:
+            if (state == LongBasic && c == '\\' && i + 1 < t.size() &&
+                static_cast<unsigned char>(t[i + 1]) < 0x80) {
+                out += t[++i];
+                if (t[i] == '\n') ++line;
+            } else if (triple && c == (state == LongBasic ? '"' : '\'')) {
+                // Up to two more quotes belong to the string ("x\"\"\"\"" ends in a quote).
+                out.append(t, i + 1, 2);
+                i += 2;
+                for (int extra = 0; extra < 2 && i + 1 < t.size() && t[i + 1] == c; ++extra)
+                    out += t[++i];
+                state = Plain;
+            }
+            break;
+        }
+    }
+    return 0;
+}
+
 template <class T> void keepUnknown(T &entry, Fields &f) {
     entry.unknown = f.unknown();
     entry.line = f.line();
@@ -305,7 +414,7 @@ std::string projectText(const Project &unsorted) {
     Project p = unsorted;
     p.sort();
     std::string s = "# NES Orvane project: one entry per line, sorted by bank and address.\n";
-    s += "format = " + std::to_string(Project::kFormat) + "\n";
+    s += "format = " + std::to_string(std::max(p.format, Project::kFormat)) + "\n";
     const GameIdentity &g = p.game;
     s += "game = { file = " + quote(g.file) + ", prg-size = " + std::to_string(g.prgSize) +
          ", chr-size = " + std::to_string(g.chrSize) + ", prg-crc32 = \"" + hex8(g.prgCrc) +
@@ -358,7 +467,12 @@ std::string projectText(const Project &unsorted) {
 
 bool parseProjectText(const std::string &text, Project &out, std::vector<std::string> &problems) {
     const std::size_t before = problems.size();
-    toml::parse_result parsed = toml::parse(std::string_view(text));
+    std::string safe, why;
+    if (const int line = tomlSafeText(text, safe, why)) {
+        problems.push_back(at(line) + "not well-formed: " + why);
+        return false;
+    }
+    toml::parse_result parsed = toml::parse(std::string_view(safe));
     if (!parsed) {
         const toml::parse_error &e = parsed.error();
         problems.push_back(at(static_cast<int>(e.source().begin.line)) +
@@ -371,8 +485,11 @@ bool parseProjectText(const std::string &text, Project &out, std::vector<std::st
     for (const auto &[k, node] : root) {
         const std::string name(k.str());
         if (name == "format") {
-            if (!node.is_integer())
-                problems.push_back(at(lineOf(node)) + "\"format\" must be a whole number");
+            const auto *f = node.as_integer();
+            if (!f || f->get() < 1 || f->get() > 1000000)
+                problems.push_back(at(lineOf(node)) + "\"format\" must be a whole number from 1");
+            else
+                p.format = static_cast<int>(f->get());
         } else if (name == "game") {
             haveGame = true;
             readGame(node, p.game, problems);
@@ -485,6 +602,42 @@ bool loadProjectFile(const std::string &path, Project &out, std::vector<std::str
         return false;
     }
     return parseProjectText(std::string(bytes.begin(), bytes.end()), out, problems);
+}
+
+bool openProject(const std::string &gamePath, const std::string &projectPath, OpenedProject &out,
+                 std::vector<std::string> &problems) {
+    GameIdentity id;
+    std::string error;
+    if (!readGameIdentity(gamePath, id, error)) {
+        problems.push_back(error + ": " + gamePath);
+        return false;
+    }
+    std::vector<std::uint8_t> header;
+    readBytes(gamePath, 0, 16, header);
+    OpenedProject o;
+    o.bankLimit = BankLayout::fromHeader(header.data(), fileLength(gamePath)).bankCount();
+    o.existed = fileLength(projectPath) >= 0;
+    if (o.existed) {
+        std::vector<std::string> faults;
+        if (!loadProjectFile(projectPath, o.project, faults)) {
+            problems.push_back("the project file is refused: " + projectPath);
+            problems.insert(problems.end(), faults.begin(), faults.end());
+            return false;
+        }
+        if (matchGame(o.project.game, id, o.note) == GameMatch::Other) {
+            problems.push_back(o.note);
+            return false;
+        }
+        // Checked again with the game's own banks, which may be fewer than the file allowed.
+        if (!checkProject(o.project, o.bankLimit, faults)) {
+            problems.push_back("the project file is refused: " + projectPath);
+            problems.insert(problems.end(), faults.begin(), faults.end());
+            return false;
+        }
+    }
+    o.project.game = id;
+    out = std::move(o);
+    return true;
 }
 
 bool saveProjectFile(const std::string &path, const Project &p) {

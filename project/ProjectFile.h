@@ -36,6 +36,20 @@ bool parseProjectText(const std::string &text, Project &out, std::vector<std::st
 
 /// Reads a project file from disk, as parseProjectText.
 bool loadProjectFile(const std::string &path, Project &out, std::vector<std::string> &problems);
+/// What opening a game's project found.
+struct OpenedProject {
+    Project project;        // the project, its game identity set to the game as it is now
+    bool existed = false;   // read from the file (else a new, empty project)
+    std::int32_t bankLimit; // banks the game has in its mapper's layout
+    std::string note;       // a header-only change or a renamed game, to report; else ""
+};
+/// Opens the project of a game: the file at projectPath when it exists (it must be well-formed,
+/// belong to this game and fit its banks), else a new project. False, with one line per fault
+/// in `problems` (the first says what was refused), when the game cannot be read or the file
+/// is refused; nothing is changed on disk either way.
+bool openProject(const std::string &gamePath, const std::string &projectPath, OpenedProject &out,
+                 std::vector<std::string> &problems);
+
 /// Writes the project file through a temporary file, so a failure leaves the old one whole.
 bool saveProjectFile(const std::string &path, const Project &p);
 

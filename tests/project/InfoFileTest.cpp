@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 using namespace orvane;
 using namespace orvane::test;
@@ -62,7 +63,8 @@ TEST(InfoFile, ProjectToInfoToProjectIsIdentical) {
                         "};  # orvane from=user\n"),
               std::string::npos)
         << info;
-    EXPECT_NE(info.find("LABEL { NAME \"pad_state\"; ADDR $0010; SIZE 2; COMMENT \"both pads\"; "),
+    EXPECT_NE(info.find("LABEL { NAME \"pad_state\"; ADDR $0010; SIZE 2; COMMENT \"both pads, "
+                        "\u00c4 and \u00d6\"; "),
               std::string::npos);
     // The bank-3 entries are not in the bytes this file describes, and the quote was changed.
     EXPECT_EQ(notes.size(), 3u);
@@ -251,4 +253,64 @@ TEST(InfoFile, Da65TakesTheFileWeWriteAndListsOurRanges) {
     std::vector<std::string> problems;
     ASSERT_TRUE(parseInfoText(readText(info), InfoTarget{}, back, problems, notes));
     EXPECT_EQ(rangesAndLabelsText(back), rangesAndLabelsText(onlyRangesAndLabels(p, -1)));
+}
+
+TEST(InfoFile, Da65TakesOurFilesForEveryBankOfEveryCorpusGame) {
+    if (corpusGames().empty()) GTEST_SKIP() << "corpus not present";
+    if (!haveDa65()) GTEST_SKIP() << "da65 is not installed";
+    TempDir tmp;
+    for (const std::string &name : corpusGames()) {
+        SCOPED_TRACE(name);
+        const std::string game = romsDir() + name;
+        GameIdentity id;
+        std::string error;
+        ASSERT_TRUE(readGameIdentity(game, id, error)) << error;
+        std::vector<InfoTarget> targets;
+        InfoTarget whole;
+        if (infoTargetOf(game, -1, whole, error)) {
+            targets.push_back(whole);
+        } else {
+            for (std::int32_t bank = 0;; ++bank) {
+                InfoTarget t;
+                if (!infoTargetOf(game, bank, t, error)) break;
+                targets.push_back(t);
+            }
+        }
+        ASSERT_FALSE(targets.empty()) << error;
+        for (const InfoTarget &t : targets) {
+            SCOPED_TRACE("bank " + std::to_string(t.bank));
+            Project p;
+            p.game = id;
+            const std::int32_t s = t.startAddr;
+            for (const auto &[start, end, type] :
+                 std::vector<std::tuple<std::int32_t, std::int32_t, RangeType>>{
+                     {s, s + 15, RangeType::Bytes},
+                     {s + 16, s + 23, RangeType::Words},
+                     {s + 24, s + 27, RangeType::AddrTable}}) {
+                ProjectRange r;
+                r.bank = t.bank;
+                r.start = start;
+                r.end = end;
+                r.type = type;
+                p.ranges.push_back(r);
+            }
+            ProjectLabel l;
+            l.at = {t.bank, s};
+            l.name = "Start";
+            p.labels.push_back(l);
+            std::vector<std::string> notes;
+            const std::string info = tmp.path("g.info"), out = tmp.path("g.s");
+            ASSERT_TRUE(writeNewFile(info, infoText(p, t, notes)));
+            EXPECT_TRUE(notes.empty());
+            const std::string cmd = "da65 --comments 4 -i '" + info + "' -o '" + out + "' '" +
+                                    game + "' 2>'" + tmp.path("err") + "'";
+            ASSERT_EQ(std::system(cmd.c_str()), 0) << readText(tmp.path("err"));
+            const auto lines = da65Lines(readText(out));
+            for (std::int32_t a = s; a < s + 28; ++a)
+                ASSERT_EQ(lines.count(a) ? lines.at(a) : "", a < s + 16   ? ".byte"
+                                                             : a < s + 24 ? ".word"
+                                                                          : ".addr")
+                    << std::hex << a;
+        }
+    }
 }

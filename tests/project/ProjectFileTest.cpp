@@ -73,6 +73,21 @@ TEST(ProjectFile, RoundTripKeepsEveryEntry) {
     EXPECT_EQ(back.ranges[1].high, 0x8014);
 }
 
+TEST(ProjectFile, ReadsLettersBeyondAsciiInStringsAndComments) {
+    // U+00C4 and U+3001 are among the characters toml++ 3.3 must not meet outside a string.
+    const Project p =
+        parsedOk(std::string(kGameLine) +
+                 "# \xC3\x84rger \xE3\x80\x81\n"
+                 "labels = [ { at = \"C000\", name = \"A1\", comment = "
+                 "\"\xC3\x84 \xE3\x80\x81 \\\" \xF0\x9F\x8E\xAE\" } ]\n"
+                 "blocks = [ { at = \"C000\", text = \"\"\"\xC3\x84\n\"\"\"\"\" } ]\n");
+    ASSERT_EQ(p.labels.size(), 1u);
+    EXPECT_EQ(p.labels[0].comment, "\xC3\x84 \xE3\x80\x81 \" \xF0\x9F\x8E\xAE");
+    ASSERT_EQ(p.blockComments.size(), 1u);
+    EXPECT_EQ(p.blockComments[0].text, "\xC3\x84\n\"\"");
+    EXPECT_EQ(projectText(parsedOk(projectText(p))), projectText(p));
+}
+
 TEST(ProjectFile, UnknownKeysSurviveARewrite) {
     const std::string text = std::string("format = 2\n") + kGameLine +
                              "colour = \"blue\"\n"
@@ -82,6 +97,7 @@ TEST(ProjectFile, UnknownKeysSurviveARewrite) {
     const Project p = parsedOk(text);
     const std::string rewritten = projectText(p);
     EXPECT_NE(rewritten.find("colour = \"blue\"\n"), std::string::npos) << rewritten;
+    EXPECT_NE(rewritten.find("\nformat = 2\n"), std::string::npos); // not put back to 1
     EXPECT_NE(rewritten.find("{ at = \"8000-8001\", type = \"words\", from = \"user\", "
                              "note = { a = 1 }, weight = 3 }"),
               std::string::npos)
@@ -124,6 +140,10 @@ TEST(ProjectFile, RefusesBadFilesLineByLine) {
          "line 2: \"8010-8000\" is not a range"},
         {"bank past the game (4 banks of 8 KB)", "entries = [ { at = \"04:8000\" } ]\n",
          "line 2: entry point at 04:8000 is outside"},
+        {"a bank in RAM", "ranges = [ { at = \"01:0010-0020\", type = \"bytes\" } ]\n",
+         "line 2: range 01:0010-0020 is outside the game"},
+        {"a label with a bank in RAM", "labels = [ { at = \"01:0300\", name = \"Buf\" } ]\n",
+         "line 2: label at 01:0300 is outside the game"},
         {"unknown type", "ranges = [ { at = \"8000\", type = \"floats\" } ]\n",
          "line 2: \"floats\" is not a range type (code, data, bytes"},
         {"split without its high half", "ranges = [ { at = \"8000\", type = \"split\" } ]\n",
@@ -152,6 +172,13 @@ TEST(ProjectFile, RefusesBadFilesLineByLine) {
         {"refused setting value", "[settings]\naddrLen = \"5\"\n", "setting addrLen: "},
         {"a line comment of two lines", "comments = [ { at = \"C000\", text = \"a\\nb\" } ]\n",
          "has more than one line"},
+        {"a letter beyond ASCII outside a string (toml++ 3.3 must not see it)",
+         "format = 1 \xC6\x83\n", "line 2: not well-formed"},
+        {"a letter beyond ASCII in a literal string",
+         "labels = [ { at = \"C000\", name = \"A1\", comment = '\xC3\x84' } ]\n",
+         "line 2: not well-formed: a character beyond ASCII in a '...' string"},
+        {"bytes that are not UTF-8", "# \xC3\n",
+         "line 2: not well-formed: bytes that are not UTF-8"},
         {"entry that is no table", "entries = [ \"C000\" ]\n",
          "line 2: an entry of \"entries\" must be a table"},
     };

@@ -48,7 +48,7 @@ inline Project sampleProject() {
     };
     p.labels.push_back(label(-1, 0xFFFA, "Vectors", 6, "", EntrySource::Info));
     p.labels.push_back(label(-1, 0xC123, "ReadPad", 1, "takes X, returns \"A\""));
-    p.labels.push_back(label(-1, 0x0010, "pad_state", 2, "both pads"));
+    p.labels.push_back(label(-1, 0x0010, "pad_state", 2, "both pads, \u00c4 and \u00d6"));
     p.labels.push_back(label(3, 0xA000, "BankThree", 1, ""));
 
     ProjectComment line;
