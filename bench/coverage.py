@@ -34,9 +34,7 @@ FIXED_PRG = {0, 3}
 def header(path):
     with open(path, "rb") as f:
         h = f.read(16)
-    mapper = (h[6] >> 4) | (h[7] & 0xF0)
-    if (h[7] & 0x0C) != 0x08 and any(h[8:16]):
-        mapper &= 0x0F
+    mapper = (h[6] >> 4) | (0 if h[7:16] == b"DiskDude!" else h[7] & 0xF0)
     return mapper, h[4] * 16384, bool(h[6] & 4)
 
 

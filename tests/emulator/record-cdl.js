@@ -46,15 +46,20 @@ if (image.length < 16 || image[0] !== 0x4e || image[1] !== 0x45 || image[2] !== 
 // The header as jsnes reads it (iNES 1.0; NES 2.0 PRG sizes beyond 255 pages do not occur here).
 const prgSize = image[4] * 16384;
 const chrSize = image[5] * 8192;
-let mapper = (image[6] >> 4) | (image[7] & 0xf0);
-if ((image[7] & 0x0c) !== 0x08 && image.subarray(8, 16).some((b) => b !== 0)) mapper &= 0x0f;
+// The upper mapper nibble counts unless bytes 7-15 hold an old dumper's "DiskDude!" tag; other
+// stray bytes in 8-15 of an iNES 1.0 header are cleared before jsnes sees it (it would drop the
+// upper nibble for them).
+const nes2 = (image[7] & 0x0c) === 0x08;
+const diskDude = Buffer.from(image.subarray(7, 16)).toString("latin1") === "DiskDude!";
+let mapper = (image[6] >> 4) | (diskDude ? 0 : image[7] & 0xf0);
 
-// UNROM 512: a 16 KB bank at $8000 chosen by bits 0-4 of any write to $8000-$FFFF, the last bank
-// fixed at $C000. Its CHR RAM banks (bits 5-6) are not followed.
+// UNROM 512: a 16 KB bank at $8000 chosen by bits 0-4 of a write to $8000-$FFFF ($C000-$FFFF on
+// the self-flashing board, the one with the battery bit, where $8000-$BFFF takes flash
+// commands), the last bank fixed at $C000. Its CHR RAM banks (bits 5-6) are not followed.
 class Unrom512 extends Mappers[2] {
   write(address, value) {
     if (address < 0x8000) super.write(address, value);
-    else this.loadRomBank(value & 0x1f, 0x8000);
+    else if (address >= 0xc000 || !this.nes.rom.batteryRam) this.loadRomBank(value & 0x1f, 0x8000);
   }
 }
 if (!Mappers[30]) Mappers[30] = Unrom512;
@@ -71,10 +76,9 @@ if (!Mappers[mapper]) {
   process.stderr.write(`${path.basename(gamePath)}: mapper ${mapper} runs as mapper 0 (its PRG is not banked)\n`);
 }
 const runImage = new Uint8Array(image);
-if (runMapper !== mapper) {
-  runImage[6] &= 0x0f;
-  runImage[7] &= 0x0f;
-}
+if (!nes2) runImage.fill(0, 8, 16);
+if (diskDude || runMapper !== mapper) runImage[7] = 0;
+if (runMapper !== mapper) runImage[6] &= 0x0f;
 
 // PRG file offset sitting at each 8 KB window of $8000-$FFFF, kept by following the bank loads.
 const windowBase = new Int32Array(4).fill(-1);
