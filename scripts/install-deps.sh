@@ -15,3 +15,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The emulator that records code/data logs for the coverage bench and its test: jsnes, at the
+# version the lock file pins. Only when Node.js is present and the packages are not yet installed.
+emulator_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/emulator"
+if command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 &&
+   [ ! -d "$emulator_dir/node_modules" ]; then
+  echo "Installing the emulator packages in $emulator_dir"
+  (cd "$emulator_dir" && npm ci --no-audit --no-fund)
+fi
