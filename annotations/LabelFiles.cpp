@@ -159,7 +159,14 @@ int readLabelFile(const std::string &path, const RomShape &rom, std::vector<Labe
                   StatusLog &status) {
     std::vector<std::uint8_t> bytes;
     const std::string name = baseName(path);
-    if (fileLength(path) < 0 || !readFile(path, bytes)) {
+    const long long length = fileLength(path);
+    // Checked before reading: a file of gigabytes would otherwise be held in memory whole.
+    if (length > kMaxLabelFileBytes) {
+        status.updateStatus("Attempt failed: The label file " + name +
+                            " is larger than 16 MB, the most a label file may hold.");
+        return 1;
+    }
+    if (length < 0 || !readFile(path, bytes)) {
         status.updateStatus("Attempt failed: Cannot read the label file " + name + ".");
         return 1;
     }

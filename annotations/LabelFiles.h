@@ -11,11 +11,15 @@ namespace orvane {
 
 class StatusLog;
 
+/// The largest label file read (16 MB, far above the label files of any game); a larger one is
+/// refused before it is read.
+constexpr long long kMaxLabelFileBytes = 16LL * 1024 * 1024;
+
 /// Reads one label file, told apart by content (an .nl file's name also gives its bank:
 /// GAME.nes.<hex bank>.nl, GAME.nes.ram.nl), and appends its labels, names as written, to
-/// `labels`. Returns 1 when refused: the refusal is posted and `labels` is left as it was.
-/// Warnings (labels that are not used) are posted on success. Names are settled afterwards,
-/// over all files read, by settleLabelNames.
+/// `labels`. Returns 1 when refused (a file over kMaxLabelFileBytes too): the refusal is posted
+/// and `labels` is left as it was. Warnings (labels that are not used) are posted on success.
+/// Names are settled afterwards, over all files read, by settleLabelNames.
 int readLabelFile(const std::string &path, const RomShape &rom, std::vector<Label> &labels,
                   StatusLog &status);
 /// The same over a file's text; `fileName` is its name without the directory.

@@ -35,10 +35,27 @@ bool reserved(const std::string &name) {
 }
 
 std::string quoted(const std::string &s) {
-    return "\"" + s + "\"";
+    return "\"" + printable(s) + "\"";
 }
 
 } // namespace
+
+std::string printable(const std::string &text) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            out += "\\x";
+            out += kDigits[u >> 4];
+            out += kDigits[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 bool placeOfCpuAddress(std::int32_t addr, const RomShape &rom, Label &label) {
     if (addr < 0 || addr >= 0x8000) return false;
@@ -87,7 +104,7 @@ void settleLabelNames(std::vector<Label> &labels, StatusLog &status) {
     for (Label &l : labels) {
         if (l.name.empty() || isAssemblerSymbol(l.name)) continue;
         const std::string fixed = toAssemblerSymbol(l.name);
-        status.updateStatus("Warning: Label " + quoted(l.name) + " (" + l.origin +
+        status.updateStatus("Warning: Label " + quoted(l.name) + " (" + printable(l.origin) +
                             ") is not an assembler symbol; renamed " + fixed + ".");
         if (l.written.empty()) l.written = l.name;
         l.name = fixed;
@@ -96,48 +113,53 @@ void settleLabelNames(std::vector<Label> &labels, StatusLog &status) {
     for (const Label &l : labels)
         if (!l.name.empty()) taken.insert(l.name);
 
+    // Every lookup below is by key, and a name's suffix search goes on where the last one
+    // stopped (the names taken only grow), so a file that repeats one name thousands of times
+    // is settled in one pass.
+    using Place = std::pair<int, std::int32_t>;
     std::vector<Label> out;
     out.reserve(labels.size());
-    std::map<std::string, std::vector<std::size_t>> byName;    // indexes into out
-    std::map<std::pair<int, std::int32_t>, std::size_t> named; // place -> its first name
+    std::set<std::string> seen;                                 // names given out so far
+    std::map<std::pair<std::string, Place>, std::size_t> first; // name and place -> first label
+    std::map<Place, std::size_t> named;                         // place -> its first name
+    std::map<std::string, int> nextSuffix;
     for (Label &l : labels) {
         if (l.name.empty()) {
             out.push_back(std::move(l));
             continue;
         }
-        const std::pair<int, std::int32_t> place{static_cast<int>(l.kind), l.offset};
-        bool folded = false;
-        auto same = byName.find(l.name);
-        if (same != byName.end()) {
-            for (std::size_t i : same->second)
-                if (samePlace(out[i], l)) {
-                    if (out[i].comment.empty()) out[i].comment = l.comment;
-                    folded = true;
-                    break;
-                }
-            if (folded) continue;
+        const Place place{static_cast<int>(l.kind), l.offset};
+        if (seen.count(l.name)) {
+            auto same = first.find({l.name, place});
+            if (same != first.end()) {
+                Label &kept = out[same->second];
+                if (kept.comment.empty()) kept.comment = l.comment;
+                continue;
+            }
+            int &n = nextSuffix.emplace(l.name, 2).first->second;
             std::string fresh;
-            for (int n = 2;; ++n) {
+            for (;; ++n) {
                 fresh = l.name + "_" + std::to_string(n);
                 if (!taken.count(fresh)) break;
             }
             taken.insert(fresh);
-            status.updateStatus("Warning: Label " + quoted(l.name) + " (" + l.origin +
+            status.updateStatus("Warning: Label " + quoted(l.name) + " (" + printable(l.origin) +
                                 ") names a second place; renamed " + fresh + ".");
             if (l.written.empty()) l.written = l.name;
-            same->second.push_back(out.size()); // a later same name here folds into this one
+            first.emplace(std::make_pair(l.name, place), out.size()); // a later copy folds here
             l.name = fresh;
         }
-        auto first = named.find(place);
-        if (first != named.end()) {
+        auto firstName = named.find(place);
+        if (firstName != named.end()) {
             l.alias = true;
-            status.updateStatus("Warning: Labels " + quoted(out[first->second].name) + " and " +
-                                quoted(l.name) + " (" + l.origin + ") name one place; " + l.name +
-                                " is kept as an alias.");
+            status.updateStatus("Warning: Labels " + quoted(out[firstName->second].name) + " and " +
+                                quoted(l.name) + " (" + printable(l.origin) + ") name one place; " +
+                                l.name + " is kept as an alias.");
         } else {
             named.emplace(place, out.size());
         }
-        byName[l.name].push_back(out.size());
+        seen.insert(l.name);
+        first.emplace(std::make_pair(l.name, place), out.size());
         out.push_back(std::move(l));
     }
     labels = std::move(out);

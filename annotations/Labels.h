@@ -39,6 +39,10 @@ inline bool samePlace(const Label &a, const Label &b) {
     return a.kind == b.kind && a.offset == b.offset;
 }
 
+/// The text with each control character and NUL shown as "\xNN", for status lines: names read
+/// from label files must not reach a terminal as raw control bytes.
+std::string printable(const std::string &text);
+
 /// Kind and offset of a CPU address below $8000; false for ROM addresses.
 bool placeOfCpuAddress(std::int32_t addr, const RomShape &rom, Label &label);
 

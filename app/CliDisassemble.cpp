@@ -10,14 +10,18 @@ int cmdDisassemble(Job &job) {
     // The engine's tables are large; keep them off the stack.
     auto eng = std::make_unique<Engine>();
     eng->factSources = {job.cdl, job.labelFiles};
-    if (job.ws.options.AllBanks == 1) return GoClickDisassembleAllBanks(job.ws, *eng) == 1 ? 1 : 0;
-    return GoClickDisassemble(job.ws, *eng) == 1 ? 1 : 0;
+    return recordingWrites(job, [&] {
+        const int rc = job.ws.options.AllBanks == 1 ? GoClickDisassembleAllBanks(job.ws, *eng)
+                                                    : GoClickDisassemble(job.ws, *eng);
+        return rc == 1 ? 1 : 0;
+    });
 }
 
 int cmdLabels(Job &job) {
     auto eng = std::make_unique<Engine>();
     eng->factSources = {job.cdl, job.labelFiles};
-    return GoClickLabels(job.ws, *eng, job.labelFormat) == 1 ? 1 : 0;
+    return recordingWrites(
+        job, [&] { return GoClickLabels(job.ws, *eng, job.labelFormat) == 1 ? 1 : 0; });
 }
 
 } // namespace orvane::cli

@@ -2,22 +2,8 @@
 #include "export/Export.h"
 
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvane::cli {
-
-namespace {
-
-// -q sends standard output to /dev/null; the written paths stay quiet with it.
-bool quietRun() {
-    struct stat out {
-    }, null{};
-    return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat("/dev/null", &null) == 0 &&
-           S_ISCHR(out.st_mode) && out.st_rdev == null.st_rdev;
-}
-
-} // namespace
 
 int cmdExport(Job &job) {
     auto eng = std::make_unique<Engine>();
@@ -26,13 +12,9 @@ int cmdExport(Job &job) {
     req.outDir = job.exportDir;
     req.name = job.ws.options.asmFileName;
     req.verify = job.verify;
-    req.facts = job.facts;
     ExportResult res;
     const int rc = GoClickExport(job.ws, *eng, req, &res) == 1 ? 1 : 0;
-    std::fflush(stdout);
-    if (!quietRun())
-        for (const std::string &path : res.written)
-            std::fprintf(stderr, "Wrote %s\n", path.c_str());
+    job.written = res.written;
     return rc;
 }
 

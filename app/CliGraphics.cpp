@@ -9,13 +9,13 @@ int cmdExtract(Job &job) {
     job.ws.chkSpecialAddress = job.specialAddress;
     GraphicsStore gs;
     gs.choice.format = job.format == "png" ? ImageFormat::Png : ImageFormat::Bmp;
-    return GoClickExtract(job.ws, gs) == 1 ? 1 : 0;
+    return recordingWrites(job, [&] { return GoClickExtract(job.ws, gs) == 1 ? 1 : 0; });
 }
 
 int cmdInsert(Job &job) {
     GraphicsStore gs;
     gs.choice.insertPage = job.page;
-    return GoClickInsert(job.ws, gs) == 1 ? 1 : 0;
+    return recordingWrites(job, [&] { return GoClickInsert(job.ws, gs) == 1 ? 1 : 0; });
 }
 
 } // namespace orvane::cli

@@ -5,16 +5,16 @@
 #include "core/Paths.h"
 #include "core/SettingsTable.h"
 #include "export/Export.h"
-#include "graphics/Graphics.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <cstring>
+#include <map>
 #include <unistd.h>
 
 #ifndef ORVANE_VERSION
@@ -74,8 +74,36 @@ int prepare(Job &job, const std::string &outDir, const std::vector<std::string> 
     return 0;
 }
 
-const char *const kCommands[] = {"disassemble", "export", "labels", "extract", "insert",
-                                 "analyse",     "clean",  "peek",   "poke",    "settings"};
+struct Command {
+    const char *name;
+    const char *help;
+    int (*handler)(Job &); // the exit status; the files written are left in job.written
+    bool takesGame;        // GAME is read and checked before the handler runs
+};
+
+// The commands in the order the help lists them.
+const Command kCommands[] = {
+    {"disassemble", "write the assembly listing of the game", cmdDisassemble, true},
+    {"export", "write the game as ca65 source that rebuilds it exactly", cmdExport, true},
+    {"labels", "write the listing's label names for debuggers", cmdLabels, true},
+    {"extract", "write the CHR pages as 16-colour bitmaps", cmdExtract, true},
+    {"insert", "put a bitmap or PNG into a CHR page of the game", cmdInsert, true},
+    {"analyse", "print the header analysis", cmdAnalyse, true},
+    {"clean", "clean junk out of the iNES header", cmdClean, true},
+    {"peek", "show the byte editor's view from ADDRESS", cmdPeek, true},
+    {"poke", "write bytes from ADDRESS and save the game", cmdPoke, true},
+    {"settings", "list every setting: name, default, allowed values, control", cmdSettings, false},
+};
+
+// Every command word in the order the help lists them: the table's, then the patch commands,
+// which addPatchCommands sets up and runPatchCommands runs.
+std::vector<std::string> commandNames() {
+    std::vector<std::string> names;
+    for (const Command &c : kCommands)
+        names.push_back(c.name);
+    names.insert(names.end(), {"patch", "undo"});
+    return names;
+}
 
 std::size_t editDistance(const std::string &a, const std::string &b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -97,8 +125,7 @@ std::size_t editDistance(const std::string &a, const std::string &b) {
 int unknownCommand(const std::string &typed) {
     std::string best;
     std::size_t bestDistance = 0;
-    for (const char *c : kCommands) {
-        const std::string name(c);
+    for (const std::string &name : commandNames()) {
         const std::size_t d = name.rfind(typed, 0) == 0 ? 0 : editDistance(typed, name);
         if (best.empty() || d < bestDistance) {
             best = name;
@@ -108,75 +135,38 @@ int unknownCommand(const std::string &typed) {
     if (bestDistance <= best.size() / 2)
         return usageError("unknown command '" + typed + "'; did you mean '" + best + "'?");
     std::string all;
-    for (const char *c : kCommands)
-        all += std::string(all.empty() ? "" : ", ") + c;
+    for (const std::string &name : commandNames())
+        all += (all.empty() ? "" : ", ") + name;
     return usageError("unknown command '" + typed + "'; the commands are " + all);
 }
 
-// What a file looked like, to tell afterwards whether the job wrote it.
-struct FileStamp {
-    bool exists = false;
-    long long size = 0, mtimeNs = 0;
-    unsigned long long inode = 0;
-    bool operator!=(const FileStamp &o) const {
-        return exists != o.exists || size != o.size || mtimeNs != o.mtimeNs || inode != o.inode;
-    }
-};
-
-FileStamp stampOf(const std::string &path) {
-    struct stat st {};
-    FileStamp f;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return f;
-    f.exists = true;
-    f.size = static_cast<long long>(st.st_size);
-    f.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    f.inode = static_cast<unsigned long long>(st.st_ino);
-    return f;
-}
-
-// Standard output sent nowhere for -q; the status lines and listings go with it.
-class StdoutSilencer {
-  public:
-    explicit StdoutSilencer(bool on) {
-        if (!on) return;
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (saved_ < 0 || null < 0) return;
-        ::dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-    ~StdoutSilencer() {
-        if (saved_ < 0) return;
-        std::fflush(stdout);
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
-    StdoutSilencer(const StdoutSilencer &) = delete;
-    StdoutSilencer &operator=(const StdoutSilencer &) = delete;
-
-  private:
-    int saved_ = -1;
-};
-
-int cmdSettings() {
-    std::printf("%-26s %-8s %-44s %s\n", "NAME", "DEFAULT", "ALLOWED", "CONTROL");
-    for (const SettingInfo &i : settingsInfo())
-        std::printf("%-26s %-8s %-44s %s\n", i.name.c_str(), i.defaultValue.c_str(),
-                    i.allowed.c_str(), i.control.c_str());
-    return 0;
+// The exit status once everything printed has reached standard output: 1 when it could not
+// be written (a full disk, a closed pipe), which a script would otherwise never learn.
+int finishOutput(int rc) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return rc;
+    std::fprintf(stderr, "Error: Standard output could not be written (%s).\n",
+                 std::strerror(errno));
+    return 1;
 }
 
 std::string footer(const std::string &writes, const std::string &example) {
     return "Writes: " + writes +
            "\nStandard output: the status lines; standard error: errors with their path, then"
-           "\n  'Wrote PATH' for every file written (-q keeps only the errors)."
+           "\n  'Wrote PATH' for every file written (-q drops the progress lines and the paths)."
            "\nExit status: 0 done, 1 refused or stopped (the reason is a status line), 2 usage"
            " error.\nExample: " +
            example;
 }
 
 } // namespace
+
+int cmdSettings(Job &) {
+    std::printf("%-26s %-8s %-44s %s\n", "NAME", "DEFAULT", "ALLOWED", "CONTROL");
+    for (const SettingInfo &i : settingsInfo())
+        std::printf("%-26s %-8s %-44s %s\n", i.name.c_str(), i.defaultValue.c_str(),
+                    i.allowed.c_str(), i.control.c_str());
+    return 0;
+}
 
 int run(int argc, char **argv) {
     CLI::App app{"NES Orvane: disassemble NES games, extract and insert CHR graphics, "
@@ -188,17 +178,25 @@ int run(int argc, char **argv) {
     app.set_help_all_flag("--help-all", "print the help of every command");
     bool quiet = false;
     app.add_flag("-q,--quiet", quiet,
-                 "print no status lines and no written paths; errors still reach standard error");
+                 "print no progress lines and no written paths; results (analyse, peek, settings) "
+                 "and errors stay");
     // The first word that is no option names the command (the program's options take no value).
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '-') continue;
         const std::string first = argv[i];
-        bool known = false;
-        for (const char *c : kCommands)
-            known = known || first == c;
-        if (!known) return unknownCommand(first);
+        const std::vector<std::string> names = commandNames();
+        if (std::find(names.begin(), names.end(), first) == names.end())
+            return unknownCommand(first);
         break;
     }
+
+    std::map<std::string, CLI::App *> sub;
+    for (const Command &c : kCommands)
+        sub[c.name] = app.add_subcommand(c.name, c.help);
+    CLI::App *dis = sub["disassemble"], *exp = sub["export"], *lab = sub["labels"],
+             *ext = sub["extract"], *ins = sub["insert"], *ana = sub["analyse"],
+             *cln = sub["clean"], *peek = sub["peek"], *poke = sub["poke"],
+             *settings = sub["settings"];
 
     Job job;
     std::string outDir;
@@ -220,7 +218,6 @@ int run(int argc, char **argv) {
                           "label names from an .nl, .mlb or ld65 .dbg file (repeatable)")
                 ->allow_extra_args(false);
     };
-    CLI::App *dis = app.add_subcommand("disassemble", "write the assembly listing of the game");
     addCommon(dis, true);
     addFacts(dis, true);
     bool allBanks = false;
@@ -230,20 +227,16 @@ int run(int argc, char **argv) {
                        "--set asmFileName, asmFileExt).",
                        "nes-orvane-cli disassemble ~/roms/game.nes --out-dir /tmp/out "
                        "--set UseLabels=0"));
-    CLI::App *exp =
-        app.add_subcommand("export", "write the game as ca65 source that rebuilds it exactly");
     addCommon(exp, true);
     addFacts(exp, true);
     exp->add_flag("--verify", job.verify, "build the source with ca65 and ld65 and compare");
-    bool exportAllBanks = false;
-    exp->add_flag("--all-banks", exportAllBanks,
+    exp->add_flag("--all-banks", allBanks,
                   "one source per PRG bank, each at its mapper's window (automatic for a game "
                   "the one-window listing refuses)");
     exp->footer(footer("DIR/NAME.s, DIR/NAME.cfg, DIR/NAME.chr (with CHR ROM) and DIR/Makefile; "
                        "a whole-ROM export adds DIR/NAME_bankNN.s for each PRG bank. "
                        "DIR defaults to the game's folder/NAME_src/.",
                        "nes-orvane-cli export ~/roms/game.nes --verify"));
-    CLI::App *lab = app.add_subcommand("labels", "write the listing's label names for debuggers");
     addCommon(lab, true);
     addFacts(lab, true);
     lab->add_option("--format", job.labelFormat,
@@ -254,7 +247,6 @@ int run(int argc, char **argv) {
     lab->footer(footer("FCEUX name lists DIR/GAME.nes.<bank>.nl and DIR/GAME.nes.ram.nl, or "
                        "DIR/NAME.mlb with --format mlb.",
                        "nes-orvane-cli labels ~/roms/game.nes --cdl ~/roms/game.cdl"));
-    CLI::App *ext = app.add_subcommand("extract", "write the CHR pages as 16-colour bitmaps");
     addCommon(ext, true);
     ext->add_option("--pages", job.pages, "Max Pages: 0 = All, N = the first N pages")
         ->check(CLI::Range(0, 15));
@@ -264,7 +256,6 @@ int run(int argc, char **argv) {
     ext->footer(footer("one image per CHR page, DIR/NAME_00.bmp, DIR/NAME_01.bmp, ... "
                        "(.png with --format png)",
                        "nes-orvane-cli extract ~/roms/game.nes --pages 1 --out-dir /tmp/gfx"));
-    CLI::App *ins = app.add_subcommand("insert", "put a bitmap or PNG into a CHR page of the game");
     addCommon(ins, false);
     ins->add_option("IMAGE", job.bitmap, "a 16-colour bitmap or a PNG of one page")->required();
     ins->add_option("--page", job.page, "the CHR page written (default: the first)")
@@ -274,12 +265,10 @@ int run(int argc, char **argv) {
         ->allow_extra_args(false);
     ins->footer(footer("the game file itself: its first CHR page (or page N), in place.",
                        "nes-orvane-cli insert ~/roms/game.nes /tmp/gfx/game_00.bmp"));
-    CLI::App *ana = app.add_subcommand("analyse", "print the header analysis");
     addCommon(ana, false);
     ana->footer(footer("nothing; prints Mapper, PRG Size, CHR Size, Needs Cleaning, NMI, Reset "
                        "and BRK/IRQ, one a line.",
                        "nes-orvane-cli analyse ~/roms/game.nes"));
-    CLI::App *cln = app.add_subcommand("clean", "clean junk out of the iNES header");
     addCommon(cln, false);
     CLI::Option *strip =
         cln->add_flag("--strip-byte7", job.stripByte7, "clear the low bits of byte 7");
@@ -288,21 +277,18 @@ int run(int argc, char **argv) {
     cln->footer(footer("the game file itself: header bytes 6-15, in place. Without a choice, a "
                        "header that would need one is left alone (exit 1).",
                        "nes-orvane-cli clean ~/roms/game.nes --strip-byte7"));
-    CLI::App *peek = app.add_subcommand("peek", "show the byte editor's view from ADDRESS");
     addCommon(peek, false);
     CLI::Option *peekAddress =
         peek->add_option("ADDRESS", job.address, "CPU address in hex (default: the Reset vector)");
     peek->footer(footer("nothing; prints twelve 'ADDR: BB' lines and the instruction.",
                         "nes-orvane-cli peek ~/roms/game.nes C000"));
-    CLI::App *poke = app.add_subcommand("poke", "write bytes from ADDRESS and save the game");
     addCommon(poke, false);
     poke->add_option("ADDRESS", job.address, "CPU address in hex")->required();
     poke->add_option("HEXBYTE", job.bytes, "bytes in hex")->required();
     poke->footer(footer("the game file itself: the program bytes from ADDRESS, in place.",
                         "nes-orvane-cli poke ~/roms/game.nes 8000 EA EA"));
-    CLI::App *settings = app.add_subcommand(
-        "settings", "list every setting: name, default, allowed values, control");
     settings->footer(footer("nothing; prints one line per setting.", "nes-orvane-cli settings"));
+    const std::shared_ptr<PatchCommands> patchCommands = addPatchCommands(app);
 
     try {
         app.parse(argc, argv);
@@ -318,8 +304,13 @@ int run(int argc, char **argv) {
 
     job.mapperGiven = mapper->count() > 0;
     job.addressGiven = peekAddress->count() > 0 || poke->parsed();
-    StdoutSilencer silence(quiet);
-    if (settings->parsed()) return cmdSettings();
+    job.quiet = quiet;
+    if (int rc = runPatchCommands(*patchCommands, quiet); rc >= 0) return finishOutput(rc);
+    const Command *command = nullptr;
+    for (const Command &c : kCommands)
+        if (sub[c.name]->parsed()) command = &c;
+    if (!command) return usageError("a command is required");
+    if (!command->takesGame) return finishOutput(command->handler(job));
     if (int rc = prepare(job, outDir, sets); rc != 0) return rc;
     if (!job.cdl.empty()) job.cdl = absolutePath(job.cdl);
     for (std::string &f : job.labelFiles)
@@ -329,74 +320,23 @@ int run(int argc, char **argv) {
                         ? defaultExportDir(job.game, job.ws.options.asmFileName, job.ws.pathStyle)
                         : job.ws.options.outPathText;
 
-    // Files the job may write, and how they looked before.
-    std::vector<std::string> outputs;
-    if (dis->parsed())
-        outputs.push_back(job.ws.options.outPathText + job.ws.options.asmFileName +
-                          addExt(job.ws.options.asmFileExt));
-    if (ext->parsed())
-        for (int page = -1; page < 16; ++page)
-            outputs.push_back(imageFileName(
-                job.ws.options, page, job.format == "png" ? ImageFormat::Png : ImageFormat::Bmp));
-    if (exp->parsed())
-        for (const char *ext : {".s", ".cfg", ".chr"})
-            outputs.push_back(job.exportDir + job.ws.options.asmFileName + ext);
-    if (exp->parsed()) outputs.push_back(job.exportDir + "Makefile");
-    if (lab->parsed()) {
-        const std::string &dir = job.ws.options.outPathText;
-        if (job.labelFormat == "mlb") {
-            outputs.push_back(dir + job.ws.options.asmFileName + ".mlb");
-        } else {
-            const std::string gameFile = job.game.substr(job.game.find_last_of('/') + 1);
-            outputs.push_back(dir + gameFile + ".ram.nl");
-            for (int bank = 0; bank < 256; ++bank)
-                outputs.push_back(dir + gameFile + "." + retHexLong(bank, 1) + ".nl");
-        }
-    }
-    if (exp->parsed()) {
-        if (exportAllBanks) job.ws.options.AllBanks = 1;
-        for (const std::string &f : bankSourceNames(job.game, job.ws.options.asmFileName))
-            outputs.push_back(job.exportDir + f);
-    }
-    if (ins->parsed() || cln->parsed() || poke->parsed()) outputs.push_back(job.game);
-    std::sort(outputs.begin(), outputs.end());
-    outputs.erase(std::unique(outputs.begin(), outputs.end()), outputs.end());
-    std::vector<FileStamp> before;
-    for (const std::string &o : outputs)
-        before.push_back(stampOf(o));
-
     std::vector<std::uint8_t> signature;
     if (fileLength(job.game) >= 16 && readBytes(job.game, 0, 4, signature) &&
         signature != std::vector<std::uint8_t>{'N', 'E', 'S', 0x1A})
         std::fprintf(stderr,
                      "Warning: no iNES signature; treating the first 16 bytes as a header.\n");
 
-    StatusPrinter printer(job.ws, stdout);
-    printer.setFactPaths({job.cdl, job.labelFiles});
-    int rc = 2;
-    if (dis->parsed())
-        rc = cmdDisassemble(job);
-    else if (exp->parsed())
-        rc = cmdExport(job);
-    else if (lab->parsed())
-        rc = cmdLabels(job);
-    else if (ext->parsed())
-        rc = cmdExtract(job);
-    else if (ins->parsed())
-        rc = cmdInsert(job);
-    else if (ana->parsed())
-        rc = cmdAnalyse(job);
-    else if (cln->parsed())
-        rc = cmdClean(job);
-    else if (peek->parsed())
-        rc = cmdPeek(job);
-    else if (poke->parsed())
-        rc = cmdPoke(job);
+    // -q drops the progress lines; results (analyse, peek, settings) and errors stay.
+    StatusPrinter printer(job.ws, quiet ? nullptr : stdout);
+    printer.setFactPaths({job.cdl, job.labelFiles, exp->parsed() ? job.exportDir : ""});
+    const int rc = command->handler(job);
     printer.flush();
-    for (std::size_t i = 0; i < outputs.size() && !quiet; ++i)
-        if (stampOf(outputs[i]) != before[i])
-            std::fprintf(stderr, "Wrote %s\n", outputs[i].c_str());
-    return rc;
+    // A script reads the exit status alone: a refusal always leaves a line on standard error.
+    if (rc == 1) printer.reportStop(job.refusal);
+    if (!quiet)
+        for (const std::string &f : job.written)
+            std::fprintf(stderr, "Wrote %s\n", f.c_str());
+    return finishOutput(rc);
 }
 
 } // namespace orvane::cli

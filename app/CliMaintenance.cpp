@@ -25,9 +25,8 @@ int listAt(ByteEditor &ed, const Workspace &ws, const std::string &address) {
     ed.showFrom(pos);
     return 0;
 }
-} // namespace
 
-int cmdAnalyse(Job &job) {
+int analyseJob(Job &job) {
     Workspace &ws = job.ws;
     AnalysisView v;
     if (analyse(ws, v) == 1) return 1;
@@ -49,7 +48,7 @@ int cmdAnalyse(Job &job) {
     return 0;
 }
 
-int cmdClean(Job &job) {
+int cleanJob(Job &job) {
     Workspace &ws = job.ws;
     CleanChoice choice; // no choice: the dialog's question is printed instead
     if (job.stripByte7) {
@@ -63,6 +62,7 @@ int cmdClean(Job &job) {
     case CleanStatus::NeedsChoice:
         ws.updateStatus(kCleanWarning);
         ws.updateStatus(willBecome(ws.game.mapper));
+        job.refusal = "No actions taken: The header needs a choice, --strip-byte7 or --mapper N";
         return 1;
     case CleanStatus::Cancelled:
     case CleanStatus::Refused:
@@ -71,7 +71,7 @@ int cmdClean(Job &job) {
     return 1;
 }
 
-int cmdPeek(Job &job) {
+int peekJob(Job &job) {
     Workspace &ws = job.ws;
     Engine eng;
     ByteEditor ed(ws, eng);
@@ -80,13 +80,13 @@ int cmdPeek(Job &job) {
         if (int rc = listAt(ed, ws, job.address); rc != 0) return rc;
     // Through the status log, so a loader warning stays above the view.
     for (int k = 0; k < ByteEditor::kBytes; ++k)
-        ws.updateStatus(ed.lblPos(k) + ": " + ed.txt1stByte(k));
-    ws.updateStatus("Instruction: " + ed.txtListInstr());
+        showResult(job, ed.lblPos(k) + ": " + ed.txt1stByte(k));
+    showResult(job, "Instruction: " + ed.txtListInstr());
     ed.close();
     return 0;
 }
 
-int cmdPoke(Job &job) {
+int pokeJob(Job &job) {
     Workspace &ws = job.ws;
     std::vector<std::uint8_t> values;
     for (const std::string &b : job.bytes) {
@@ -103,9 +103,27 @@ int cmdPoke(Job &job) {
     if (first + count - 1 > 0xFFFF) return usageError("the bytes run past $FFFF");
     for (std::int32_t j = 0; j < count; ++j)
         ed.poke(first + j, values[static_cast<std::size_t>(j)]);
-    const int rc = ed.save();
+    const int rc = ed.save("poke");
     ed.close();
     return rc;
+}
+
+} // namespace
+
+int cmdAnalyse(Job &job) {
+    return recordingWrites(job, [&] { return analyseJob(job); });
+}
+
+int cmdClean(Job &job) {
+    return recordingWrites(job, [&] { return cleanJob(job); });
+}
+
+int cmdPeek(Job &job) {
+    return recordingWrites(job, [&] { return peekJob(job); });
+}
+
+int cmdPoke(Job &job) {
+    return recordingWrites(job, [&] { return pokeJob(job); });
 }
 
 } // namespace orvane::cli

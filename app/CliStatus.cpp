@@ -1,5 +1,6 @@
 #include "app/Cli.h"
 
+#include "annotations/Labels.h"
 #include "core/Paths.h"
 
 namespace orvane::cli {
@@ -7,6 +8,17 @@ namespace orvane::cli {
 namespace {
 bool contains(const std::string &s, const char *part) {
     return s.find(part) != std::string::npos;
+}
+
+// A status line as the terminal may see it: names and text read from label files can hold
+// escape sequences and NUL, which are shown as "\xNN" (line breaks and tabs of a tool's
+// message stay).
+std::string forTerminal(const std::string &line) {
+    std::string out;
+    out.reserve(line.size());
+    for (const char c : line)
+        out += c == '\n' || c == '\t' ? std::string(1, c) : printable(std::string(1, c));
+    return out;
 }
 } // namespace
 
@@ -20,11 +32,14 @@ StatusPrinter::StatusPrinter(Workspace &ws, std::FILE *out) : ws_(ws), out_(out)
 }
 
 void StatusPrinter::complete(const std::string &line) {
-    if (out_) std::fprintf(out_, "%s\n", line.c_str());
+    if (out_) {
+        std::fprintf(out_, "%s\n", forTerminal(line).c_str());
+        std::fflush(out_);
+    }
     const std::string err = errorWithPath(line, ws_, &facts_);
     if (!err.empty()) {
-        if (out_) std::fflush(out_);
-        std::fprintf(stderr, "%s\n", err.c_str());
+        std::fprintf(stderr, "%s\n", forTerminal(err).c_str());
+        reported_ = true;
     }
 }
 
@@ -35,8 +50,10 @@ void StatusPrinter::flush() {
 }
 
 std::string errorWithPath(const std::string &line, const Workspace &ws, const FactPaths *facts) {
-    const bool error = line.rfind("Attempt failed", 0) == 0 || contains(line, "No actions taken") ||
-                       contains(line, "Cannot ") || contains(line, "No output file created");
+    const bool error =
+        line.rfind("Attempt failed", 0) == 0 || line.rfind("Analysis failed", 0) == 0 ||
+        line.rfind("Verification failed", 0) == 0 || contains(line, "No actions taken") ||
+        contains(line, "Cannot ") || contains(line, "No output file created");
     if (!error) return "";
     std::string path = ws.txtInPathAndFln;
     if (contains(line, "Output directory"))
@@ -48,6 +65,8 @@ std::string errorWithPath(const std::string &line, const Workspace &ws, const Fa
     else if (contains(line, "listing"))
         path = ws.options.outPathText + ws.options.asmFileName + addExt(ws.options.asmFileExt);
     if (facts && contains(line, "code/data log")) path = facts->cdl;
+    if (facts && !facts->sourceFolder.empty() && line.rfind("Verification failed", 0) == 0)
+        path = facts->sourceFolder;
     if (facts)
         for (const std::string &f : facts->labels)
             if (contains(line, (" " + f.substr(f.find_last_of('/') + 1) + " ").c_str()) ||
@@ -57,6 +76,21 @@ std::string errorWithPath(const std::string &line, const Workspace &ws, const Fa
     while (!text.empty() && (text.back() == '.' || text.back() == ' '))
         text.pop_back();
     return text + ": " + path;
+}
+
+void StatusPrinter::reportStop(const std::string &refusal) {
+    flush();
+    if (reported_) return;
+    const std::string line = refusal.empty() ? ws_.status.line(0) : refusal;
+    std::string err = errorWithPath(line, ws_, &facts_);
+    if (err.empty()) err = line + ": " + ws_.txtInPathAndFln;
+    std::fprintf(stderr, "%s\n", forTerminal(err).c_str());
+    reported_ = true;
+}
+
+void showResult(Job &job, const std::string &line) {
+    job.ws.updateStatus(line);
+    if (job.quiet) std::printf("%s\n", forTerminal(line).c_str());
 }
 
 int usageError(const std::string &msg) {

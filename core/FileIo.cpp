@@ -1,5 +1,6 @@
 #include "core/FileIo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,6 +67,8 @@ bool writeInPlace(const std::string &path, long long offset, const std::uint8_t 
     const bool ok = std::fflush(fc.f) == 0;
     const bool closed = std::fclose(fc.f) == 0;
     fc.f = nullptr;
+    // The bytes were handed to the file; a failed flush may still have let them through.
+    if (count) WriteRecord::note(path);
     return ok && closed;
 }
 
@@ -101,7 +104,10 @@ bool writeTemporary(const std::string &path, const std::string &bytes, std::stri
 bool writeNewFile(const std::string &path, const std::string &bytes) {
     std::string tmp;
     if (!writeTemporary(path, bytes, tmp)) return false;
-    if (std::rename(tmp.c_str(), path.c_str()) == 0) return true;
+    if (std::rename(tmp.c_str(), path.c_str()) == 0) {
+        WriteRecord::note(path);
+        return true;
+    }
     ::unlink(tmp.c_str());
     return false;
 }
@@ -122,6 +128,8 @@ int writeNewFiles(const std::vector<std::pair<std::string, const std::string *>>
         if (std::rename(tmps[i].c_str(), files[i].first.c_str()) != 0) {
             ::unlink(tmps[i].c_str());
             if (failed < 0) failed = static_cast<int>(i);
+        } else {
+            WriteRecord::note(files[i].first);
         }
     return failed;
 }
@@ -136,6 +144,24 @@ bool sameFile(const std::string &a, const std::string &b) {
 
 bool removeFile(const std::string &path) {
     return std::remove(path.c_str()) == 0 || fileLength(path) < 0;
+}
+
+namespace {
+thread_local WriteRecord *innermostRecord = nullptr;
+} // namespace
+
+WriteRecord::WriteRecord() : outer_(innermostRecord) {
+    innermostRecord = this;
+}
+
+WriteRecord::~WriteRecord() {
+    innermostRecord = outer_;
+}
+
+void WriteRecord::note(const std::string &path) {
+    for (WriteRecord *r = innermostRecord; r; r = r->outer_)
+        if (std::find(r->files_.begin(), r->files_.end(), path) == r->files_.end())
+            r->files_.push_back(path);
 }
 
 } // namespace orvane

@@ -35,4 +35,23 @@ bool sameFile(const std::string &a, const std::string &b);
 /// Deletes a file; true when it is gone.
 bool removeFile(const std::string &path);
 
+/// While it lives, notes every file this layer writes on this thread (new files and in-place
+/// writes): how a job tells its caller exactly which files it wrote. Records may nest; each
+/// notes what is written in its lifetime.
+class WriteRecord {
+  public:
+    WriteRecord();
+    ~WriteRecord();
+    WriteRecord(const WriteRecord &) = delete;
+    WriteRecord &operator=(const WriteRecord &) = delete;
+    /// The files written, each once, in the order they were first written.
+    const std::vector<std::string> &files() const { return files_; }
+    /// Called by the writers above.
+    static void note(const std::string &path);
+
+  private:
+    WriteRecord *outer_;
+    std::vector<std::string> files_;
+};
+
 } // namespace orvane

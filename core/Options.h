@@ -35,6 +35,7 @@ struct Options {
     // Beyond the one-window listing; both off unless asked for.
     Flag AllBanks = 0;          // list and export every PRG bank at its mapper's window
     Flag ReachabilityFirst = 0; // keep what the trace reaches; the validity scan guards the rest
+    Flag UndoJournal = 1;       // record every in-place change of the game so it can be undone
 
     // Main-window numeric settings.
     std::int16_t valLinearOnTraceFail = 1;

@@ -1,6 +1,7 @@
 // Reading the header, loading the PRG and saving it back.
 #include "core/FileIo.h"
 #include "core/Hex.h"
+#include "core/UndoJournal.h"
 #include "core/Workspace.h"
 
 namespace orvane {
@@ -80,7 +81,7 @@ int procLoadRom(Workspace &ws) {
     return 0;
 }
 
-int procSaveRom(Workspace &ws) {
+int procSaveRom(Workspace &ws, const char *job) {
     const Game &g = ws.game;
     const std::string &path = ws.txtInPathAndFln;
     if (fileLength(path) <= 0) {
@@ -104,11 +105,7 @@ int procSaveRom(Workspace &ws) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i)
         bytes[static_cast<size_t>(i)] = g.rom(0x8000 + i);
-    if (!writeInPlace(path, g.prgFileOffset(), bytes.data(), bytes.size())) {
-        ws.updateStatus("Attempt failed: Cannot write to the game file.");
-        return 1;
-    }
-    return 0;
+    return procWriteGame(ws, path, job, g.prgFileOffset(), bytes.data(), bytes.size());
 }
 
 } // namespace orvane

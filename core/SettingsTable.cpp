@@ -67,6 +67,7 @@ const std::vector<Entry> &table() {
         withControl(flag("AllBanks", &Options::AllBanks), "main chkAllBanks"),
         withControl(flag("ReachabilityFirst", &Options::ReachabilityFirst),
                     "options chkReachabilityFirst"),
+        withControl(flag("UndoJournal", &Options::UndoJournal), "main mnuUndoJournal"),
         withControl(flag("valLinearOnTraceFail", &Options::valLinearOnTraceFail),
                     "options chkLinearOnTraceFail"),
         withControl(range("valAddrStart16k", &Options::valAddrStart16k, 0, 2),

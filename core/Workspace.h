@@ -44,8 +44,8 @@ int checkJobPaths(Workspace &ws);
 int procReadHeader(Workspace &ws, int showMessage);
 /// Reads the header and copies the PRG pages into RomImage. Returns 1 when refused (reported).
 int procLoadRom(Workspace &ws);
-/// Writes the PRG part of RomImage back into the game file in place. Returns 1 when refused
-/// (reported).
-int procSaveRom(Workspace &ws);
+/// Writes the PRG part of RomImage back into the game file in place, recording the change
+/// under `job` in the undo journal. Returns 1 when refused (reported).
+int procSaveRom(Workspace &ws, const char *job = "save changes");
 
 } // namespace orvane

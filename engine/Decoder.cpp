@@ -19,12 +19,12 @@ void markCode(const Workspace &ws, Engine &eng, std::int32_t s) {
     const std::int32_t a = g.retRomIndex(s);
     const int n = eng.OpSizeTable[g.rom(a)];
     if (n == 0) {
-        eng.setCodeAt(a, 1);
+        eng.setCodeAt(a, ByteRole::Data, Provenance::LinearScan);
         return;
     }
-    eng.setCodeAt(a, 4);
+    eng.setCodeAt(a, ByteRole::Start, Provenance::LinearScan);
     for (int k = 1; k < n; ++k)
-        eng.setCodeAt(g.retRomIndex(s + k), 5);
+        eng.setCodeAt(g.retRomIndex(s + k), ByteRole::Operand, Provenance::LinearScan);
 }
 
 // A named RAM or register operand: its number in the operand text becomes the name.
@@ -63,6 +63,7 @@ void appendTargetName(std::string &buf, const Engine &eng, const Options &opt,
 void procScanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, int withComments) {
     if (wAddr > 0) eng.curAddr = wAddr;
     const DecodeStyle style{ws.options.cSep, eng.addToThisPos};
+    if (scanType == 1) noteListedInstruction(ws, eng, eng.curAddr);
     eng.curAddr =
         decodeAt(ws, eng, style, eng.curAddr, scanType == 1, withComments == 1, eng.lineBuf);
 }
@@ -75,18 +76,19 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
     const std::int32_t a = g.retRomIndex(s);
     if (s > g.gameEnd) eng.setInvalidAt(a, 1);
     if (eng.invalidAt(a) == 1) {
-        eng.setCodeAt(a, 1);
+        eng.setCodeAt(a, ByteRole::Data, Provenance::ValidityScan);
         return s;
     }
     const std::uint8_t o = g.rom(a);
     const OpInfo &info = kOpcodes[o];
     std::int32_t last = s; // the instruction's last byte
 
-    if ((o & 0x1F) == 0x10) { // conditional branch
+    const Flow flow = info.flow;
+    if (flow == Flow::Branch) {
         const std::uint8_t off = g.rom(g.retRomIndex(s + 1));
-        const std::int32_t t = s + retTrueVal(off) + 2;
+        const std::int32_t t = branchTarget(s, off);
         last = s + 1;
-        if (eng.labelAt(t) == 0) eng.setLabelAt(t, 1);
+        if (!listing) eng.setLabelAt(t, mergeLabel(eng.labelAt(t), LabelKind::Branch));
         if (listing) {
             putMnemonic(buf, info.mnemonic);
             put(buf, sep);
@@ -114,32 +116,27 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
             }
             if (withComments) {
                 appendBranchComment(ws, style, s, t, buf);
-                if (g.rom(g.retRomIndex(t)) == 0x60) buf += " (Return)";
+                if (flowOf(g.rom(g.retRomIndex(t))) == Flow::Return) buf += " (Return)";
             }
         }
-    } else if (o == 0x20) { // JSR
+    } else if (flow == Flow::Call) {
         const std::int32_t t = retAddr16(g, s);
         last = s + 2;
-        eng.setLabelAt(t, 2);
+        if (!listing) eng.setLabelAt(t, LabelKind::Jump);
         if (listing) {
-            putMnemonic(buf, "JSR");
+            putMnemonic(buf, info.mnemonic);
             put(buf, sep);
             appendTargetName(buf, eng, opt, style, t);
-            // The routine pulls its own return address: the byte after the call is data.
-            if (opt.ByteAfterStackTrickJSRInv == 1 && t > 0x8000 &&
-                checkForStackTrick(ws, eng, t) == 1)
-                eng.setInvalidAt(g.retRomIndex(s + 3), 1);
         }
-    } else if (o == 0x40 || o == 0x60) {
+    } else if (flow == Flow::Return || flow == Flow::ReturnFromInterrupt) {
         if (listing) putMnemonic(buf, info.mnemonic);
-    } else if (o == 0x4C) { // JMP absolute
+    } else if (flow == Flow::Jump) {
         const std::int32_t t = retAddr16(g, s);
         last = s + 2;
         const bool toSelf = t == s;
         if (listing) {
             const bool here = toSelf && opt.valRepJMPtoSelf == 1;
-            if (!here) eng.setLabelAt(t, 2);
-            putMnemonic(buf, "JMP");
+            putMnemonic(buf, info.mnemonic);
             put(buf, sep);
             if (opt.UseLabels == 1) {
                 if (here)
@@ -155,11 +152,11 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
                 appendHex(buf, style.shown(t), 4);
             }
         }
-    } else if (o == 0x6C) { // JMP indirect: the pointer is shown, not followed
+    } else if (flow == Flow::IndirectJump) { // the pointer is shown, not followed
         const std::int32_t p = retAddr16(g, s);
         last = s + 2;
         if (listing) {
-            putMnemonic(buf, "JMP");
+            putMnemonic(buf, info.mnemonic);
             put(buf, sep);
             buf += '(';
             put(buf, opt.addr16symb);
@@ -179,7 +176,7 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
             case Mode::None:
                 break;
             case Mode::Imp:
-                if (o == 0x00 && n == 2) appendZPD(ws, sep, operand, buf);
+                if (flow == Flow::Break && n == 2) appendZPD(ws, sep, operand, buf);
                 break;
             case Mode::Acc:
                 if (o == 0x6A)

@@ -30,6 +30,7 @@ void procLinePass(Workspace &ws, Engine &eng, std::int32_t first, std::int32_t l
     const Game &g = ws.game;
     const Options &opt = ws.options;
     const DecodeStyle style{opt.cSep, eng.addToThisPos};
+    const ByteModel &m = eng.model;
     int dbCount = 0;
     int inDbRun = 0;
     std::string &buf = eng.lineBuf;
@@ -39,7 +40,8 @@ void procLinePass(Workspace &ws, Engine &eng, std::int32_t first, std::int32_t l
         const std::uint8_t b = g.rom(i);
         const int size = eng.OpSizeTable[b];
         eng.setLineAddrAt(eng.lineIdx, s);
-        const bool isData = eng.codeAt(i) == 1 || size == 0 || eng.invalidAt(i) == 1;
+        const ByteAttr attr = m.at(s);
+        const bool isData = !m.listedAsInstruction(s);
         // The first byte of each vector carries its comment on a line of its own.
         const std::int32_t k = s - g.gameEnd;
         const bool vectorLine = isData && opt.valCommentCode == 1 && (k == 1 || k == 3 || k == 5);
@@ -58,7 +60,8 @@ void procLinePass(Workspace &ws, Engine &eng, std::int32_t first, std::int32_t l
         } else {
             if (opt.IncludeOpVal == 1) {
                 putHexByte(buf, b);
-                if (opt.DataWithOp == 1 && eng.codeAt(i) != 1) {
+                // Bytes a step took for code show their instruction's bytes even as data.
+                if (opt.DataWithOp == 1 && attr.mark != ByteRole::Data) {
                     buf += ' ';
                     if (size >= 2)
                         putHexByte(buf, g.rom(g.retRomIndex(s + 1)));
@@ -76,7 +79,7 @@ void procLinePass(Workspace &ws, Engine &eng, std::int32_t first, std::int32_t l
                 const std::int32_t w = size == 3 ? retAddr16(g, s) : 0;
                 // The decoder steps past the instruction's operand bytes.
                 s = decodeAt(ws, eng, style, s, true, true, buf);
-                if (size == 3 && eng.codeAt(i) == 4 && w > 0 && opt.valCommentCode == 1)
+                if (size == 3 && attr.mark == ByteRole::Start && w > 0 && opt.valCommentCode == 1)
                     appendRegisterComment(ws, w, buf);
             } else {
                 put(buf, opt.textDB);
@@ -171,10 +174,10 @@ int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries) {
     // The six vector bytes are always data.
     if (eng.OpSizeTable[g.rom(g.retRomIndex(g.gameEnd - 1))] == 3 ||
         eng.OpSizeTable[g.rom(g.retRomIndex(g.gameEnd))] >= 2)
-        eng.setCodeAt(g.retRomIndex(g.gameEnd), 1);
+        eng.setCodeAt(g.retRomIndex(g.gameEnd), ByteRole::Data, Provenance::VectorTrace);
     for (int k = 1; k <= 6; ++k) {
         const std::int32_t i = g.retRomIndex(g.gameEnd + k);
-        eng.setCodeAt(i, 1);
+        eng.setCodeAt(i, ByteRole::Data, Provenance::VectorTrace);
         eng.setInvalidAt(i, 1);
     }
     return 0;
@@ -193,10 +196,11 @@ int procProcess(Workspace &ws, Engine &eng) {
     opt.cSep = opt.cLSep = opt.codeSeparator();
     eng.lineBuf.clear();
 
+    settleListing(ws, eng, 0x8000, 0x8000 + g.prgEnd);
     procLinePass(ws, eng, 0x8000, 0x8000 + g.prgEnd);
 
     for (std::int32_t a = 0x8000; a <= 0x10000; ++a)
-        if (eng.labelAt(a) > 0) ++eng.labelsReferenced;
+        if (eng.model.label(a) != LabelKind::None) ++eng.labelsReferenced;
     eng.lineIdx = 0;
     eng.curAddr = 0;
     return 0;

@@ -5,6 +5,7 @@
 #include "core/CheckedTable.h"
 #include "core/Game.h"
 #include "core/Workspace.h"
+#include "engine/ByteModel.h"
 #include "engine/OutsideFacts.h"
 
 #include <cstdint>
@@ -73,6 +74,10 @@ class Engine {
     std::vector<std::int32_t> tableEntries;
     /// The listing's naming hook; null for the one-window listing.
     const ListingNames *names = nullptr;
+    /// The window the line pass lists, as the analysis left it: the role and label of every
+    /// byte. Written by the listing rule (settleListing) or taken from a whole-ROM bank; the
+    /// line pass and the writers only read it.
+    ByteModel model;
 
     /// Byte count of each opcode, 0 for values that are not instructions.
     std::uint8_t OpSizeTable[256] = {};
@@ -80,12 +85,17 @@ class Engine {
     // InvalidMap: 1 = no instruction may start here. Indexed by RomImage index.
     std::uint8_t invalidAt(std::int32_t index) const { return InvalidMap[index]; }
     void setInvalidAt(std::int32_t index, std::uint8_t v) { InvalidMap.set(index, v); }
-    // CodeMap: 1 data, 4 first byte of an instruction, 5 operand byte. Indexed by RomImage index.
-    std::uint8_t codeAt(std::int32_t index) const { return CodeMap[index]; }
-    void setCodeAt(std::int32_t index, std::uint8_t v) { CodeMap.set(index, v); }
-    // LabelMap: 0 none, 1 branch target, 2 jump or call target. Indexed by CPU address 0-99000.
-    std::uint8_t labelAt(std::int32_t addr) const { return LabelMap[addr]; }
-    void setLabelAt(std::int32_t addr, std::uint8_t v) { LabelMap.set(addr, v); }
+    // CodeMap: what the analysis steps made of each byte and which step marked it. Indexed by
+    // RomImage index.
+    ByteRole codeAt(std::int32_t index) const { return CodeMap[index].role; }
+    Provenance codeFromAt(std::int32_t index) const { return CodeMap[index].from; }
+    void setCodeAt(std::int32_t index, ByteRole role, Provenance from) {
+        CodeMap.set(index, {role, from});
+    }
+    // LabelMap: the label of each place. Indexed by CPU address 0-99000. The steps use it while
+    // they work; once the listing rule has run it holds the labels of `model`.
+    LabelKind labelAt(std::int32_t addr) const { return LabelMap[addr]; }
+    void setLabelAt(std::int32_t addr, LabelKind v) { LabelMap.set(addr, v); }
     // branchLabelMap: -1, or the address itself when a listed branch targets it. A branch target
     // is only ever stored at its own index, so one flag byte per address holds it.
     std::int32_t branchLabelAt(std::int32_t addr) const { return branchLabelMap[addr] ? addr : -1; }
@@ -113,9 +123,13 @@ class Engine {
     void clearLineAddr();
 
   private:
+    struct CodeMark {
+        ByteRole role;
+        Provenance from;
+    };
     CheckedTable<std::uint8_t> InvalidMap;
-    CheckedTable<std::uint8_t> CodeMap;
-    CheckedTable<std::uint8_t> LabelMap;
+    CheckedTable<CodeMark> CodeMap;
+    CheckedTable<LabelKind> LabelMap;
     CheckedTable<std::uint8_t> branchLabelMap;
     CheckedTable<std::int32_t> lineAddr;
     // lineText: all lines in one buffer; line i runs from lineStart[i] to lineStart[i + 1].
@@ -142,7 +156,8 @@ void procCleanUp(Workspace &ws, Engine &eng, int partOrFull);
 void procScanPosValid(Workspace &ws, Engine &eng, std::int32_t wAddr);
 
 /// Decodes the instruction at CPU address wAddr (0 = at curAddr) as the last run set the
-/// separator and display offset. scanType 1 appends its text to lineBuf; 0 marks CodeMap.
+/// separator and display offset. scanType 1 appends its text to lineBuf and settles what
+/// listing it settles (its target's label, a stack-trick argument); 0 marks CodeMap.
 /// Leaves curAddr on the instruction's last byte.
 void procScanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, int withComments);
 

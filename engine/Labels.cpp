@@ -16,8 +16,8 @@ std::int32_t IsALabel(const Workspace &ws, const Engine &eng, std::int32_t wPos)
         if (hits(g.nmiVector)) r = -3;
         if (hits(g.resetVector)) r = -2;
     }
-    const std::uint8_t l = eng.labelAt(a);
-    if (l == 2 || (l == 1 && opt.BranchToLabels == 1)) r = a;
+    const LabelKind l = eng.model.label(a);
+    if (l == LabelKind::Jump || (l == LabelKind::Branch && opt.BranchToLabels == 1)) r = a;
     return r;
 }
 

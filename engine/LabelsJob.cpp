@@ -60,7 +60,7 @@ std::vector<Label> ramCallLabels(const Engine &eng, const std::string &prefix,
                                  const RomShape &shape) {
     std::vector<Label> out;
     for (std::int32_t a = 0; a < 0x8000; ++a) {
-        if (eng.labelAt(a) != 2) continue;
+        if (eng.labelAt(a) != LabelKind::Jump) continue;
         Label l;
         if (!placeOfCpuAddress(a, shape, l)) continue;
         if (const std::string *own = outsideName(eng, a)) {
@@ -111,10 +111,19 @@ int GoClickLabels(Workspace &ws, Engine &eng, const std::string &format) {
         files = writeNlFiles(labels, gameFile, shape, &skipped);
     }
     ws.updateStatus("Writing label files");
-    const int rc = saveLabelFiles(files, withSeparator(opt.outPathText, ws.pathStyle), ws.status);
+    const std::string dir = withSeparator(opt.outPathText, ws.pathStyle);
+    // A game kept under a label file's name (game.mlb) would be replaced by its own labels.
+    for (const LabelFileText &f : files)
+        if (sameFile(dir + f.fileName, ws.txtInPathAndFln)) {
+            ws.updateStatus("Attempt failed: The label file would replace the game file.");
+            ws.enableGo(true);
+            procCleanUp(ws, eng, 1);
+            return 1;
+        }
+    const int rc = saveLabelFiles(files, dir, ws.status);
     if (rc == 0) {
         for (const Label &l : skipped)
-            ws.updateStatus("Warning: Label \"" + l.name +
+            ws.updateStatus("Warning: Label \"" + printable(l.name) +
                             "\" names cartridge RAM above $7FFF; an .nl file cannot hold it.");
         ws.updateStatus("Complete. " + dec(static_cast<long long>(labels.size() - skipped.size())) +
                         " labels written.");

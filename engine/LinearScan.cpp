@@ -20,7 +20,8 @@ void procLinearScan(Workspace &ws, Engine &eng) {
     eng.curAddr = 0;
     eng.firstLabelPosition = -1;
     for (std::int32_t a = 0x8000; a <= 0xFFFF; ++a) {
-        if (eng.labelAt(a) > 0 || a == g.resetVector || a == g.nmiVector || a == g.irqVector) {
+        if (eng.labelAt(a) != LabelKind::None || a == g.resetVector || a == g.nmiVector ||
+            a == g.irqVector) {
             eng.firstLabelPosition = a;
             break;
         }
@@ -30,7 +31,7 @@ void procLinearScan(Workspace &ws, Engine &eng) {
     for (std::int32_t a = 0x8000; a < eng.firstLabelPosition; ++a) {
         const std::int32_t i = g.retRomIndex(a);
         eng.setInvalidAt(i, 1);
-        eng.setCodeAt(i, 1);
+        eng.setCodeAt(i, ByteRole::Data, Provenance::LinearScan);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/Hex.h"
 #include "core/Paths.h"
 #include "engine/ListingLayout.h"
+#include "engine/OpcodeTable.h"
 #include "engine/Steps.h"
 #include "engine/TextAppend.h"
 
@@ -102,7 +103,7 @@ void procWriteLines(Workspace &ws, Engine &eng, std::string &out) {
                 if (!blank && opt.BlankWithLabel == 1) putLine(out, "");
             } else if (r >= 0) {
                 if (opt.BlankWithLabel == 1 && !blank &&
-                    (eng.labelAt(r) == 2 || opt.NoBlankWithBranchLabel == 0))
+                    (eng.model.label(r) == LabelKind::Jump || opt.NoBlankWithBranchLabel == 0))
                     putLine(out, "");
                 std::string &name = labelField;
                 put(name, opt.labelAsterix);
@@ -154,8 +155,8 @@ void procWriteLines(Workspace &ws, Engine &eng, std::string &out) {
         putLine(out, eng.lineTextAt(i));
 
         const std::int32_t ai = g.retRomIndex(a);
-        if (eng.codeAt(ai) != 1) {
-            const std::uint8_t o = g.rom(ai);
+        if (eng.model.at(a).mark != ByteRole::Data) {
+            const Flow flow = flowOf(g.rom(ai));
             // The last line has no next line, so nothing follows it that a branch could target.
             bool nextIsTarget = false;
             if (i + 1 < eng.lineCount) {
@@ -163,11 +164,13 @@ void procWriteLines(Workspace &ws, Engine &eng, std::string &out) {
                 nextIsTarget = n != -1 && n >= a;
             }
             const bool suppress = opt.valNoBlankIfBeforeBranch == 1 && nextIsTarget;
-            if (opt.valBlankWithRTS == 1 && (o == 0x40 || o == 0x60) && !suppress) {
+            if (opt.valBlankWithRTS == 1 &&
+                (flow == Flow::Return || flow == Flow::ReturnFromInterrupt) && !suppress) {
                 putLine(out, "");
                 blank = true;
             }
-            if (opt.BlankWithJMP == 1 && !blank && (o == 0x4C || o == 0x6C) && !suppress) {
+            if (opt.BlankWithJMP == 1 && !blank &&
+                (flow == Flow::Jump || flow == Flow::IndirectJump) && !suppress) {
                 putLine(out, "");
                 blank = true;
             }

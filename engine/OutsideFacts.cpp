@@ -272,11 +272,11 @@ int readOutsideFacts(Workspace &ws, const FactSources &sources, OutsideFacts &fa
 }
 
 void enterLoggedBytes(const Workspace &ws, Engine &eng, const std::vector<std::uint8_t> &marks,
-                      std::vector<std::uint8_t> &roles) {
+                      std::vector<ByteRole> &roles) {
     const Game &g = ws.game;
     const std::int32_t count = static_cast<std::int32_t>(marks.size());
     const std::int32_t codeEnd = g.gameEnd - 0x8000; // code may not run into the vectors
-    roles.assign(marks.size(), 0);
+    roles.assign(marks.size(), ByteRole::Unknown);
     auto mark = [&](std::int32_t k) {
         return k >= 0 && k < count ? marks[static_cast<std::size_t>(k)] : 0;
     };
@@ -287,7 +287,7 @@ void enterLoggedBytes(const Workspace &ws, Engine &eng, const std::vector<std::u
             continue;
         }
         if (!(m & cdl::kCode)) {
-            roles[static_cast<std::size_t>(k++)] = 1;
+            roles[static_cast<std::size_t>(k++)] = ByteRole::Data;
             continue;
         }
         // Executed bytes are decoded in order from where the run starts; a known instruction
@@ -299,28 +299,28 @@ void enterLoggedBytes(const Workspace &ws, Engine &eng, const std::vector<std::u
             fits = (o & cdl::kCode) && !(o & cdl::kCodeStart);
         }
         if (!fits) {
-            roles[static_cast<std::size_t>(k++)] = 1;
+            roles[static_cast<std::size_t>(k++)] = ByteRole::Data;
             continue;
         }
-        roles[static_cast<std::size_t>(k)] = 4;
+        roles[static_cast<std::size_t>(k)] = ByteRole::Start;
         for (int j = 1; j < n; ++j)
-            roles[static_cast<std::size_t>(k + j)] = 5;
+            roles[static_cast<std::size_t>(k + j)] = ByteRole::Operand;
         k += n;
     }
     for (std::int32_t k = 0; k < count; ++k) {
-        const std::uint8_t r = roles[static_cast<std::size_t>(k)];
+        const ByteRole r = roles[static_cast<std::size_t>(k)];
         const std::int32_t s = 0x8000 + k;
         const std::int32_t i = g.retRomIndex(s);
-        if (r == 1) eng.setInvalidAt(i, 1);
-        if (r == 4) {
+        if (r == ByteRole::Data) eng.setInvalidAt(i, 1);
+        if (r == ByteRole::Start) {
             eng.setInvalidAt(i, 0);
             eng.entryPoints.push_back(s);
         }
-        if (r == 0) {
+        if (r == ByteRole::Unknown) {
             // An unseen byte may start no instruction that runs into a logged one.
             const int n = eng.OpSizeTable[g.rom(i)];
             for (int j = 1; j < n; ++j)
-                if (k + j < count && roles[static_cast<std::size_t>(k + j)] != 0) {
+                if (k + j < count && roles[static_cast<std::size_t>(k + j)] != ByteRole::Unknown) {
                     eng.setInvalidAt(i, 1);
                     break;
                 }
@@ -328,14 +328,14 @@ void enterLoggedBytes(const Workspace &ws, Engine &eng, const std::vector<std::u
     }
 }
 
-void settleLoggedBytes(const Workspace &ws, Engine &eng, const std::vector<std::uint8_t> &roles) {
+void settleLoggedBytes(const Workspace &ws, Engine &eng, const std::vector<ByteRole> &roles) {
     const Game &g = ws.game;
     for (std::size_t k = 0; k < roles.size(); ++k) {
-        const std::uint8_t r = roles[k];
-        if (r == 0) continue;
+        const ByteRole r = roles[k];
+        if (r == ByteRole::Unknown) continue;
         const std::int32_t i = g.retRomIndex(0x8000 + static_cast<std::int32_t>(k));
-        eng.setCodeAt(i, r);
-        if (r == 4) eng.setInvalidAt(i, 0);
+        eng.setCodeAt(i, r, Provenance::CodeDataLog);
+        if (r == ByteRole::Start) eng.setInvalidAt(i, 0);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "annotations/Labels.h"
 #include "annotations/RomShape.h"
+#include "engine/ByteModel.h"
 
 #include <cstdint>
 #include <map>
@@ -32,9 +33,8 @@ struct OutsideFacts {
     // For the listing's one window, by engine CPU address (folded as the maps are).
     std::map<std::int32_t, std::string> names;    // ROM places of the window, RAM, registers
     std::map<std::int32_t, std::string> comments; // ROM places of the window
-    /// What the log made of each window byte from $8000: 0 unseen, 1 data, 4 instruction start,
-    /// 5 operand.
-    std::vector<std::uint8_t> loggedRoles;
+    /// What the log made of each window byte from $8000 (Unknown: not seen).
+    std::vector<ByteRole> loggedRoles;
 
     bool empty() const { return prgMarks.empty() && labels.empty(); }
 };
@@ -85,10 +85,10 @@ std::vector<std::uint8_t> windowMarks(const Workspace &ws,
 /// window's marks from $8000 as the caller translated them; the roles taken are kept in
 /// `roles` for settleLoggedBytes.
 void enterLoggedBytes(const Workspace &ws, Engine &eng, const std::vector<std::uint8_t> &marks,
-                      std::vector<std::uint8_t> &roles);
+                      std::vector<ByteRole> &roles);
 /// After the trace or linear scan: logged bytes get back the roles the log gave them, whatever
 /// the engine's own passes made of them.
-void settleLoggedBytes(const Workspace &ws, Engine &eng, const std::vector<std::uint8_t> &roles);
+void settleLoggedBytes(const Workspace &ws, Engine &eng, const std::vector<ByteRole> &roles);
 
 /// The shape of the game loaded into `ws`, its PRG read from the game file. Returns 1 when the
 /// file cannot be read (reported).

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "engine/OpcodeTable.h"
 
 #include <array>
 #include <cstdint>
@@ -49,8 +50,9 @@ bool scanPosValid(const Workspace &ws, Engine &eng, std::int32_t wAddr);
 void runValidityPasses(Workspace &ws, Engine &eng);
 
 // Decoder.
-/// Decodes the instruction at CPU address s: listing appends its text to out, otherwise
-/// CodeMap is marked. Returns the address of the instruction's last byte.
+/// Decodes the instruction at CPU address s: listing appends its text to out (and changes no
+/// map but the branch labels it names), otherwise CodeMap is marked as the linear scan's.
+/// Returns the address of the instruction's last byte.
 std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std::int32_t s,
                       bool listing, bool withComments, std::string &out);
 
@@ -104,6 +106,22 @@ int checkForStackTrick(const Workspace &ws, const Engine &eng, std::int32_t addr
 int procTrace(Workspace &ws, Engine &eng);
 void procLinearScan(Workspace &ws, Engine &eng);
 
+// The listing rule.
+/// The label a listed instruction at s with flow `flow` gives its target t (None: no label).
+LabelKind listedReferenceLabel(Flow flow, std::int32_t s, std::int32_t t, const Options &opt);
+/// What listing the instruction at CPU address s settles: the label of its target in
+/// LabelMap, and after a call to a stack-trick routine the next byte made invalid. Returns that
+/// byte's address, or -1.
+std::int32_t noteListedInstruction(const Workspace &ws, Engine &eng, std::int32_t s);
+/// Walks CPU addresses first..last as the line pass lists them and writes the role of every
+/// byte into m (labels of the listed references go into LabelMap).
+void settleListedRoles(const Workspace &ws, Engine &eng, std::int32_t first, std::int32_t last,
+                       ByteModel &m);
+/// settleListedRoles into eng.model, then the labels of LabelMap into it.
+void settleListing(const Workspace &ws, Engine &eng, std::int32_t first, std::int32_t last);
+/// Makes m the engine's model, its labels the LabelMap.
+void loadModel(Engine &eng, const ByteModel &m);
+
 // Driver, labels and writers.
 /// The start every job that analyses the game shares: the run's symbols and opcode sizes,
 /// the path checks, then "Reading input file". Returns 1 when the checks refused the job.
@@ -115,7 +133,8 @@ int procProcess(Workspace &ws, Engine &eng);
 /// instruction start are dropped before the trace (entry points that are only guesses).
 /// Returns 1 when the run stops without output (reported, engine cleaned up).
 int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries);
-/// The line pass over CPU addresses first..last: one listing line per instruction or data byte.
+/// The line pass over CPU addresses first..last: one listing line per instruction or data byte,
+/// as eng.model lists them.
 void procLinePass(Workspace &ws, Engine &eng, std::int32_t first, std::int32_t last);
 /// Display offset of the listing: $4000 for a one-page game shown at $C000.
 std::int32_t displayOffset(const Workspace &ws);

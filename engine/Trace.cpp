@@ -1,7 +1,9 @@
 // The trace: follows every route from the vectors and marks what it walks through as code.
 #include "core/Hex.h"
+#include "engine/OpcodeTable.h"
 #include "engine/Steps.h"
 
+#include <cstring>
 #include <vector>
 
 namespace orvane {
@@ -15,19 +17,21 @@ constexpr std::int32_t kVisitHigh = 0x10100; // past every position a step can r
 // Trace-local lists: allocated once per trace, indexed by CPU address.
 struct TraceLists {
     std::vector<std::int32_t> queue;
+    std::vector<Provenance> from; // per queue entry: what led the trace there
     std::vector<std::int32_t> broken;
     CheckedTable<std::uint8_t> visited{kVisitLow, kVisitHigh};
-    TraceLists() { queue.reserve(1024); }
+    TraceLists() {
+        queue.reserve(1024);
+        from.reserve(1024);
+    }
     std::uint8_t seen(std::int32_t p) const { return visited[p]; }
     void see(std::int32_t p) { visited.set(p, 1); }
-    void push(std::int32_t t) {
-        if (queue.size() < kQueueMax) queue.push_back(t);
+    void push(std::int32_t t, Provenance f = Provenance::VectorTrace) {
+        if (queue.size() >= kQueueMax) return;
+        queue.push_back(t);
+        from.push_back(f);
     }
 };
-
-bool isBranch(std::uint8_t o) {
-    return (o & 0x1F) == 0x10;
-}
 
 void threadBurn(const Workspace &ws, Engine &eng, const std::vector<std::int32_t> &broken) {
     for (std::int32_t p : broken) {
@@ -35,12 +39,12 @@ void threadBurn(const Workspace &ws, Engine &eng, const std::vector<std::int32_t
             if (testForBranch(ws, p) == 1) break;
             std::int32_t start = -1;
             for (int k = 1; k <= 3; ++k)
-                if (eng.codeAt(ws.game.retRomIndex(p - k)) == 4) {
+                if (eng.codeAt(ws.game.retRomIndex(p - k)) == ByteRole::Start) {
                     start = p - k;
                     break;
                 }
             if (start < 0) break;
-            eng.setCodeAt(ws.game.retRomIndex(p), 1);
+            eng.setCodeAt(ws.game.retRomIndex(p), ByteRole::Data, Provenance::VectorTrace);
             p = start;
             if (p < 0x8000) break;
         }
@@ -74,11 +78,16 @@ struct Recent {
     }
 };
 
+bool is(std::uint8_t o, const char *mnemonic, Mode mode) {
+    return kOpcodes[o].mode == mode && std::strcmp(kOpcodes[o].mnemonic, mnemonic) == 0;
+}
+
 // Operand of a store to a zero-page or absolute address (STA zp / STA abs), or -1.
 std::int32_t storeTarget(const Game &g, std::int32_t s) {
     const std::uint8_t o = g.rom(g.retRomIndex(s));
-    if (o == 0x85) return g.rom(g.retRomIndex(s + 1));
-    if (o == 0x8D) return g.rom(g.retRomIndex(s + 1)) | (g.rom(g.retRomIndex(s + 2)) << 8);
+    if (is(o, "STA", Mode::Zp)) return g.rom(g.retRomIndex(s + 1));
+    if (is(o, "STA", Mode::Abs))
+        return g.rom(g.retRomIndex(s + 1)) | (g.rom(g.retRomIndex(s + 2)) << 8);
     return -1;
 }
 
@@ -96,7 +105,7 @@ std::vector<std::int32_t> jumpTableEntries(const Workspace &ws, const Engine &en
         found[half] = true;
         const std::int32_t load = path.at[k - 1];
         const std::uint8_t o = g.rom(g.retRomIndex(load));
-        if (o != 0xBD && o != 0xB9) return {}; // LDA abs,X / LDA abs,Y
+        if (!is(o, "LDA", Mode::Abx) && !is(o, "LDA", Mode::Aby)) return {};
         index[half] = o;
         table[half] = g.rom(g.retRomIndex(load + 1)) | (g.rom(g.retRomIndex(load + 2)) << 8);
     }
@@ -132,21 +141,14 @@ std::vector<std::int32_t> jumpTableEntries(const Workspace &ws, const Engine &en
 } // namespace
 
 int testForBranch(const Workspace &ws, std::int32_t wAddr) {
-    switch (ws.game.rom(ws.game.retRomIndex(wAddr))) {
-    case 0x10:
-    case 0x20:
-    case 0x30:
-    case 0x4C:
-    case 0x50:
-    case 0x60:
-    case 0x6C:
-    case 0x70:
-    case 0x90:
-    case 0xB0:
-    case 0xD0:
-    case 0xF0:
+    switch (flowOf(ws.game.rom(ws.game.retRomIndex(wAddr)))) {
+    case Flow::Branch:
+    case Flow::Call:
+    case Flow::Jump:
+    case Flow::Return:
+    case Flow::IndirectJump:
         return 1;
-    default:
+    default: // RTI and BRK are not taken as the end of a thread
         return 0;
     }
 }
@@ -157,8 +159,8 @@ int checkForStackTrick(const Workspace &ws, const Engine &eng, std::int32_t addr
     for (;;) {
         const std::int32_t i = ws.game.retRomIndex(a);
         const std::uint8_t b = g.rom(i);
-        if (eng.invalidAt(i) == 1 || b == 0x48) return 0;
-        if (b == 0x68) return 1;
+        if (eng.invalidAt(i) == 1 || is(b, "PHA", Mode::Imp)) return 0;
+        if (is(b, "PLA", Mode::Imp)) return 1;
         const int n = eng.OpSizeTable[b];
         a += n == 0 ? 1 : n;
         if (a >= addr + 6) return 0;
@@ -172,7 +174,7 @@ int procTrace(Workspace &ws, Engine &eng) {
     procCleanUp(ws, eng, 0);
     ws.enableGo(false);
     for (std::int32_t a = 0x8000; a <= g.gameEnd; ++a)
-        eng.setCodeAt(ws.game.retRomIndex(a), 1);
+        eng.setCodeAt(ws.game.retRomIndex(a), ByteRole::Data, Provenance::VectorTrace);
 
     TraceLists L;
     // A vector into RAM starts no thread: there is nothing of the image to trace there.
@@ -197,6 +199,8 @@ int procTrace(Workspace &ws, Engine &eng) {
     Recent path;
     for (std::size_t k = 0; k < L.queue.size(); ++k) {
         std::int32_t p = L.queue[k];
+        // Routes on from a jump-table entry are the reachability rule's finding.
+        const Provenance from = L.from[k];
         std::int32_t s = p;
         path.clear();
         for (;;) {
@@ -221,22 +225,23 @@ int procTrace(Workspace &ws, Engine &eng) {
             // Reachability first: BRK leaves through the IRQ/BRK vector and where, if at all,
             // it comes back is the handler's choice; met on a path it is more often a data
             // byte, so the path ends before it.
-            if (reach && o == 0x00) break;
+            const Flow flow = flowOf(o);
+            if (reach && flow == Flow::Break) break;
             const int n = eng.OpSizeTable[o];
-            eng.setCodeAt(i, 4);
+            eng.setCodeAt(i, ByteRole::Start, from);
             for (int m = 1; m < n; ++m)
-                eng.setCodeAt(ws.game.retRomIndex(p + m), 5);
+                eng.setCodeAt(ws.game.retRomIndex(p + m), ByteRole::Operand, from);
             if (reach) path.add(p);
 
             bool ends = false;
-            if (isBranch(o)) {
+            if (flow == Flow::Branch) {
                 p += 1;
                 const std::int32_t t = p + retTrueVal(g.rom(ws.game.retRomIndex(p))) + 1;
-                if (eng.labelAt(t) == 0) {
-                    eng.setLabelAt(t, 1);
-                    if (L.seen(t) == 0) L.push(t);
+                if (eng.labelAt(t) == LabelKind::None) {
+                    eng.setLabelAt(t, LabelKind::Branch);
+                    if (L.seen(t) == 0) L.push(t, from);
                 }
-            } else if (o == 0x20) {
+            } else if (flow == Flow::Call) {
                 const std::int32_t t = retAddr16(g, p);
                 p += 2;
                 if (t < 0x8000) {
@@ -244,28 +249,28 @@ int procTrace(Workspace &ws, Engine &eng) {
                     // it to return like any other call.
                     ends = !reach;
                 } else {
-                    if (eng.labelAt(t) == 0 && L.seen(t) == 0) L.push(t);
-                    eng.setLabelAt(t, 2);
+                    if (eng.labelAt(t) == LabelKind::None && L.seen(t) == 0) L.push(t, from);
+                    eng.setLabelAt(t, LabelKind::Jump);
                 }
-            } else if (o == 0x40 || o == 0x60) {
+            } else if (flow == Flow::Return || flow == Flow::ReturnFromInterrupt) {
                 ends = true;
-            } else if (o == 0x4C) {
+            } else if (flow == Flow::Jump) {
                 const std::int32_t t = retAddr16(g, p);
                 p += 2;
-                eng.setLabelAt(t, 2);
-                if (t >= 0x8000 && t != p - 2 && L.seen(t) == 0) L.push(t);
+                eng.setLabelAt(t, LabelKind::Jump);
+                if (t >= 0x8000 && t != p - 2 && L.seen(t) == 0) L.push(t, from);
                 ends = true;
-            } else if (o == 0x6C && reach) {
+            } else if (flow == Flow::IndirectJump && reach) {
                 // An indirect jump never falls through; its table, where one is found, gives
                 // the routes on.
                 for (std::int32_t t : jumpTableEntries(ws, eng, path, retAddr16(g, p))) {
-                    eng.setLabelAt(t, 2);
-                    if (L.seen(t) == 0) L.push(t);
+                    eng.setLabelAt(t, LabelKind::Jump);
+                    if (L.seen(t) == 0) L.push(t, Provenance::ReachabilityRule);
                     eng.tableEntries.push_back(t);
                 }
                 p += 2;
                 ends = true;
-            } else if (o == 0x6C) {
+            } else if (flow == Flow::IndirectJump) {
                 p += 2; // the pointer is not followed
             } else if (n > 1) {
                 p += n - 1;

@@ -1,4 +1,5 @@
 // The validity scan: marks in InvalidMap every position where no instruction can start.
+#include "engine/OpcodeTable.h"
 #include "engine/Steps.h"
 
 #include <algorithm>
@@ -9,10 +10,6 @@
 namespace orvane {
 
 namespace {
-
-bool isBranch(std::uint8_t o) {
-    return (o & 0x1F) == 0x10;
-}
 
 // Some instruction of matching length ends right before CPU address a.
 bool hasProperPredecessor(const Workspace &ws, const Engine &eng, std::int32_t a) {
@@ -32,17 +29,17 @@ std::array<std::int32_t, 4> validityDeps(const Workspace &ws, const Engine &eng,
     std::array<std::int32_t, 4> d{-1, -1, -1, -1};
     const std::uint8_t o = g.rom(g.retRomIndex(s));
     auto target = [&](std::int32_t t) { return t >= 0x8000 && t <= g.gameEnd ? t : -1; };
-    if (isBranch(o)) {
-        d[0] = target(s + 2 + retTrueVal(g.rom(g.retRomIndex(s + 1))));
+    const Flow flow = flowOf(o);
+    switch (flow) {
+    case Flow::Branch:
+        d[0] = target(branchTarget(s, g.rom(g.retRomIndex(s + 1))));
         return d;
-    }
-    switch (o) {
-    case 0x20:
-    case 0x4C:
-    case 0x6C:
-        return {o == 0x6C ? -1 : target(retAddr16(g, s)), s - 1, s - 2, s - 3};
-    case 0x40:
-    case 0x60:
+    case Flow::Call:
+    case Flow::Jump:
+    case Flow::IndirectJump:
+        return {flow == Flow::IndirectJump ? -1 : target(retAddr16(g, s)), s - 1, s - 2, s - 3};
+    case Flow::Return:
+    case Flow::ReturnFromInterrupt:
         return d;
     default:
         d[0] = s + eng.OpSizeTable[o];
@@ -71,7 +68,7 @@ void markCallTargets(const Workspace &ws, Engine &eng) {
     if (ws.options.ReachabilityFirst == 0) return;
     for (std::int32_t a = 0x8000; a <= g.gameEnd; ++a) {
         const std::uint8_t o = g.rom(g.retRomIndex(a));
-        if (o == 0x20 || o == 0x4C) eng.callTargets.set(retAddr16(g, a), 1);
+        if (hasWordTarget(flowOf(o))) eng.callTargets.set(retAddr16(g, a), 1);
     }
 }
 
@@ -109,16 +106,16 @@ bool scanPosValid(const Workspace &ws, Engine &eng, std::int32_t s) {
         return marked;
     }
     const std::uint8_t o = g.rom(a);
-    if (isBranch(o)) {
-        const std::int32_t t = s + 2 + retTrueVal(g.rom(g.retRomIndex(s + 1)));
+    switch (flowOf(o)) {
+    case Flow::Branch: {
+        const std::int32_t t = branchTarget(s, g.rom(g.retRomIndex(s + 1)));
         if (t == s || t == s + 1)
             mark(); // to itself or into its own operand
         else if (inRangeAndValid(ws, eng, t) == 0)
             mark();
         return marked;
     }
-    switch (o) {
-    case 0x20: { // JSR
+    case Flow::Call: {
         const std::int32_t t = retAddr16(g, s);
         if (t >= s && t <= s + 2) mark();
         if (!hasProperPredecessor(ws, eng, s) && !reachNeedsNoPredecessor(ws.options, eng, s))
@@ -126,17 +123,17 @@ bool scanPosValid(const Workspace &ws, Engine &eng, std::int32_t s) {
         if (inRangeAndValid(ws, eng, t) == 0 && !reachRamTarget(ws.options, t)) mark();
         return marked;
     }
-    case 0x40:
-    case 0x60:
+    case Flow::Return:
+    case Flow::ReturnFromInterrupt:
         return false;
-    case 0x4C: { // JMP to itself is allowed: it is the usual wait loop
+    case Flow::Jump: { // JMP to itself is allowed: it is the usual wait loop
         const std::int32_t t = retAddr16(g, s);
         if (!hasProperPredecessor(ws, eng, s) && !reachNeedsNoPredecessor(ws.options, eng, s))
             mark();
         if (inRangeAndValid(ws, eng, t) == 0 && !reachRamTarget(ws.options, t)) mark();
         return marked;
     }
-    case 0x6C: {
+    case Flow::IndirectJump: {
         const std::int32_t p = retAddr16(g, s);
         if (!hasProperPredecessor(ws, eng, s) && !reachNeedsNoPredecessor(ws.options, eng, s))
             mark();

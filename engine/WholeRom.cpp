@@ -33,6 +33,7 @@
 #include "annotations/RomShape.h"
 #include "core/FileIo.h"
 #include "core/Hex.h"
+#include "engine/OpcodeTable.h"
 #include "engine/OutsideFacts.h"
 #include "engine/Steps.h"
 
@@ -54,12 +55,19 @@ std::int32_t shownInView(const BankLayout &l, int s, std::int32_t bank, std::int
 constexpr std::uint8_t kFiller = 0x60; // RTS: valid anywhere, ends any thread that enters it
 constexpr std::int32_t kVectors = 0xFFFA;
 
-bool isBranch(std::uint8_t o) {
-    return (o & 0x1F) == 0x10;
+// Every byte of the bank data, as for a bank no trace reaches.
+void markAllData(BankAnalysis &b) {
+    b.model.reset(b.start(), b.bytes.size());
+    for (std::int32_t s = b.start(); s < b.end(); ++s)
+        b.model.setRole(s, ByteRole::Data, ByteRole::Data, Provenance::VectorTrace);
 }
 
-std::int32_t word(const BankAnalysis &b, std::size_t k) {
-    return b.bytes[k + 1] | b.bytes[k + 2] << 8;
+// Where the instruction at byte k of the bank leads (flowTarget), with the operand bytes the
+// bank holds.
+std::int32_t targetAt(const BankAnalysis &b, std::size_t k) {
+    auto byte = [&](std::size_t j) { return j < b.bytes.size() ? b.bytes[j] : std::uint8_t{0}; };
+    return flowTarget(flowOf(b.bytes[k]), b.start() + static_cast<std::int32_t>(k), byte(k + 1),
+                      byte(k + 2));
 }
 
 /// One try of a bank at one window: its entry points there and what the analysis made of it.
@@ -155,7 +163,7 @@ void WholeRomRun::take(const EntryPoint &e) {
             p->trusted.push_back(addr);
         if (std::find(r.entries.begin(), r.entries.end(), addr) != r.entries.end()) return;
         // Already an instruction start there: tracing from it again would change nothing.
-        if (p->analysed && r.code[r.at(addr)] == 4) return;
+        if (p->analysed && r.model.listedAsInstruction(addr)) return;
         r.entries.push_back(addr);
         p->dirty = true;
     };
@@ -192,7 +200,7 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
     // No call lands on BRK: a guess there would walk the zero fill of an empty bank.
     eng_.entryPoints.clear();
     for (std::int32_t t : r.entries)
-        if (g.rom(t) != 0x00) eng_.entryPoints.push_back(t);
+        if (flowOf(g.rom(t)) != Flow::Break) eng_.entryPoints.push_back(t);
     eng_.linearFallback = 0;
     // The log's marks for the whole view, the fixed banks beside this one included; the
     // one-window steps take them as the marks of a 32 KB game.
@@ -205,44 +213,31 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
     eng_.entryPoints.clear();
     r.linearFallback = eng_.linearFallback == 1;
 
-    // The code map as the line pass will list it.
-    const Options &opt = view_.options;
+    // The bank as the listing rule lists it; its labels are placed once every bank is known.
     const std::int32_t first = r.window.start;
     const std::int32_t last = r.end() - 1;
-    r.code.assign(r.bytes.size(), 1);
     r.instructionBytes = 0;
-    if (!stopped) {
-        for (std::int32_t s = first; s <= last; ++s) {
-            const std::uint8_t o = g.rom(s);
-            const int size = eng_.OpSizeTable[o];
-            if (eng_.codeAt(s) == 1 || size == 0 || eng_.invalidAt(s) == 1 || s > g.gameEnd ||
-                s + size - 1 > last)
-                continue;
-            r.code[r.at(s)] = 4;
-            for (int k = 1; k < size; ++k)
-                r.code[r.at(s + k)] = 5;
-            r.instructionBytes += size;
-            // The line pass takes the byte after a call to a stack-trick routine as data.
-            if (o == 0x20 && opt.ByteAfterStackTrickJSRInv == 1) {
-                const std::int32_t t = retAddr16(g, s);
-                if (t > 0x8000 && checkForStackTrick(view_, eng_, t) == 1)
-                    eng_.setInvalidAt(s + 3, 1);
-            }
-            s += size - 1;
-        }
+    if (stopped)
+        markAllData(r);
+    else
+        settleListedRoles(view_, eng_, first, last, r.model);
+    r.model.clearLabels();
+    // A bank's listing knows its bytes only as listed: the marks of the view are not kept.
+    for (std::int32_t s = first; s <= last; ++s) {
+        const ByteAttr b = r.model.at(s);
+        r.model.setRole(s, b.role, b.role, b.from);
+        if (b.role != ByteRole::Data) ++r.instructionBytes;
     }
     p.selfRefs = 0;
-    for (std::size_t k = 0; k < r.code.size(); ++k) {
-        if (r.code[k] != 4 || (r.bytes[k] != 0x20 && r.bytes[k] != 0x4C)) continue;
-        const std::int32_t t = word(r, k);
-        if (t != r.start() + static_cast<std::int32_t>(k) && r.holds(t) && r.code[r.at(t)] == 4)
+    for (std::size_t k = 0; k < r.bytes.size(); ++k) {
+        if (r.roleAt(k) != ByteRole::Start || !hasWordTarget(flowOf(r.bytes[k]))) continue;
+        const std::int32_t t = targetAt(r, k);
+        if (t != r.start() + static_cast<std::int32_t>(k) && r.model.listedAsInstruction(t))
             ++p.selfRefs;
     }
-    r.label.assign(r.bytes.size(), 0);
-    p.kept.erase(
-        std::remove_if(p.kept.begin(), p.kept.end(),
-                       [&](std::int32_t t) { return !r.holds(t) || r.code[r.at(t)] != 4; }),
-        p.kept.end());
+    p.kept.erase(std::remove_if(p.kept.begin(), p.kept.end(),
+                                [&](std::int32_t t) { return !r.model.listedAsInstruction(t); }),
+                 p.kept.end());
     p.analysed = true;
     p.dirty = false;
 }
@@ -353,39 +348,33 @@ void WholeRomRun::finish() {
         out = chosen->result;
         out.entries = chosen->kept;
         for (std::int32_t e : out.entries)
-            out.label[out.at(e)] = 2;
+            out.model.setLabel(e, LabelKind::Jump);
     }
     // Labels where listed instructions name them, resolved against the entry labels alone so
     // the order banks are visited in cannot change a name.
     struct Ref {
         std::int32_t bank;
         std::int32_t addr;
-        std::uint8_t kind;
+        LabelKind kind;
     };
     std::vector<Ref> refs;
-    const bool jmpSelfPlain = ws_.options.valRepJMPtoSelf == 1;
-    for (const BankAnalysis &b : rom_.banks) {
-        for (std::size_t k = 0; k < b.code.size(); ++k) {
-            if (b.code[k] != 4) continue;
-            const std::uint8_t o = b.bytes[k];
+    for (BankAnalysis &b : rom_.banks) {
+        for (std::size_t k = 0; k < b.bytes.size(); ++k) {
+            if (b.roleAt(k) != ByteRole::Start) continue;
+            const Flow flow = flowOf(b.bytes[k]);
             const std::int32_t s = b.start() + static_cast<std::int32_t>(k);
-            if (isBranch(o)) {
-                const std::int32_t t = s + 2 + retTrueVal(b.bytes[k + 1]);
-                const std::int32_t tb = rom_.targetBank(b.bank, t);
-                if (tb >= 0) refs.push_back({tb, t, 1});
-            } else if (o == 0x20 || o == 0x4C) {
-                const std::int32_t t = word(b, k);
-                if (o == 0x4C && t == s && jmpSelfPlain) continue;
-                const std::int32_t tb = rom_.targetBank(b.bank, t);
-                if (tb >= 0) refs.push_back({tb, t, 2});
-            }
+            if (flow != Flow::Branch && !hasWordTarget(flow)) continue;
+            const std::int32_t t = targetAt(b, k);
+            const LabelKind kind = listedReferenceLabel(flow, s, t, ws_.options);
+            if (kind == LabelKind::None) continue;
+            // RAM and registers: the bank's own label, for the label files.
+            if (t < 0x8000 || t > 0xFFFF) b.model.addLabel(t, kind);
+            const std::int32_t tb = rom_.targetBank(b.bank, t);
+            if (tb >= 0) refs.push_back({tb, t, kind});
         }
     }
-    for (const Ref &r : refs) {
-        BankAnalysis &b = rom_.banks[static_cast<std::size_t>(r.bank)];
-        std::uint8_t &l = b.label[b.at(r.addr)];
-        if (r.kind == 2 || l == 0) l = r.kind;
-    }
+    for (const Ref &r : refs)
+        rom_.banks[static_cast<std::size_t>(r.bank)].model.addLabel(r.addr, r.kind);
 }
 
 } // namespace
@@ -439,16 +428,11 @@ void CrossBankCalls::initial(const WholeRomAnalysis &rom, std::vector<EntryPoint
 
 void CrossBankCalls::fromBank(const WholeRomAnalysis &rom, const BankAnalysis &b,
                               std::vector<EntryPoint> &out) {
-    for (std::size_t k = 0; k < b.code.size(); ++k) {
-        if (b.code[k] != 4) continue;
-        const std::uint8_t o = b.bytes[k];
-        std::int32_t t;
-        if (isBranch(o))
-            t = b.start() + static_cast<std::int32_t>(k) + 2 + retTrueVal(b.bytes[k + 1]);
-        else if (o == 0x20 || o == 0x4C)
-            t = word(b, k);
-        else
-            continue;
+    for (std::size_t k = 0; k < b.bytes.size(); ++k) {
+        if (b.roleAt(k) != ByteRole::Start) continue;
+        const Flow flow = flowOf(b.bytes[k]);
+        if (flow != Flow::Branch && !hasWordTarget(flow)) continue;
+        const std::int32_t t = targetAt(b, k);
         if (t < 0x8000 || t > 0xFFFF || b.holds(t)) continue;
         out.push_back({t, fixedBankAt(rom.layout, t, b.bank), b.bank});
     }
@@ -462,7 +446,7 @@ std::int32_t WholeRomAnalysis::targetBank(std::int32_t from, std::int32_t addr) 
     for (const BankAnalysis &b : banks) {
         if (!b.holds(addr)) continue;
         if (layout.isOnlyBankAt(b.bank, addr)) return b.bank;
-        if (b.label[b.at(addr)] == 0) continue;
+        if (b.model.label(addr) == LabelKind::None) continue;
         if (found >= 0) return -1;
         found = b.bank;
     }
@@ -530,8 +514,7 @@ int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out,
                     off >= 0 ? out.file[static_cast<std::size_t>(off)] : 0;
             }
         }
-        a.code.assign(a.bytes.size(), 1);
-        a.label.assign(a.bytes.size(), 0);
+        markAllData(a);
         out.banks.push_back(std::move(a));
     }
     if (!eng.factSources.cdlPath.empty() &&

@@ -18,10 +18,9 @@ struct BankAnalysis {
     BankWindow window;               // the CPU window the listing and the export put it in
     std::int64_t fileOffset = 0;     // file offset of the bank's first byte
     std::vector<std::uint8_t> bytes; // the bank's bytes from window.start upward
-    /// Per byte: 1 data, 4 first byte of an instruction, 5 operand byte (CodeMap's values).
-    std::vector<std::uint8_t> code;
-    /// Per byte: 0 no label, 1 branch target, 2 jump or call target (LabelMap's values).
-    std::vector<std::uint8_t> label;
+    /// Role, label and provenance of every byte at the window, as the banked listing lists it,
+    /// and the labels its code gives RAM and registers.
+    ByteModel model;
     long long instructionBytes = 0; // bytes listed as instructions, starts and operands
     /// CPU addresses where entry points from outside the bank were kept (traced from).
     std::vector<std::int32_t> entries;
@@ -31,6 +30,13 @@ struct BankAnalysis {
     std::int32_t end() const { return window.start + static_cast<std::int32_t>(bytes.size()); }
     bool holds(std::int32_t cpu) const { return cpu >= start() && cpu < end(); }
     std::size_t at(std::int32_t cpu) const { return static_cast<std::size_t>(cpu - start()); }
+    /// The role of byte k (from the window's start).
+    ByteRole roleAt(std::size_t k) const {
+        return model.role(start() + static_cast<std::int32_t>(k));
+    }
+    LabelKind labelAt(std::size_t k) const {
+        return model.label(start() + static_cast<std::int32_t>(k));
+    }
 };
 
 struct WholeRomAnalysis {

@@ -90,12 +90,7 @@ void listBank(Workspace &view, Engine &eng, const WholeRomAnalysis &rom, const B
         g.irqVector = at(0xFFFE);
     }
     if (g.irqVector == 0) view.options.NoIrqVector = 1;
-    for (std::size_t k = 0; k < b.bytes.size(); ++k) {
-        const std::int32_t a = b.start() + static_cast<std::int32_t>(k);
-        eng.setCodeAt(a, b.code[k]);
-        eng.setInvalidAt(a, b.code[k] == 1 ? 1 : 0);
-        eng.setLabelAt(a, b.label[k]);
-    }
+    loadModel(eng, b.model);
     eng.addToThisPos = 0;
     eng.lineBuf.clear();
     procLinePass(view, eng, b.start(), b.end() - 1);
@@ -195,8 +190,8 @@ int GoClickDisassembleAllBanks(Workspace &ws, Engine &eng) {
     bool fallback = false;
     for (const BankAnalysis &b : rom.banks) {
         ws.updateStatus(bankStatusLine(rom, b));
-        for (std::uint8_t l : b.label)
-            labels += l > 0;
+        for (std::size_t k = 0; k < b.bytes.size(); ++k)
+            labels += b.labelAt(k) != LabelKind::None;
         fallback = fallback || b.linearFallback;
     }
     ws.updateStatus("Writing output file");

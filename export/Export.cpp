@@ -82,14 +82,17 @@ class RegisterClashes {
     std::set<std::string> taken_;
 };
 
-void addOutsideNames(Workspace &ws, const Engine &eng, AnalysisFacts &facts) {
+// The label files' names as the source places the window, clashes with its own names settled.
+std::map<std::int32_t, std::string> outsideNamesForSource(Workspace &ws, const Engine &eng) {
+    std::map<std::int32_t, std::string> names;
     std::set<std::string> taken;
     for (const auto &entry : eng.outside.names)
         taken.insert(entry.second);
     RegisterClashes clashes(std::move(taken));
     const std::int32_t shift = displayOffset(ws);
     for (const auto &[addr, given] : eng.outside.names)
-        facts.names.emplace(addr >= 0x8000 ? addr + shift : addr, clashes.settle(ws, given, addr));
+        names.emplace(addr >= 0x8000 ? addr + shift : addr, clashes.settle(ws, given, addr));
+    return names;
 }
 
 // The same for the names of a whole-ROM export.
@@ -328,9 +331,8 @@ int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools
     if (procProcess(ws, eng) == 1) return 1;
 
     auto model = std::make_unique<SourceModel>();
-    AnalysisFacts facts = req.facts;
-    addOutsideNames(ws, eng, facts);
-    if (!buildSourceModel(ws, eng, facts, *model)) {
+    const std::map<std::int32_t, std::string> names = outsideNamesForSource(ws, eng);
+    if (!buildSourceModel(ws, eng, *model)) {
         ws.updateStatus("Attempt failed: Cannot read the game file.");
         return finish(ws, eng, 1);
     }
@@ -338,7 +340,7 @@ int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools
     SourceTexts texts;
     {
         SymbolsForSource symbols(ws.options, *req.syntax);
-        texts = writeSourceTexts(ws, *model, facts, req.name, *req.syntax);
+        texts = writeSourceTexts(ws, *model, names, req.name, *req.syntax);
     }
     res.listedInstructionBytes = model->listedInstructionBytes;
     return writeAndVerify(ws, eng, req, texts, model->file, tools, res);

@@ -4,7 +4,6 @@
 
 #include "engine/Engine.h"
 #include "export/AsmSyntax.h"
-#include "export/Facts.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +17,6 @@ struct ExportRequest {
     std::string outDir; // the folder for the files, with a final separator; made when missing
     std::string name;   // base name of <name>.s, <name>.cfg, <name>.chr
     bool verify = false;
-    AnalysisFacts facts;
     /// The assembler the source is written for; the build recipe and --verify are cc65's.
     const AsmSyntax *syntax = &ca65Syntax();
 };

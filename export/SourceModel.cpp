@@ -69,42 +69,11 @@ void addOtherParts(const Workspace &ws, SourceModel &m) {
                   g.chrFileOffset(), static_cast<std::int64_t>(g.chrPages) * 8192);
 }
 
-// An instruction of the facts may only take bytes that are data in the model, inside one
-// file run of the window and before the vectors.
-bool canStart(const Engine &eng, const SourceModel &m, std::int32_t cpu) {
-    if (!m.inWindow(cpu)) return false;
-    const int n = eng.OpSizeTable[m.bytes[m.at(cpu)]];
-    if (n == 0 || cpu + n > m.vectorStart || !m.samePart(cpu, cpu + n - 1)) return false;
-    for (int k = 0; k < n; ++k)
-        if (m.role[m.at(cpu + k)] != ByteRole::Data) return false;
-    return true;
-}
-
 void markInstruction(CodeSpan &m, std::int32_t cpu, int n) {
     m.role[m.at(cpu)] = ByteRole::Start;
     m.size[m.at(cpu)] = static_cast<std::uint8_t>(n);
     for (int k = 1; k < n; ++k)
         m.role[m.at(cpu + k)] = ByteRole::Operand;
-}
-
-void applyFacts(const Engine &eng, const AnalysisFacts &facts, SourceModel &m) {
-    auto take = [&](std::int32_t cpu) {
-        if (!canStart(eng, m, cpu)) return false;
-        const int n = eng.OpSizeTable[m.bytes[m.at(cpu)]];
-        markInstruction(m, cpu, n);
-        m.factInstructionBytes += n;
-        return true;
-    };
-    for (std::int32_t cpu : facts.codeStarts)
-        take(cpu);
-    for (std::int32_t cpu : facts.entryPoints) {
-        // Straight on until the route leaves or meets code already known.
-        while (take(cpu)) {
-            const std::uint8_t o = m.bytes[m.at(cpu)];
-            if (o == 0x40 || o == 0x60 || o == 0x4C || o == 0x6C) break;
-            cpu += m.size[m.at(cpu)];
-        }
-    }
 }
 
 // One bank as the analysis left it, with only the instructions the bytes can hold.
@@ -113,8 +82,9 @@ void takeBank(const Engine &eng, const WholeRomAnalysis &a, const BankAnalysis &
     const std::int32_t count = static_cast<std::int32_t>(b.bytes.size());
     s.base = b.start();
     s.bytes = b.bytes;
-    s.labelMap = b.label;
-    s.labelMap.resize(b.bytes.size(), 0);
+    s.labelMap.resize(b.bytes.size());
+    for (std::size_t k = 0; k < b.bytes.size(); ++k)
+        s.labelMap[k] = b.labelAt(k);
     s.role.assign(b.bytes.size(), ByteRole::Data);
     s.size.assign(b.bytes.size(), 0);
     s.labelsOnBranches = labelsOnBranches;
@@ -122,19 +92,18 @@ void takeBank(const Engine &eng, const WholeRomAnalysis &a, const BankAnalysis &
     // reads them from at power-on wherever it is placed (a 16 KB game at $8000 too).
     const bool vectors = s.end() == 0x10000 || b.bank == a.layout.vectorsBank();
     s.vectorStart = vectors && count >= 6 ? s.end() - 6 : -1;
-    auto codeAt = [&](std::int32_t k) {
-        return static_cast<std::size_t>(k) < b.code.size() ? b.code[static_cast<std::size_t>(k)]
-                                                           : 1;
-    };
-    listed += std::count_if(b.code.begin(), b.code.end(), [](std::uint8_t c) { return c >= 4; });
     for (std::int32_t k = 0; k < count; ++k) {
-        if (codeAt(k) != 4) continue;
-        const int n = eng.OpSizeTable[b.bytes[static_cast<std::size_t>(k)]];
+        const ByteRole r = b.roleAt(static_cast<std::size_t>(k));
+        listed += r == ByteRole::Start || r == ByteRole::Operand;
+    }
+    for (std::int32_t k = 0; k < count; ++k) {
         const std::int32_t cpu = s.base + k;
+        if (!b.model.listedAsInstruction(cpu)) continue;
+        const int n = eng.OpSizeTable[b.bytes[static_cast<std::size_t>(k)]];
         bool whole = n > 0 && k + n <= count &&
                      !(s.vectorStart >= 0 && cpu < s.vectorStart && cpu + n > s.vectorStart);
         for (int j = 1; whole && j < n; ++j)
-            whole = codeAt(k + j) == 5;
+            whole = b.model.role(cpu + j) == ByteRole::Operand;
         if (!whole) continue;
         markInstruction(s, cpu, n);
         k += n - 1;
@@ -166,8 +135,7 @@ bool buildBankedModel(const Engine &eng, const WholeRomAnalysis &a, bool labelsO
     return true;
 }
 
-bool buildSourceModel(const Workspace &ws, const Engine &eng, const AnalysisFacts &facts,
-                      SourceModel &m) {
+bool buildSourceModel(const Workspace &ws, const Engine &eng, SourceModel &m) {
     const Game &g = ws.game;
     m = SourceModel{};
     if (!readFile(ws.txtInPathAndFln, m.file)) return false;
@@ -184,18 +152,15 @@ bool buildSourceModel(const Workspace &ws, const Engine &eng, const AnalysisFact
     m.bytes.resize(static_cast<std::size_t>(count));
     m.role.assign(static_cast<std::size_t>(count), ByteRole::Data);
     m.size.assign(static_cast<std::size_t>(count), 0);
-    m.labelMap.assign(static_cast<std::size_t>(count), 0);
+    m.labelMap.assign(static_cast<std::size_t>(count), LabelKind::None);
     for (std::int32_t k = 0; k < count; ++k) {
         m.bytes[static_cast<std::size_t>(k)] = g.rom(g.retRomIndex(0x8000 + k));
-        m.labelMap[static_cast<std::size_t>(k)] = eng.labelAt(0x8000 + k);
+        m.labelMap[static_cast<std::size_t>(k)] = eng.model.label(0x8000 + k);
     }
-    // The listing's own walk: a byte is data when the analysis left it data, when it is no
-    // instruction, or when no instruction may start there; otherwise an instruction is
-    // decoded there and the walk goes on after it.
+    // The instructions as the listing lists them.
     for (std::int32_t k = 0; k < count; ++k) {
-        const std::int32_t i = g.retRomIndex(0x8000 + k);
-        const int n = eng.OpSizeTable[g.rom(i)];
-        if (eng.codeAt(i) == 1 || n == 0 || eng.invalidAt(i) == 1) continue;
+        if (!eng.model.listedAsInstruction(0x8000 + k)) continue;
+        const int n = eng.OpSizeTable[m.bytes[static_cast<std::size_t>(k)]];
         markInstruction(m, m.base + k, n);
         m.listedInstructionBytes += n;
         k += n - 1;
@@ -211,7 +176,6 @@ bool buildSourceModel(const Workspace &ws, const Engine &eng, const AnalysisFact
                 m.size[m.at(cpu + j)] = 0;
             }
     }
-    applyFacts(eng, facts, m);
     return true;
 }
 

@@ -1,19 +1,17 @@
 // What the exported source is made of: the game file cut into its parts, and for the CPU
 // window the listing shows, the role of every byte (instruction start, operand, data) as the
-// engine's analysis left it, plus the facts fed in from outside. The writer only reads it.
+// engine's model lists it. A code/data log and label files reach it through the analysis, as
+// they reach the listing. The writer only reads it.
 #pragma once
 
 #include "engine/Engine.h"
 #include "engine/WholeRom.h"
-#include "export/Facts.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace orvane {
-
-enum class ByteRole : std::uint8_t { Data, Start, Operand };
 
 /// One run of the file: where it sits in the file, and at which CPU address it is assembled.
 struct FilePart {
@@ -28,11 +26,11 @@ struct FilePart {
 /// Program bytes at CPU addresses and the role of each: the listing's window, or one PRG bank
 /// of the whole-ROM export.
 struct CodeSpan {
-    std::int32_t base = 0x8000;         // CPU address of the first byte
-    std::vector<std::uint8_t> bytes;    // from base upward
-    std::vector<ByteRole> role;         // per byte
-    std::vector<std::uint8_t> size;     // instruction size at a Start, else 0
-    std::vector<std::uint8_t> labelMap; // the listing's label kind per byte (0, 1, 2)
+    std::int32_t base = 0x8000;      // CPU address of the first byte
+    std::vector<std::uint8_t> bytes; // from base upward
+    std::vector<ByteRole> role;      // per byte: Start, Operand or Data
+    std::vector<std::uint8_t> size;  // instruction size at a Start, else 0
+    std::vector<LabelKind> labelMap; // the listing's label kind per byte
 
     std::int32_t vectorStart = 0; // CPU address of the six vector bytes; -1 when none are here
     bool labelsOnBranches = true; // branch targets carry labels in the listing
@@ -51,9 +49,8 @@ struct SourceModel : CodeSpan {
     // The span is the CPU window of the listing ($8000-$FFFF, or one 16 KB page at $8000 or
     // $C000).
     std::int32_t engineShift = 0; // window address minus the engine's (folded) address
-    /// Bytes the default listing shows as instructions, and bytes taken on from the facts.
+    /// Bytes the listing shows as instructions.
     long long listedInstructionBytes = 0;
-    long long factInstructionBytes = 0;
 
     /// True when the window addresses a and b lie in the same file part.
     bool samePart(std::int32_t a, std::int32_t b) const;
@@ -68,15 +65,13 @@ struct BankedModel {
     long long listedInstructionBytes = 0;
 };
 
-/// Builds the model from the engine's maps after procProcess, the game file and the facts.
+/// Builds the model from the engine's model of the window after procProcess and the game file.
 /// Returns false when the game file cannot be read.
-bool buildSourceModel(const Workspace &ws, const Engine &eng, const AnalysisFacts &facts,
-                      SourceModel &m);
+bool buildSourceModel(const Workspace &ws, const Engine &eng, SourceModel &m);
 
 /// Builds the banked model from a whole-ROM analysis. An instruction is taken as the analysis
-/// marked it where its opcode size (the engine's table) agrees and it stays inside its bank
-/// and off the vectors; other bytes are data. Returns false when the banks do not lie inside
-/// the file.
+/// lists it where it stays off the vectors; other bytes are data. Returns false when the banks do
+/// not lie inside the file.
 bool buildBankedModel(const Engine &eng, const WholeRomAnalysis &a, bool labelsOnBranches,
                       BankedModel &m);
 

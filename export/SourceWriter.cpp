@@ -106,8 +106,9 @@ void SpanWriter::collectLabels() {
     std::set<std::int32_t> wanted;
     for (std::int32_t cpu = m_.base; cpu < m_.end(); ++cpu) {
         const std::size_t k = m_.at(cpu);
-        const std::uint8_t l = m_.labelMap[k];
-        if (l == 2 || (l == 1 && m_.labelsOnBranches)) wanted.insert(cpu);
+        const LabelKind l = m_.labelMap[k];
+        if (l == LabelKind::Jump || (l == LabelKind::Branch && m_.labelsOnBranches))
+            wanted.insert(cpu);
         if (m_.role[k] == ByteRole::Start) {
             const std::int32_t t = targetOf(cpu);
             if (t >= 0) wanted.insert(t);
@@ -299,7 +300,7 @@ void SpanWriter::body(std::string &out, std::int32_t first, std::int32_t last,
     while (cpu < last) {
         const std::size_t k = m_.at(cpu);
         if (lineLabels_.count(cpu)) {
-            const bool branchOnly = m_.labelMap[k] == 1;
+            const bool branchOnly = m_.labelMap[k] == LabelKind::Branch;
             if (!blank_ && !branchOnly) out += "\n";
             out += syn_.label(nameOf(cpu));
         }
@@ -381,8 +382,8 @@ bool outerPart(Workspace &ws, const AsmSyntax &syn, const std::vector<std::uint8
 class WindowWriter : public SpanWriter {
   public:
     WindowWriter(Workspace &ws, const AsmSyntax &syn, const SourceModel &m,
-                 const AnalysisFacts &facts)
-        : SpanWriter(ws, syn, m, m.file, facts.names), model_(m) {}
+                 const std::map<std::int32_t, std::string> &names)
+        : SpanWriter(ws, syn, m, m.file, names), model_(m) {}
 
     SourceTexts run(const std::string &name);
 
@@ -479,9 +480,10 @@ std::string bankFileName(const std::string &name, const BankLayout &layout, std:
     return name + "_bank" + digits(bank, layout.bankDigits()) + ".s";
 }
 
-SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m, const AnalysisFacts &facts,
+SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m,
+                             const std::map<std::int32_t, std::string> &names,
                              const std::string &name, const AsmSyntax &syn) {
-    WindowWriter w(ws, syn, m, facts);
+    WindowWriter w(ws, syn, m, names);
     SourceTexts t = w.run(name);
     t.config = ld65Config(m.parts, name);
     t.recipe = cc65Recipe(name, {name}, !t.chr.empty());

@@ -7,6 +7,7 @@
 #include "export/BuildRecipe.h"
 #include "export/SourceModel.h"
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +28,9 @@ struct SourceTexts {
 
 /// Writes the folder's texts. ws.options must hold the source's comment symbols (a tab and
 /// ";"), the label prefix and the listing choices the source follows.
-SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m, const AnalysisFacts &facts,
+/// `names`: the label files' names by CPU address as the source places the window.
+SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m,
+                             const std::map<std::int32_t, std::string> &names,
                              const std::string &name, const AsmSyntax &syntax = ca65Syntax());
 
 /// <name>_bankNN.s: NN the bank number in the layout's bank digits.

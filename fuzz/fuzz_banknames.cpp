@@ -51,10 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         k.window = l.homeWindow(b);
         k.fileOffset = l.prgFileOffset() + static_cast<std::int64_t>(b) * l.bankSize();
         k.bytes.assign(static_cast<std::size_t>(l.bankSize()), 0xEA);
-        k.code.assign(k.bytes.size(), 1);
-        k.label.assign(k.bytes.size(), 0);
-        for (std::size_t at = (b * 7u) % labelEvery; at < k.label.size(); at += labelEvery * 61u)
-            k.label[at] = 2;
+        k.model.reset(k.start(), k.bytes.size());
+        for (std::int32_t cpu = k.start(); cpu < k.end(); ++cpu)
+            k.model.setRole(cpu, ByteRole::Data, ByteRole::Data, Provenance::VectorTrace);
+        for (std::size_t at = (b * 7u) % labelEvery; at < k.bytes.size(); at += labelEvery * 61u)
+            k.model.setLabel(k.start() + static_cast<std::int32_t>(at), LabelKind::Jump);
         rom.banks.push_back(std::move(k));
     }
 

@@ -27,14 +27,16 @@ void checkAnalysis(const orvane::WholeRomAnalysis &rom) {
     for (const orvane::BankAnalysis &b : rom.banks) {
         check(b.start() >= 0x8000 && b.end() <= 0x10000);
         check(b.bytes.size() <= static_cast<std::size_t>(l.bankSize()));
-        check(b.code.size() == b.bytes.size() && b.label.size() == b.bytes.size());
+        check(b.model.base() == b.start() && b.model.size() == b.bytes.size());
         long long listed = 0;
-        for (std::size_t k = 0; k < b.code.size(); ++k) {
-            const std::uint8_t c = b.code[k];
-            check(c == 1 || c == 4 || c == 5);
-            check(c != 5 || (k > 0 && b.code[k - 1] != 1)); // an operand follows its opcode
-            check(b.label[k] <= 2);
-            listed += c != 1;
+        using orvane::ByteRole;
+        for (std::size_t k = 0; k < b.bytes.size(); ++k) {
+            const ByteRole c = b.roleAt(k);
+            check(c == ByteRole::Data || c == ByteRole::Start || c == ByteRole::Operand);
+            // an operand follows its opcode
+            check(c != ByteRole::Operand || (k > 0 && b.roleAt(k - 1) != ByteRole::Data));
+            check(b.labelAt(k) <= orvane::LabelKind::Jump);
+            listed += c != ByteRole::Data;
         }
         check(listed == b.instructionBytes);
         for (std::int32_t e : b.entries)

@@ -2,6 +2,7 @@
 #include "core/FileIo.h"
 #include "core/Hex.h"
 #include "core/Paths.h"
+#include "core/UndoJournal.h"
 #include "core/Workspace.h"
 #include "graphics/BitmapFormat.h"
 #include "graphics/BmpReader.h"
@@ -124,12 +125,9 @@ int procReadBmp(Workspace &ws, GraphicsStore &gs) {
 int procInsertGraphics(Workspace &ws, GraphicsStore &gs) {
     encodeChrPage(gs.tileCanvas, gs.chrBuffer);
     const long long page = gs.choice.insertPage > 0 ? gs.choice.insertPage : 0;
-    if (!writeInPlace(ws.txtInPathAndFln, ws.game.chrFileOffset() + page * kChrPageBytes,
-                      gs.chrBuffer.data(), kChrPageBytes)) {
-        ws.updateStatus("Attempt failed: Cannot write to the game file.");
-        return 1;
-    }
-    return 0;
+    return procWriteGame(ws, ws.txtInPathAndFln, "insert graphics",
+                         ws.game.chrFileOffset() + page * kChrPageBytes, gs.chrBuffer.data(),
+                         kChrPageBytes);
 }
 
 int GoClickInsert(Workspace &ws, GraphicsStore &gs) {

@@ -55,6 +55,7 @@ void ByteEditor::redrawBytecode() {
     const DecodeStyle style{ws_.options.codeSeparator(), g.prgBase - 0x8000};
     procScanPosValid(ws_, eng_, pos);
     std::string text;
+    noteListedInstruction(ws_, eng_, pos);
     decodeAt(ws_, eng_, style, pos, true, false, text);
     txtListInstr_ = text.empty() ? "Invalid" : text;
 }
@@ -130,8 +131,8 @@ bool ByteEditor::poke(std::int32_t addr, std::uint8_t v) {
     return true;
 }
 
-int ByteEditor::save() {
-    return procSaveRom(ws_);
+int ByteEditor::save(const char *job) {
+    return procSaveRom(ws_, job);
 }
 
 void ByteEditor::close() {

@@ -39,8 +39,9 @@ class ByteEditor {
     void showFrom(std::int32_t pos);
     /// Writes v into RomImage at CPU address addr; false past $FFFF, where there is no byte.
     bool poke(std::int32_t addr, std::uint8_t v);
-    /// Writes the whole program back into the game file. 1 = refused (reported).
-    int save();
+    /// Writes the whole program back into the game file, journalled under `job`.
+    /// 1 = refused (reported).
+    int save(const char *job = "save changes");
     /// The full clean-up, throwing unsaved changes away.
     void close();
 

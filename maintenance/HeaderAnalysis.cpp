@@ -2,6 +2,7 @@
 
 #include "core/FileIo.h"
 #include "core/Hex.h"
+#include "core/UndoJournal.h"
 
 #include <array>
 #include <cctype>
@@ -130,10 +131,8 @@ CleanStatus cmdClean_Click(Workspace &ws, const CleanChoice &choice) {
     std::array<std::uint8_t, 10> bytes{}; // file bytes 6-15
     bytes[0] = static_cast<std::uint8_t>((g.NesHeader[6] & 0x0F) | ((newMapper & 0x0F) << 4));
     bytes[1] = static_cast<std::uint8_t>(newMapper & 0xF0);
-    if (!writeInPlace(path, 6, bytes.data(), bytes.size())) {
-        ws.updateStatus("Attempt failed: Cannot write to the game file.");
+    if (procWriteGame(ws, path, "clean header", 6, bytes.data(), bytes.size()) == 1)
         return CleanStatus::Refused;
-    }
     for (std::size_t i = 0; i < bytes.size(); ++i)
         g.NesHeader[6 + i] = bytes[i];
     g.mapper = g.headerMapper();

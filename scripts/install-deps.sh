@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev libgl1-mesa-dev
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev xvfb xauth
-          libpng-dev imagemagick cc65 clang-format)
+          libpng-dev libtomlplusplus-dev imagemagick cc65 clang-format lintian)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,11 +1,16 @@
 #include "annotations/LabelFiles.h"
 
+#include "core/FileIo.h"
 #include "core/StatusLog.h"
 #include "tests/annotations/LabelTestSupport.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
 
 using namespace orvane;
 using namespace orvane::test;
@@ -309,4 +314,29 @@ TEST(LabelFiles, FilesOnDisk) {
 
     EXPECT_EQ(saveLabelFiles(files, tmp.path("no/such/dir/"), status), 1);
     EXPECT_EQ(status.line(0), "Attempt failed: Cannot write the label file game.nes.0.nl.");
+}
+
+TEST(LabelFiles, AFileOverTheSizeLimitIsRefusedUnread) {
+    TempDir tmp;
+    struct Case {
+        long long size;
+        std::string refusal;
+    } cases[] = {
+        // At the limit the file is read: its NUL bytes are no label line.
+        {kMaxLabelFileBytes, "Attempt failed: Line 1 of big.nl is not understood."},
+        {kMaxLabelFileBytes + 1, "Attempt failed: The label file big.nl is larger than 16 MB, "
+                                 "the most a label file may hold."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string path = tmp.path("big.nl");
+        // A sparse file: its size without writing its bytes.
+        std::ofstream(path, std::ios::binary).close();
+        ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
+        std::vector<Label> labels = {label(P, 1, 0x8001, "kept")};
+        StatusLog status;
+        EXPECT_EQ(readLabelFile(path, shape(2 * k16K), labels, status), 1);
+        EXPECT_EQ(status.line(0), c.refusal);
+        EXPECT_EQ(labels.size(), 1u);
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -115,4 +116,50 @@ TEST(LabelNames, ConflictsAreRenamedOrKeptAsAliases) {
     ASSERT_EQ(status.posted(), n);
     for (int i = 0; i < n; ++i)
         EXPECT_EQ(status.line(n - 1 - i), lines[i]);
+}
+
+TEST(LabelNames, OneNameRepeatedThroughoutAGameIsSettledQuickly) {
+    // One name at every byte of a 16 KB game, and a label that already took "dup_3". Each copy
+    // gets the first suffix no label uses; a search from "_2" for every copy takes minutes.
+    const int copies = 16384;
+    std::vector<Label> labels;
+    for (int i = 0; i < copies; ++i)
+        labels.push_back(named(MemoryKind::PrgRom, i, "dup", i + 1));
+    labels.push_back(named(MemoryKind::InternalRam, 0, "dup_3", copies + 1));
+    StatusLog status;
+    const auto start = std::chrono::steady_clock::now();
+    settleLabelNames(labels, status);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 5.0);
+
+    ASSERT_EQ(labels.size(), static_cast<std::size_t>(copies + 1));
+    EXPECT_EQ(labels[0].name, "dup");
+    EXPECT_EQ(labels[1].name, "dup_2");
+    EXPECT_EQ(labels[2].name, "dup_4");
+    EXPECT_EQ(labels[copies - 1].name, "dup_" + std::to_string(copies + 1));
+    EXPECT_EQ(labels[copies].name, "dup_3");
+    EXPECT_EQ(status.posted(), copies - 1);
+    // The same name again at a place it already names folds into that label.
+    std::vector<Label> again = {named(MemoryKind::PrgRom, 5, "w", 1),
+                                named(MemoryKind::PrgRom, 6, "w", 2),
+                                named(MemoryKind::PrgRom, 6, "w", 3, "kept")};
+    settleLabelNames(again, status);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[1].name, "w_2");
+    EXPECT_EQ(again[1].comment, "kept");
+}
+
+TEST(LabelNames, ControlCharactersInWarningsAreShownEscaped) {
+    std::vector<Label> labels = {named(MemoryKind::PrgRom, 0, std::string("\x1B[2J\0x", 6), 1),
+                                 named(MemoryKind::PrgRom, 1, "ok", 2),
+                                 named(MemoryKind::PrgRom, 2, "ok", 3)};
+    labels[2].origin = "a\rb.mlb line 3";
+    StatusLog status;
+    settleLabelNames(labels, status);
+    EXPECT_EQ(status.line(1), "Warning: Label \"\\x1B[2J\\x00x\" (g.mlb line 1) is not an "
+                              "assembler symbol; renamed _2J_x.");
+    EXPECT_EQ(status.line(0),
+              "Warning: Label \"ok\" (a\\x0Db.mlb line 3) names a second place; renamed ok_2.");
+    EXPECT_EQ(printable(std::string("tab\there\x7F", 9)), "tab\\x09here\\x7F");
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,4 +118,43 @@ TEST(CliGraphics, PngAndChosenPage) {
     EXPECT_EQ(badFormat.out, "");
     EXPECT_EQ(runCli({"insert", game, tmp.path("g_00.png"), "--page", "-1"}).rc, 2);
     EXPECT_EQ(orvane::test::readAll(game), game1);
+}
+
+TEST(CliGraphics, EveryPageWrittenIsNamed) {
+    // Past the sixteenth page too: 20 pages, and the 255 a one-byte header can state.
+    for (const int pages : {1, 16, 17, 20, 255}) {
+        SCOPED_TRACE(pages);
+        TempDir tmp;
+        const std::string game = RomBuilder(1, pages).write(tmp.path("g.nes"));
+        const CliRun r = runCli({"extract", game});
+        ASSERT_EQ(r.rc, 0) << r.out;
+        std::multiset<std::string> expected, named;
+        for (int page = 0; page < pages; ++page) {
+            // The page number follows "_0" as it is: g_00, g_09, g_010, g_0254.
+            const std::string path = tmp.path("g_0" + std::to_string(page) + ".bmp");
+            EXPECT_TRUE(std::filesystem::exists(path)) << path;
+            expected.insert("Wrote " + path);
+        }
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);)
+            named.insert(line);
+        EXPECT_EQ(named, expected);
+    }
+}
+
+TEST(CliGraphics, WroteLinesFollowTheJobsOwnWrites) {
+    // Named as the job wrote them, page by page (g_010.bmp after g_09.bmp, not after g_01.bmp),
+    // and only what it wrote: with a page limit the older images beside it are not named.
+    TempDir tmp;
+    const std::string game = RomBuilder(1, 12).write(tmp.path("g.nes"));
+    CliRun r = runCli({"extract", game});
+    ASSERT_EQ(r.rc, 0) << r.out;
+    std::string wrote;
+    for (int page = 0; page < 12; ++page)
+        wrote += "Wrote " + tmp.path("g_0" + std::to_string(page) + ".bmp") + "\n";
+    EXPECT_EQ(r.err, wrote);
+
+    r = runCli({"extract", game, "--pages", "2"});
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_EQ(r.err, "Wrote " + tmp.path("g_00.bmp") + "\nWrote " + tmp.path("g_01.bmp") + "\n");
 }

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -61,6 +62,12 @@ void roundTrip(const std::string &game, const std::string &format) {
                       b = readText(tmp.path("named/" + txt));
     ASSERT_FALSE(a.empty());
     EXPECT_TRUE(a == b) << "the listing changed with its own labels";
+}
+
+bool sameFileOnDisk(const std::string &a, const std::string &b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_ino == sb.st_ino;
 }
 
 RomBuilder namedGame() {
@@ -156,4 +163,60 @@ TEST(CliLabels, ExportUsesTheNamesAndStillRebuildsTheGame) {
                              "PPUMASK_2 = $0007\n", "\tLDA counter\n", "\tSTA buffer\n",
                              "\tJSR SetControl\n", "SetControl:\n", "\tSTA PPU_CTRL\t"})
         EXPECT_NE(s.find(text), std::string::npos) << text << "\n" << s;
+}
+
+TEST(CliLabels, ALabelFileNeverReplacesTheGame) {
+    // A Mesen file takes the game's own name with .mlb; an FCEUX name list can be the game
+    // under a second name (a hard link in the output folder).
+    struct Case {
+        const char *game, *format, *link;
+    } cases[] = {{"x.mlb", "mlb", nullptr}, {"g.nes", "nl", "out/g.nes.0.nl"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.game);
+        TempDir tmp;
+        ASSERT_EQ(::mkdir(tmp.path("out").c_str(), 0755), 0);
+        const std::string game = namedGame().write(tmp.path(c.game));
+        std::vector<std::string> args = {"labels", game, "--format", c.format};
+        if (c.link) {
+            ASSERT_EQ(::link(game.c_str(), tmp.path(c.link).c_str()), 0);
+            args.insert(args.end(), {"--out-dir", tmp.path("out")});
+        }
+        const std::string before = readText(game);
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_NE(r.out.find("Attempt failed: The label file would replace the game file.\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.err,
+                  "Attempt failed: The label file would replace the game file: " + game + "\n");
+        EXPECT_TRUE(readText(game) == before);
+        if (c.link) {
+            EXPECT_TRUE(sameFileOnDisk(game, tmp.path(c.link)));
+        }
+    }
+}
+
+TEST(CliLabels, ControlCharactersOfALabelFileReachNoTerminal) {
+    TempDir tmp;
+    const std::string game = namedGame().write(tmp.path("named.nes"));
+    const char text[] = "P:0000:\x1B[2J\nP:0010:a\0b\nP:0011:\x07\x1B]0;t\n";
+    ASSERT_TRUE(writeNewFile(tmp.path("evil.mlb"), std::string(text, sizeof text - 1)));
+    for (const char *cmd : {"disassemble", "labels"}) {
+        SCOPED_TRACE(cmd);
+        const CliRun r = runCli({cmd, game, "--labels", tmp.path("evil.mlb")});
+        EXPECT_EQ(r.rc, 0) << r.out;
+        for (const std::string *s : {&r.out, &r.err})
+            for (const char ch : *s)
+                EXPECT_FALSE((static_cast<unsigned char>(ch) < 0x20 && ch != '\n') || ch == 0x7F)
+                    << "a raw control byte " << static_cast<int>(ch) << " in\n"
+                    << *s;
+        for (const char *line :
+             {"Warning: Label \"\\x1B[2J\" (evil.mlb line 1) is not an assembler symbol; "
+              "renamed _2J.\n",
+              "Warning: Label \"a\\x00b\" (evil.mlb line 2) is not an assembler symbol; "
+              "renamed a_b.\n",
+              "Warning: Label \"\\x07\\x1B]0;t\" (evil.mlb line 3) is not an assembler symbol; "
+              "renamed _0_t.\n"})
+            EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
 }

@@ -58,8 +58,7 @@ TEST(CodeDataCorpus, ListingSplitEqualsAWholeLog) {
         ASSERT_EQ(readOutsideFacts(r.ws, {cdl, {}}, r.eng.outside), 0);
         ASSERT_EQ(procProcess(r.ws, r.eng), 0);
 
-        // The listing's rule: data where the analysis left data, where no instruction may
-        // start, or where the byte is no instruction; else an instruction and its operands.
+        // The instructions the listing lists, and their operands.
         const Game &g = r.ws.game;
         long long code = 0, listed = 0, differ = 0;
         std::int32_t firstDiffer = -1;
@@ -68,7 +67,7 @@ TEST(CodeDataCorpus, ListingSplitEqualsAWholeLog) {
         for (std::int32_t k = 0; k < count; ++k) {
             const std::int32_t i = g.retRomIndex(0x8000 + k);
             const int n = r.eng.OpSizeTable[g.rom(i)];
-            if (r.eng.codeAt(i) == 1 || n == 0 || r.eng.invalidAt(i) == 1) continue;
+            if (!r.eng.model.listedAsInstruction(0x8000 + k)) continue;
             for (int j = 0; j < n && k + j < count; ++j)
                 isCode[static_cast<std::size_t>(k + j)] = true;
             k += n - 1;
@@ -121,7 +120,7 @@ TEST(CodeDataFixture, BothLogFormsGiveTheSourceTruth) {
         for (std::int32_t k = 0; k <= g.gameEnd - 0x8000; ++k) {
             const std::int32_t i = g.retRomIndex(0x8000 + k);
             const int n = r.eng.OpSizeTable[g.rom(i)];
-            if (r.eng.codeAt(i) == 1 || n == 0 || r.eng.invalidAt(i) == 1) continue;
+            if (!r.eng.model.listedAsInstruction(0x8000 + k)) continue;
             role[static_cast<std::size_t>(k)] = 1;
             for (int j = 1; j < n && k + j < static_cast<std::int32_t>(role.size()); ++j)
                 role[static_cast<std::size_t>(k + j)] = 2;

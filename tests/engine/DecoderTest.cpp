@@ -79,16 +79,16 @@ TEST(Decoder, BranchesLabelsAndComments) {
                .at(0xC020, {0xD0, 0x80}));
     EXPECT_EQ(decode(r, 0xC0F3), "BNE LBL_C0FA\t; $C0FA +07");
     EXPECT_EQ(r.eng.curAddr, 0xC0F4);
-    EXPECT_EQ(r.eng.labelAt(0xC0FA), 1);
+    EXPECT_EQ(r.eng.labelAt(0xC0FA), LabelKind::Branch);
     EXPECT_EQ(r.eng.branchLabelAt(0xC0FA), 0xC0FA);
     EXPECT_EQ(decode(r, 0xC000), "BEQ LBL_C002\t; $C002 +02 (Return)");
     EXPECT_EQ(decode(r, 0xC000, 0), "BEQ LBL_C002");
     EXPECT_EQ(decode(r, 0xC010), "BNE LBL_C010\t; $C010 +00");
     EXPECT_EQ(decode(r, 0xC020), "BNE LBL_BFA2\t; $BFA2 -7E");
 
-    r.eng.setLabelAt(0xC0FA, 2); // a call target stays one
+    r.eng.setLabelAt(0xC0FA, LabelKind::Jump); // a call target stays one
     decode(r, 0xC0F3);
-    EXPECT_EQ(r.eng.labelAt(0xC0FA), 2);
+    EXPECT_EQ(r.eng.labelAt(0xC0FA), LabelKind::Jump);
 
     r.ws.options.BranchToLabels = 0;
     r.eng.clearBranchLabelMap();
@@ -102,7 +102,7 @@ TEST(Decoder, OnePageGameShownAtC000) {
                                {0x20, 0x00, 0xC1, 0xAD, 0x00, 0xC1, 0x6C, 0xFC, 0xFF, 0xD0, 0x05}));
     r.eng.addToThisPos = 0x4000;
     EXPECT_EQ(decode(r, 0x8000), "JSR LBL_C100");
-    EXPECT_EQ(r.eng.labelAt(0x8100), 2);
+    EXPECT_EQ(r.eng.labelAt(0x8100), LabelKind::Jump);
     EXPECT_EQ(decode(r, 0x8003), "LDA $8100");
     EXPECT_EQ(decode(r, 0x8006), "JMP ($BFFC)");
     EXPECT_EQ(decode(r, 0x8009), "BNE LBL_C010\t; $C010 +07");
@@ -137,7 +137,7 @@ TEST(Decoder, BranchOffsetExtremes) {
         EngineRig r;
         r.load(RomBuilder(2, 0).at(0x9000, {0xD0, c.offset}));
         EXPECT_EQ(decode(r, 0x9000), c.text);
-        EXPECT_EQ(r.eng.labelAt(c.target), 1) << c.text;
+        EXPECT_EQ(r.eng.labelAt(c.target), LabelKind::Branch) << c.text;
         EXPECT_EQ(r.eng.curAddr, 0x9001) << c.text;
     }
 }
@@ -147,11 +147,11 @@ TEST(Decoder, JumpToItselfAndLabelsOff) {
     r.load(RomBuilder(2, 0).at(0xC000, {0x4C, 0x00, 0xC0}).at(0xC003, {0x20, 0x00, 0xC1}));
     r.ws.options.valRepJMPtoSelf = 1;
     EXPECT_EQ(decode(r, 0xC000), "JMP HERE\t; Wait for interrupt");
-    EXPECT_EQ(r.eng.labelAt(0xC000), 0);
+    EXPECT_EQ(r.eng.labelAt(0xC000), LabelKind::None);
     EXPECT_EQ(r.eng.curAddr, 0xC002);
     r.ws.options.valRepJMPtoSelf = 0;
     EXPECT_EQ(decode(r, 0xC000), "JMP LBL_C000\t; Wait for interrupt");
-    EXPECT_EQ(r.eng.labelAt(0xC000), 2);
+    EXPECT_EQ(r.eng.labelAt(0xC000), LabelKind::Jump);
     r.ws.options.UseLabels = 0;
     EXPECT_EQ(decode(r, 0xC000), "JMP $C000");
     EXPECT_EQ(decode(r, 0xC003), "JSR $C100");
@@ -164,17 +164,18 @@ TEST(Decoder, ScanModeMarksCodeMap) {
     r.eng.curAddr = 0x9000;
     procScanPos(r.ws, r.eng, 0, 0, 0);
     EXPECT_EQ(r.eng.curAddr, 0x9002);
-    EXPECT_EQ(r.eng.codeAt(0x9000), 4);
-    EXPECT_EQ(r.eng.codeAt(0x9001), 5);
-    EXPECT_EQ(r.eng.codeAt(0x9002), 5);
-    EXPECT_EQ(r.eng.labelAt(0x2000), 0);
+    EXPECT_EQ(r.eng.codeAt(0x9000), ByteRole::Start);
+    EXPECT_EQ(r.eng.codeAt(0x9001), ByteRole::Operand);
+    EXPECT_EQ(r.eng.codeAt(0x9002), ByteRole::Operand);
+    EXPECT_EQ(r.eng.labelAt(0x2000), LabelKind::None);
     EXPECT_TRUE(r.eng.lineBuf.empty());
     procScanPos(r.ws, r.eng, 0x9003, 0, 0);
-    EXPECT_EQ(r.eng.labelAt(0x9500), 0); // JMP targets are recorded by the listing pass
+    EXPECT_EQ(r.eng.labelAt(0x9500),
+              LabelKind::None); // JMP targets are recorded by the listing pass
     procScanPos(r.ws, r.eng, 0x9006, 0, 0);
-    EXPECT_EQ(r.eng.labelAt(0x9600), 2);
+    EXPECT_EQ(r.eng.labelAt(0x9600), LabelKind::Jump);
     procScanPos(r.ws, r.eng, 0x9009, 0, 0);
-    EXPECT_EQ(r.eng.codeAt(0x9009), 1);
+    EXPECT_EQ(r.eng.codeAt(0x9009), ByteRole::Data);
 }
 
 TEST(Decoder, PastGameEndIsInvalid) {
@@ -185,7 +186,7 @@ TEST(Decoder, PastGameEndIsInvalid) {
     EXPECT_EQ(r.eng.lineBuf, "x");
     EXPECT_EQ(r.eng.curAddr, 0xFFFA);
     EXPECT_EQ(r.eng.invalidAt(0xFFFA), 1);
-    EXPECT_EQ(r.eng.codeAt(0xFFFA), 1);
+    EXPECT_EQ(r.eng.codeAt(0xFFFA), ByteRole::Data);
 }
 
 TEST(Decoder, StackTrickMakesTheNextByteData) {

@@ -12,8 +12,8 @@ struct Line {
     std::int32_t addr;
     std::string text;
     std::uint8_t opcode; // byte at addr (RTS, JMP ... decide blank lines)
-    std::uint8_t code;   // CodeMap
-    std::uint8_t label;  // LabelMap
+    std::uint8_t code;   // ByteRole's value: 1 data, 4 instruction
+    std::uint8_t label;  // LabelKind's value: 0 none, 1 branch, 2 jump
     bool branchTarget = false;
 };
 
@@ -24,13 +24,15 @@ std::vector<std::string> write(EngineRig &r, const std::vector<Line> &lines, int
     b.vectors(nmi, reset, 0);
     r.load(b);
     r.ws.options.valIncludeHeader = 0;
+    r.eng.model.reset(0x8000, 0x8000);
     std::int32_t i = 0;
     for (const Line &l : lines) {
         r.ws.game.setRom(r.ws.game.retRomIndex(l.addr), l.opcode);
         r.eng.setLineAddrAt(i, l.addr);
         r.eng.setLineText(i, l.text);
-        r.eng.setCodeAt(r.ws.game.retRomIndex(l.addr), l.code);
-        r.eng.setLabelAt(l.addr, l.label);
+        const ByteRole role = static_cast<ByteRole>(l.code);
+        r.eng.model.setRole(l.addr, role, role, Provenance::VectorTrace);
+        r.eng.model.setLabel(l.addr, static_cast<LabelKind>(l.label));
         if (l.branchTarget) r.eng.setBranchLabelAt(l.addr);
         ++i;
     }
@@ -207,11 +209,11 @@ TEST(Labels, Precedence) {
     EXPECT_EQ(IsALabel(r.ws, r.eng, 0), -4);
     r.ws.options.NoIrqVector = 1;
     EXPECT_EQ(IsALabel(r.ws, r.eng, 0), -1);
-    r.eng.setLabelAt(0xC000, 1);
+    r.eng.model.setLabel(0xC000, LabelKind::Branch);
     EXPECT_EQ(IsALabel(r.ws, r.eng, 0), 0xC000);
     r.ws.options.BranchToLabels = 0;
     EXPECT_EQ(IsALabel(r.ws, r.eng, 0), -1);
-    r.eng.setLabelAt(0xC000, 2);
+    r.eng.model.setLabel(0xC000, LabelKind::Jump);
     EXPECT_EQ(IsALabel(r.ws, r.eng, 0), 0xC000);
 }
 

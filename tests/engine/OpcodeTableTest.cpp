@@ -44,3 +44,61 @@ TEST(OpcodeTable, SizesPerModeAndCounts) {
         EXPECT_EQ(kOpcodes[s.op].mode, s.mode);
     }
 }
+
+// Every opcode value against the flows written out by hand: the 13 that change the flow of
+// control, and all the others run on.
+TEST(OpcodeTable, FlowOfEveryOpcode) {
+    const struct {
+        int op;
+        Flow flow;
+    } changes[] = {
+        {0x00, Flow::Break},
+        {0x10, Flow::Branch},
+        {0x20, Flow::Call},
+        {0x30, Flow::Branch},
+        {0x40, Flow::ReturnFromInterrupt},
+        {0x4C, Flow::Jump},
+        {0x50, Flow::Branch},
+        {0x60, Flow::Return},
+        {0x6C, Flow::IndirectJump},
+        {0x70, Flow::Branch},
+        {0x90, Flow::Branch},
+        {0xB0, Flow::Branch},
+        {0xD0, Flow::Branch},
+        {0xF0, Flow::Branch},
+    };
+    for (int o = 0; o < 256; ++o) {
+        Flow want = Flow::Next;
+        for (const auto &c : changes)
+            if (c.op == o) want = c.flow;
+        EXPECT_EQ(flowOf(static_cast<std::uint8_t>(o)), want) << o;
+        const bool ends = o == 0x40 || o == 0x4C || o == 0x60 || o == 0x6C;
+        EXPECT_EQ(endsRoute(kOpcodes[o].flow), ends) << o;
+        EXPECT_EQ(hasWordTarget(kOpcodes[o].flow), o == 0x20 || o == 0x4C) << o;
+    }
+}
+
+// Targets as the CPU computes them: offsets +127 and -128 from the byte after the branch, the
+// operand word little-endian, none for the flows that name no place.
+TEST(OpcodeTable, FlowTargets) {
+    const struct {
+        Flow flow;
+        std::int32_t pc;
+        std::uint8_t lo, hi;
+        std::int32_t target;
+    } cases[] = {
+        {Flow::Branch, 0x8000, 0x7F, 0x00, 0x8081},
+        {Flow::Branch, 0x8000, 0x80, 0x00, 0x7F82},
+        {Flow::Branch, 0xC010, 0xFE, 0x00, 0xC010}, // to itself
+        {Flow::Branch, 0x8000, 0x00, 0x00, 0x8002},
+        {Flow::Call, 0x8000, 0x34, 0x12, 0x1234},
+        {Flow::Jump, 0x9000, 0x00, 0xC0, 0xC000},
+        {Flow::IndirectJump, 0x9000, 0xFF, 0x02, 0x02FF},
+        {Flow::Return, 0x9000, 0x12, 0x34, -1},
+        {Flow::ReturnFromInterrupt, 0x9000, 0x12, 0x34, -1},
+        {Flow::Break, 0x9000, 0x12, 0x34, -1},
+        {Flow::Next, 0x9000, 0x12, 0x34, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(flowTarget(c.flow, c.pc, c.lo, c.hi), c.target) << static_cast<int>(c.flow);
+}

@@ -17,10 +17,11 @@ void validityPasses(EngineRig &r) {
             procScanPosValid(r.ws, r.eng, a);
 }
 
+// CodeMap roles as their values: 1 data, 4 instruction start, 5 operand.
 std::vector<int> codeMap(const EngineRig &r, std::int32_t from, int count) {
     std::vector<int> out;
     for (int k = 0; k < count; ++k)
-        out.push_back(r.eng.codeAt(from + k));
+        out.push_back(static_cast<int>(r.eng.codeAt(from + k)));
     return out;
 }
 
@@ -38,9 +39,9 @@ TEST(Trace, ResetEndingInJumpToItself) {
     EXPECT_EQ(r.eng.traceFailed, 0);
     EXPECT_EQ(codeMap(r, 0xC000, 8), (std::vector<int>{4, 4, 5, 5, 4, 5, 5, 1}));
     EXPECT_EQ(codeMap(r, 0xC010, 4), (std::vector<int>{4, 5, 4, 1}));
-    EXPECT_EQ(r.eng.labelAt(0xC004), 2);
-    EXPECT_EQ(r.eng.labelAt(0xC010), 2);
-    EXPECT_EQ(r.eng.codeAt(0x8000), 1);
+    EXPECT_EQ(r.eng.labelAt(0xC004), LabelKind::Jump);
+    EXPECT_EQ(r.eng.labelAt(0xC010), LabelKind::Jump);
+    EXPECT_EQ(r.eng.codeAt(0x8000), ByteRole::Data);
     EXPECT_EQ(r.ws.status.line(0), "Tracing from Vectors...");
 }
 
@@ -116,10 +117,10 @@ TEST(Trace, CallsAndJumpsOutOfTheImage) {
                .vectors(0xC010, 0xC000, 0));
     validityPasses(r);
     EXPECT_EQ(procTrace(r.ws, r.eng), 0);
-    EXPECT_EQ(r.eng.codeAt(0xC003), 1);
-    EXPECT_EQ(r.eng.labelAt(0x0300), 0);
+    EXPECT_EQ(r.eng.codeAt(0xC003), ByteRole::Data);
+    EXPECT_EQ(r.eng.labelAt(0x0300), LabelKind::None);
     EXPECT_EQ(codeMap(r, 0xC010, 8), (std::vector<int>{4, 4, 5, 5, 4, 4, 5, 5}));
-    EXPECT_EQ(r.eng.labelAt(0x0400), 2);
+    EXPECT_EQ(r.eng.labelAt(0x0400), LabelKind::Jump);
 }
 
 TEST(Trace, LabelPrecedenceAndNoIrqVector) {
@@ -133,11 +134,11 @@ TEST(Trace, LabelPrecedenceAndNoIrqVector) {
     r.ws.options.NoIrqVector = 1;
     validityPasses(r);
     EXPECT_EQ(procTrace(r.ws, r.eng), 0);
-    EXPECT_EQ(r.eng.labelAt(0xC010), 2);
-    EXPECT_EQ(r.eng.codeAt(0xC020), 1);
+    EXPECT_EQ(r.eng.labelAt(0xC010), LabelKind::Jump);
+    EXPECT_EQ(r.eng.codeAt(0xC020), ByteRole::Data);
     r.ws.options.NoIrqVector = 0;
     EXPECT_EQ(procTrace(r.ws, r.eng), 0);
-    EXPECT_EQ(r.eng.codeAt(0xC020), 4);
+    EXPECT_EQ(r.eng.codeAt(0xC020), ByteRole::Start);
 }
 
 TEST(Trace, VectorsIntoRamStartNoThread) {
@@ -146,7 +147,7 @@ TEST(Trace, VectorsIntoRamStartNoThread) {
     validityPasses(r);
     EXPECT_EQ(procTrace(r.ws, r.eng), 0);
     for (std::int32_t a : {0x8000, 0x9000, 0xFFF9})
-        EXPECT_EQ(r.eng.codeAt(a), 1) << a;
+        EXPECT_EQ(r.eng.codeAt(a), ByteRole::Data) << a;
 }
 
 TEST(Trace, EntryPointsFromOutsideAreTracedLikeVectors) {
@@ -177,12 +178,12 @@ TEST(LinearScan, DataBeforeTheFirstLabel) {
     r.load(b);
     validityPasses(r);
     procLinearScan(r.ws, r.eng);
-    EXPECT_EQ(r.eng.labelAt(0x8104), 0); // a JMP target is not a first label
+    EXPECT_EQ(r.eng.labelAt(0x8104), LabelKind::None); // a JMP target is not a first label
     EXPECT_EQ(r.eng.firstLabelPosition, 0x8105);
     EXPECT_EQ(r.eng.invalidAt(0x8000), 1);
-    EXPECT_EQ(r.eng.codeAt(0x80FF), 1);
-    EXPECT_EQ(r.eng.codeAt(0x8104), 1);
-    EXPECT_EQ(r.eng.codeAt(0x8105), 4);
+    EXPECT_EQ(r.eng.codeAt(0x80FF), ByteRole::Data);
+    EXPECT_EQ(r.eng.codeAt(0x8104), ByteRole::Data);
+    EXPECT_EQ(r.eng.codeAt(0x8105), ByteRole::Start);
 }
 
 TEST(LinearScan, NothingTurnsIntoDataWhenCodeStartsAt8000OrNoLabelExists) {
@@ -192,7 +193,7 @@ TEST(LinearScan, NothingTurnsIntoDataWhenCodeStartsAt8000OrNoLabelExists) {
         validityPasses(r);
         procLinearScan(r.ws, r.eng);
         EXPECT_EQ(r.eng.firstLabelPosition, 0x8000);
-        EXPECT_EQ(r.eng.codeAt(0x8000), 4);
+        EXPECT_EQ(r.eng.codeAt(0x8000), ByteRole::Start);
     }
     {
         EngineRig r;
@@ -200,7 +201,7 @@ TEST(LinearScan, NothingTurnsIntoDataWhenCodeStartsAt8000OrNoLabelExists) {
         validityPasses(r);
         procLinearScan(r.ws, r.eng);
         EXPECT_EQ(r.eng.firstLabelPosition, -1);
-        EXPECT_EQ(r.eng.codeAt(0x8000), 4);
+        EXPECT_EQ(r.eng.codeAt(0x8000), ByteRole::Start);
         EXPECT_EQ(r.eng.invalidAt(0x8000), 0);
     }
     {

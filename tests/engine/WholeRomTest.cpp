@@ -54,23 +54,23 @@ TEST(WholeRom, ACallIntoASwitchableWindowIsTriedInEveryBankAndKeptWhereValid) {
     ASSERT_EQ(r.analyse(uxrom().write(r.rig.tmp.path("ux.nes"))), 0);
     const auto &b = r.rom.banks;
     ASSERT_EQ(b.size(), 4u);
-    EXPECT_EQ(b[0].code[0], 4);
-    EXPECT_EQ(b[0].code[2], 4);
+    EXPECT_EQ(b[0].roleAt(0), ByteRole::Start);
+    EXPECT_EQ(b[0].roleAt(2), ByteRole::Start);
     EXPECT_EQ(b[0].entries, std::vector<std::int32_t>{0x8000});
     EXPECT_EQ(b[1].instructionBytes, 0); // its $8000 holds no instruction: nothing kept
     EXPECT_TRUE(b[1].entries.empty());
-    EXPECT_EQ(b[2].code[0], 4);
-    EXPECT_EQ(b[2].code[0x100], 4);
+    EXPECT_EQ(b[2].roleAt(0), ByteRole::Start);
+    EXPECT_EQ(b[2].roleAt(0x100), ByteRole::Start);
     EXPECT_EQ(b[2].instructionBytes, 6);
     // What bank 2 calls feeds the fixed bank's trace.
-    EXPECT_EQ(b[3].code[k(0xC010, b[3])], 4);
+    EXPECT_EQ(b[3].roleAt(k(0xC010, b[3])), ByteRole::Start);
     EXPECT_EQ(b[3].instructionBytes, 11);
     // $8000 is kept in two banks: no one bank names it. $8100 only in bank 2.
     EXPECT_EQ(r.rom.targetBank(3, 0x8000), -1);
     EXPECT_EQ(r.rom.targetBank(3, 0x8100), 2);
     EXPECT_EQ(r.rom.targetBank(2, 0xC010), 3);
-    EXPECT_EQ(b[2].label[0x100], 2);
-    EXPECT_EQ(b[3].label[k(0xC010, b[3])], 2);
+    EXPECT_EQ(b[2].labelAt(0x100), LabelKind::Jump);
+    EXPECT_EQ(b[3].labelAt(k(0xC010, b[3])), LabelKind::Jump);
 }
 
 TEST(WholeRom, ListingNumbersAmbiguousAddressesAndKeepsFixedOnesPlain) {
@@ -149,10 +149,10 @@ Figures measure(const BankedGameTruth &truth, const WholeRomAnalysis &rom, int &
     for (int b = 0; b < truth.banks; ++b) {
         const BankAnalysis &a = rom.banks[static_cast<std::size_t>(b)];
         const std::string &map = truth.map[static_cast<std::size_t>(b)];
-        if (a.code.size() != map.size()) return {};
+        if (a.bytes.size() != map.size()) return {};
         misplaced += a.start() != truth.window[static_cast<std::size_t>(b)];
         for (std::size_t k = 0; k < map.size(); ++k) {
-            const bool listed = a.code[k] == 4 || a.code[k] == 5;
+            const bool listed = a.roleAt(k) == ByteRole::Start || a.roleAt(k) == ByteRole::Operand;
             if (map[k] == 'O' || map[k] == 'o') {
                 ++f.code;
                 f.codeListed += listed;
@@ -247,10 +247,12 @@ TEST(WholeRomFixtures, ACodeDataLogSplitsEveryBankAsItSays) {
         for (int b = 0; b < truth.banks; ++b) {
             const BankAnalysis &a = r.rom.banks[static_cast<std::size_t>(b)];
             const std::string &map = truth.map[static_cast<std::size_t>(b)];
-            ASSERT_EQ(a.code.size(), map.size());
+            ASSERT_EQ(a.bytes.size(), map.size());
             std::string split;
-            for (std::uint8_t c : a.code)
-                split += c == 4 ? 'O' : c == 5 ? 'o' : 'D';
+            for (std::size_t k = 0; k < a.bytes.size(); ++k)
+                split += a.roleAt(k) == ByteRole::Start     ? 'O'
+                         : a.roleAt(k) == ByteRole::Operand ? 'o'
+                                                            : 'D';
             std::string want = map;
             std::replace(want.begin(), want.end(), '-', 'D');
             // By default SED is no instruction at all (SEDasInvalid): the log cannot make one.

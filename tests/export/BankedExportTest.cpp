@@ -57,8 +57,9 @@ WholeRomAnalysis allData(const std::vector<std::uint8_t> &file,
             a.layout.prgFileOffset() + static_cast<std::int64_t>(b) * a.layout.bankSize();
         const auto from = a.file.begin() + k.fileOffset;
         k.bytes.assign(from, from + a.layout.bankSize());
-        k.code.assign(k.bytes.size(), 1);
-        k.label.assign(k.bytes.size(), 0);
+        k.model.reset(k.start(), k.bytes.size());
+        for (std::int32_t cpu = k.start(); cpu < k.end(); ++cpu)
+            k.model.setRole(cpu, ByteRole::Data, ByteRole::Data, Provenance::VectorTrace);
         a.banks.push_back(std::move(k));
     }
     return a;
@@ -66,9 +67,9 @@ WholeRomAnalysis allData(const std::vector<std::uint8_t> &file,
 
 // Marks an instruction of n bytes at cpu, as the analysis marks one.
 void code(BankAnalysis &b, std::int32_t cpu, int n) {
-    b.code[b.at(cpu)] = 4;
+    b.model.setRole(cpu, ByteRole::Start, ByteRole::Start, Provenance::VectorTrace);
     for (int k = 1; k < n; ++k)
-        b.code[b.at(cpu + k)] = 5;
+        b.model.setRole(cpu + k, ByteRole::Operand, ByteRole::Operand, Provenance::VectorTrace);
 }
 
 // A mapper-2 game of four 16 KB banks, 0-2 switchable at $8000 and 3 fixed at $C000, worked by
@@ -97,10 +98,10 @@ struct UxRomCase {
         code(b1, 0x800A, 1);
         code(b1, 0x8015, 1); // $FF: no instruction
         code(b1, 0x8016, 1); // JMP without its operand bytes
-        b1.label[b1.at(0x8000)] = 2;
-        b1.label[b1.at(0x800F)] = 2;
-        a.banks[0].label[a.banks[0].at(0x8010)] = 2;
-        a.banks[2].label[a.banks[2].at(0x8010)] = 2;
+        b1.model.setLabel(0x8000, LabelKind::Jump);
+        b1.model.setLabel(0x800F, LabelKind::Jump);
+        a.banks[0].model.setLabel(0x8010, LabelKind::Jump);
+        a.banks[2].model.setLabel(0x8010, LabelKind::Jump);
     }
 };
 
@@ -194,18 +195,23 @@ TEST(BankedExport, TrainerChrAndTrailingBytesStayInTheMainSource) {
 
 namespace {
 
-// The generated game's truth as the analysis would state it: code 4 and 5 where the truth has
-// an instruction, label 2 on every entry point.
+// The generated game's truth as the analysis would state it: starts and operands where the
+// truth has an instruction, a jump label on every entry point.
 WholeRomAnalysis fromTruth(const std::vector<std::uint8_t> &file, const BankedGameTruth &t) {
     WholeRomAnalysis a = allData(file, t.window);
     for (BankAnalysis &b : a.banks) {
         const std::string &map = t.map[static_cast<std::size_t>(b.bank)];
-        for (std::size_t k = 0; k < map.size() && k < b.code.size(); ++k)
-            b.code[k] = map[k] == 'O' ? 4 : map[k] == 'o' ? 5 : 1;
+        for (std::size_t k = 0; k < map.size() && k < b.bytes.size(); ++k) {
+            const ByteRole r = map[k] == 'O'   ? ByteRole::Start
+                               : map[k] == 'o' ? ByteRole::Operand
+                                               : ByteRole::Data;
+            b.model.setRole(b.start() + static_cast<std::int32_t>(k), r, r,
+                            Provenance::VectorTrace);
+        }
     }
     for (const TruthEntry &e : t.entries) {
         BankAnalysis &b = a.banks[static_cast<std::size_t>(e.bank)];
-        if (b.holds(e.addr)) b.label[b.at(e.addr)] = 2;
+        if (b.holds(e.addr)) b.model.setLabel(e.addr, LabelKind::Jump);
     }
     return a;
 }

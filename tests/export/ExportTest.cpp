@@ -197,18 +197,22 @@ TEST(Export, CountsTheInstructionBytesOfTheListing) {
     EXPECT_EQ(r.res.exportedInstructionBytes, 9);
 }
 
-TEST(Export, FactsAddCodeAndNames) {
-    // The trace stops at JSR $0300 and leaves the routine after it as data; an entry point
-    // there makes it code, and a name replaces the label of the call target.
+TEST(Export, LogAndLabelFileAddCodeAndNames) {
+    // The trace stops at JSR $0300 and leaves the routine after it as data; a code/data log
+    // that saw it run makes it code, and a label file's name replaces the label of the call
+    // target. Both come in as they do for the listing.
     ExportRig r;
-    r.req.facts.entryPoints = {0xC00F};
-    r.req.facts.names[0xD701] = "PlaySound";
+    std::string log(16384, '\0');
+    log[0x0F] = log[0x10] = log[0x11] = 1; // $C00F-$C011 ran as code
+    ASSERT_TRUE(writeNewFile(r.tmp.path("game.cdl"), log));
+    ASSERT_TRUE(writeNewFile(r.tmp.path("game.mlb"), "P:1701:PlaySound\n"));
+    r.eng->factSources = {r.tmp.path("game.cdl"), {r.tmp.path("game.mlb")}};
     ASSERT_EQ(r.run(sixteenK().at(0xC00F, {0xA9, 0x01, 0x60})), 0);
     const std::string src = r.source();
-    EXPECT_NE(src.find("\tJSR PlaySound\n"), std::string::npos);
+    EXPECT_NE(src.find("\tJSR PlaySound\n"), std::string::npos) << src;
     EXPECT_NE(src.find("PlaySound:\n\tRTS\n"), std::string::npos);
     EXPECT_NE(src.find("\tLDA #$01\n\tRTS\n"), std::string::npos);
-    EXPECT_EQ(r.res.exportedInstructionBytes, r.res.listedInstructionBytes + 3);
+    EXPECT_EQ(r.res.exportedInstructionBytes, r.res.listedInstructionBytes);
 }
 
 TEST(Export, VerifiesWithCa65) {
