@@ -10,13 +10,15 @@
 
 #include <climits>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace orvane::cli {
 
 struct PatchCommands {
     CLI::App *create = nullptr, *apply = nullptr, *undo = nullptr;
-    std::string original, modified, game, patch, out, format = "bps";
+    std::string original, modified, game, patch, out, format = "bps", originalCrc;
     bool inPlace = false;
 };
 
@@ -119,6 +121,16 @@ std::shared_ptr<PatchCommands> addPatchCommands(CLI::App &app) {
                      "to 16 MB)")
         ->check(CLI::IsMember({"bps", "ips"}));
     c->create->add_option("--out", c->out, "the patch file (default: MODIFIED's name, .bps/.ips)");
+    c->create
+        ->add_option("--original-crc32", c->originalCrc,
+                     "refuse unless ORIGINAL has this CRC-32 (8 hex digits), as an exported "
+                     "Makefile's patch target asks")
+        ->check([](const std::string &v) {
+            return v.size() == 8 &&
+                           v.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos
+                       ? std::string()
+                       : std::string("a CRC-32 is 8 hex digits");
+        });
     c->create->footer("Writes: the patch file, a new file.\nExit status: 0 done, 1 refused, 2 "
                       "usage error.\nExample: nes-orvane-cli patch create game.nes hack.nes");
     c->apply = patch->add_subcommand("apply", "apply an IPS or BPS patch to a game");
@@ -163,7 +175,10 @@ int runPatchCommands(PatchCommands &c, bool quiet) {
     {
         Printer printer(ws, c, quiet);
         if (create)
-            rc = procCreatePatch(ws, c.original, c.modified, format, c.out);
+            rc = procCreatePatch(ws, c.original, c.modified, format, c.out,
+                                 c.originalCrc.empty() ? std::nullopt
+                                                       : std::optional<std::uint32_t>(std::stoul(
+                                                             c.originalCrc, nullptr, 16)));
         else if (apply)
             rc = procApplyPatch(ws, c.game, c.patch, c.out, c.inPlace);
         else

@@ -55,6 +55,9 @@ std::string errorWithPath(const std::string &line, const Workspace &ws, const Fa
         line.rfind("Verification failed", 0) == 0 || contains(line, "No actions taken") ||
         contains(line, "Cannot ") || contains(line, "No output file created");
     if (!error) return "";
+    // A line that already names the file or folder it is about (the export's refusals do)
+    // needs no second path.
+    if (contains(line, " /")) return line;
     std::string path = ws.txtInPathAndFln;
     if (contains(line, "Output directory"))
         path = ws.options.outPathText;

@@ -3,6 +3,8 @@
 #include "core/Hex.h"
 #include "export/SourceModel.h"
 
+#include <cstdio>
+
 namespace orvane {
 
 namespace {
@@ -31,6 +33,12 @@ std::string makeWord(const std::string &s) {
         r += c;
     }
     return r;
+}
+
+std::string crcText(std::uint32_t crc) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(crc));
+    return text;
 }
 
 // A word of a recipe line: quoted for the shell, "$" doubled for make.
@@ -96,7 +104,7 @@ BuildRecipe cc65Recipe(const std::string &name, const std::vector<std::string> &
     return r;
 }
 
-std::string makefileText(const BuildRecipe &r) {
+std::string makefileText(const BuildRecipe &r, const OriginalGame *original) {
     const std::string target = "build/" + r.target;
     bool safe = ruleSafe(target);
     for (const std::string &in : r.inputs)
@@ -116,8 +124,21 @@ std::string makefileText(const BuildRecipe &r) {
     text += "\tmkdir -p build\n";
     for (const BuildStep &s : r.steps)
         text += recipeLine(s);
+    // A line break in the game's path is the one thing a recipe line cannot hold.
+    const bool withPatch = original && original->path.find_first_of("\r\n") == std::string::npos;
+    if (withPatch) {
+        const std::string bps = target.substr(0, target.size() - 4) + ".bps";
+        text += "\n# make patch: " + bps +
+                ", the changes from the game the export read to the "
+                "built one.\nNES_ORVANE_CLI ?= nes-orvane-cli\n\npatch: " +
+                (safe ? makeWord(target) : std::string("all")) +
+                "\n\t$(NES_ORVANE_CLI) patch create " + shellWord(original->path) + " " +
+                shellWord(target) + " --original-crc32 " + crcText(original->crc32) + " --out " +
+                shellWord(bps) + "\n";
+    }
     text += "\nclean:\n\trm -rf build\n\n";
-    text += safe ? ".PHONY: clean\n" : ".PHONY: all clean\n";
+    text +=
+        std::string(".PHONY:") + (safe ? "" : " all") + (withPatch ? " patch" : "") + " clean\n";
     return text;
 }
 

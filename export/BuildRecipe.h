@@ -3,6 +3,7 @@
 // and the ld65 configuration that lays the linked file out as the game file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,17 @@ std::string folderArgument(const std::string &file);
 BuildRecipe cc65Recipe(const std::string &name, const std::vector<std::string> &modules,
                        bool withChr, const std::vector<std::string> &included = {});
 
+/// The game an export read, for the Makefile's patch target.
+struct OriginalGame {
+    std::string path; // absolute
+    std::uint32_t crc32 = 0;
+};
+
 /// The folder's Makefile: its default target runs the recipe into build/, "clean" removes
 /// build/. Any file name works; one make cannot spell in a rule gets a target that always
-/// builds.
-std::string makefileText(const BuildRecipe &r);
+/// builds. With `original`, "patch" writes build/<game>.bps, the changes from that game (while
+/// it still has its checksum) to the built one, with nes-orvane-cli.
+std::string makefileText(const BuildRecipe &r, const OriginalGame *original = nullptr);
 
 /// The ld65 configuration: one memory area and one segment per file part, in file order and
 /// filled, so the linked file is the whole game.

@@ -1,5 +1,6 @@
 #include "export/SourceWriter.h"
 
+#include "core/Crc32.h"
 #include "core/Hex.h"
 #include "engine/Disassembly.h"
 #include "engine/OpcodeTable.h"
@@ -487,7 +488,8 @@ SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m,
     SourceTexts t = w.run(name);
     t.config = ld65Config(m.parts, name);
     t.recipe = cc65Recipe(name, {name}, !t.chr.empty());
-    t.makefile = makefileText(t.recipe);
+    const OriginalGame original{ws.txtInPathAndFln, crc32Of(m.file)};
+    t.makefile = makefileText(t.recipe, &original);
     return t;
 }
 
@@ -554,7 +556,8 @@ SourceTexts writeBankedTexts(Workspace &ws, const WholeRomAnalysis &a, const Ban
         t.modules.push_back(std::move(g));
     t.config = ld65Config(m.parts, name);
     t.recipe = cc65Recipe(name, modules, !t.chr.empty(), included);
-    t.makefile = makefileText(t.recipe);
+    const OriginalGame original{ws.txtInPathAndFln, crc32Of(a.file)};
+    t.makefile = makefileText(t.recipe, &original);
     return t;
 }
 

@@ -1,5 +1,6 @@
 #include "patch/PatchJob.h"
 
+#include "core/Crc32.h"
 #include "core/FileIo.h"
 #include "core/Hex.h"
 #include "core/UndoJournal.h"
@@ -83,11 +84,17 @@ std::string defaultPatchedPath(const std::string &game) {
 }
 
 int procCreatePatch(Workspace &ws, const std::string &original, const std::string &modified,
-                    PatchFormat format, const std::string &out) {
+                    PatchFormat format, const std::string &out,
+                    std::optional<std::uint32_t> originalCrc) {
     std::vector<std::uint8_t> from, to;
     if (!readInput(ws, original, "Attempt failed: Original game not found.", from) ||
         !readInput(ws, modified, "Attempt failed: Modified game not found.", to))
         return 1;
+    if (originalCrc && crc32Of(from) != *originalCrc) {
+        ws.updateStatus("Attempt failed: The original game is not the one the export read; no "
+                        "patch written.");
+        return 1;
+    }
     if (sameFile(out, original) || sameFile(out, modified)) {
         ws.updateStatus("Attempt failed: The patch file would replace one of the games.");
         return 1;

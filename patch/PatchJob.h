@@ -5,6 +5,7 @@
 #include "core/Workspace.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,11 @@ std::string defaultPatchPath(const std::string &modified, PatchFormat format);
 /// Where a patched game goes unless named: beside the game, "<name>_patched.<ext>".
 std::string defaultPatchedPath(const std::string &game);
 
-/// Writes the patch that turns `original` into `modified` to `out` (a new file). Returns 1
-/// when refused (reported).
+/// Writes the patch that turns `original` into `modified` to `out` (a new file). With
+/// `originalCrc`, an original of another CRC-32 is refused. Returns 1 when refused (reported).
 int procCreatePatch(Workspace &ws, const std::string &original, const std::string &modified,
-                    PatchFormat format, const std::string &out);
+                    PatchFormat format, const std::string &out,
+                    std::optional<std::uint32_t> originalCrc = std::nullopt);
 /// Applies `patch` to `game`: into `out` (a new file), or with `inPlace` into the game itself,
 /// journalled as every in-place write. Every check runs before any byte is written. Returns 1
 /// when refused (reported).

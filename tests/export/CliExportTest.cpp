@@ -4,6 +4,7 @@
 #include "tests/support/Unwritable.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <sys/stat.h>
 
 using namespace orvane;
@@ -142,4 +143,16 @@ TEST(CliExport, UnwritableFolderGetsNoHalfWrittenFile) {
             << r.out;
         EXPECT_TRUE(filesIn(tmp.path("src")).empty());
     }
+}
+
+TEST(CliExport, ARefusalThatNamesItsFileIsNotGivenTheGamesPathToo) {
+    TempDir tmp;
+    const std::string game = waitLoop().write(tmp.path("wait.nes"));
+    ASSERT_EQ(::mkdir(tmp.path("src").c_str(), 0755), 0);
+    { std::ofstream(tmp.path("src/Makefile")) << "# the user's own\n"; }
+    const CliRun r = runCli({"export", game, "--out-dir", tmp.path("src")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, "Attempt failed: Will not replace " + tmp.path("src/Makefile") +
+                         ": an earlier export did not write it.\n");
+    EXPECT_EQ(readText(tmp.path("src/Makefile")), "# the user's own\n");
 }
