@@ -6,6 +6,7 @@
 #include "core/Workspace.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,21 +70,32 @@ struct FactPaths {
 class StatusPrinter {
   public:
     StatusPrinter(Workspace &ws, std::FILE *out);
-    ~StatusPrinter() { flush(); }
+    ~StatusPrinter() {
+        flush();
+        ws_.status.setListener(nullptr);
+    }
     void flush();
     void setFactPaths(FactPaths paths) { facts_ = std::move(paths); }
+    /// For commands whose refusals ("Attempt failed...") name files of their own: the path
+    /// each refusal line is about, in place of the game jobs' rules.
+    void setPathOf(std::function<std::string(const std::string &line)> pathOf) {
+        pathOf_ = std::move(pathOf);
+    }
     /// For a job that stopped with exit status 1: when no refusal has gone to standard error,
     /// `refusal` (or else the last status line) goes there with the path it is about.
     void reportStop(const std::string &refusal);
 
   private:
     void complete(const std::string &line);
+    /// The line as standard error repeats it; with `always`, also a line that is no refusal.
+    std::string errorOf(const std::string &line, bool always) const;
 
     Workspace &ws_;
     std::FILE *out_;
     bool pending_ = false;
     bool reported_ = false;
     FactPaths facts_;
+    std::function<std::string(const std::string &)> pathOf_;
 };
 
 /// A status line as standard error repeats it: the line without its final stop, then the path
@@ -94,6 +106,9 @@ std::string errorWithPath(const std::string &line, const Workspace &ws,
 
 /// Prints "Error: <msg>" on standard error and returns 2.
 int usageError(const std::string &msg);
+/// A path as given on the command line made absolute: "~/" as the windows take it (for paths
+/// the shell did not expand, "--out-dir=~/x"), else from the working folder.
+std::string absolutePath(const std::string &given);
 
 // The jobs: each returns its exit status and leaves the files it wrote in job.written.
 int cmdDisassemble(Job &job);

@@ -25,18 +25,6 @@ namespace orvane::cli {
 
 namespace {
 
-std::string absolutePath(const std::string &given) {
-    // "~/" as the windows take it, for paths the shell did not expand ("--out-dir=~/x").
-    const char *home = std::getenv("HOME");
-    const std::string p = fieldPath(given, PathStyle::Posix, home ? home : "");
-    if (!p.empty() && p[0] == '/') return p;
-    char buf[PATH_MAX];
-    if (!::getcwd(buf, sizeof buf)) return p;
-    std::string cwd(buf);
-    if (cwd.empty() || cwd.back() != '/') cwd += '/';
-    return cwd + p;
-}
-
 // Puts the game into the input field as "Copy to Output" with Name and Path ticked would,
 // then applies --out-dir and every --set in order.
 int prepare(Job &job, const std::string &outDir, const std::vector<std::string> &sets) {

@@ -24,22 +24,11 @@ struct PatchCommands {
 
 namespace {
 
-std::string absolute(const std::string &given) {
-    const char *home = std::getenv("HOME");
-    const std::string p = fieldPath(given, PathStyle::Posix, home ? home : "");
-    if (!p.empty() && p[0] == '/') return p;
-    char buf[PATH_MAX];
-    if (!::getcwd(buf, sizeof buf)) return p;
-    std::string cwd(buf);
-    if (cwd.empty() || cwd.back() != '/') cwd += '/';
-    return cwd + p;
-}
-
 // The file paths a command names, made absolute and checked as the windows check them.
 bool usablePaths(std::vector<std::pair<const char *, std::string *>> paths, int &rc) {
     for (auto &[what, path] : paths) {
         if (path->empty()) continue;
-        *path = absolute(*path);
+        *path = absolutePath(*path);
         if (retProperPathAndFln(*path, 4, nativePathStyle()) == "x") {
             rc = usageError(std::string(what) + " is not a usable file path: " + *path);
             return false;
@@ -48,61 +37,16 @@ bool usablePaths(std::vector<std::pair<const char *, std::string *>> paths, int 
     return true;
 }
 
-// Prints each status line on standard output once complete (none under -q); a refusal also
-// goes to standard error with the file it is about.
-class Printer {
-  public:
-    Printer(Workspace &ws, const PatchCommands &c, bool quiet) : ws_(ws), c_(c), quiet_(quiet) {
-        ws_.status.setListener([this](const StatusLog &log, bool appended) {
-            if (appended) return;
-            if (pending_) complete(log.line(1));
-            pending_ = true;
-        });
-    }
-    ~Printer() {
-        if (pending_) complete(ws_.status.line(0));
-        std::fflush(stdout);
-        ws_.status.setListener(nullptr);
-    }
-    Printer(const Printer &) = delete;
-    Printer &operator=(const Printer &) = delete;
-    /// For exit status 1: the last status line goes to standard error when no refusal did.
-    void reportStop() {
-        if (pending_) complete(ws_.status.line(0));
-        pending_ = false;
-        if (!reported_) toStandardError(ws_.status.line(0));
-    }
-
-  private:
-    void complete(const std::string &line) {
-        if (!quiet_) {
-            std::printf("%s\n", line.c_str());
-            std::fflush(stdout);
-        }
-        if (line.rfind("Attempt failed", 0) == 0) toStandardError(line);
-    }
-    void toStandardError(const std::string &line) {
-        std::string text = line;
-        while (!text.empty() && (text.back() == '.' || text.back() == ' '))
-            text.pop_back();
-        std::fprintf(stderr, "%s: %s\n", text.c_str(), pathOf(line).c_str());
-        reported_ = true;
-    }
-    std::string pathOf(const std::string &line) const {
-        auto has = [&](const char *s) { return line.find(s) != std::string::npos; };
-        if (has("Original")) return c_.original;
-        if (has("Modified")) return c_.modified;
-        if (has("patch file") || has("output file")) return c_.out;
-        if (has("journal")) return journalPathOf(c_.game);
-        if (has("atch")) return c_.patch;
-        return c_.game;
-    }
-    Workspace &ws_;
-    const PatchCommands &c_;
-    const bool quiet_;
-    bool pending_ = false;
-    bool reported_ = false;
-};
+// The file a refusal of these commands is about.
+std::string refusalPath(const PatchCommands &c, const std::string &line) {
+    auto has = [&](const char *s) { return line.find(s) != std::string::npos; };
+    if (has("Original")) return c.original;
+    if (has("Modified")) return c.modified;
+    if (has("patch file") || has("output file")) return c.out;
+    if (has("journal")) return journalPathOf(c.game);
+    if (has("atch")) return c.patch;
+    return c.game;
+}
 
 } // namespace
 
@@ -173,7 +117,8 @@ int runPatchCommands(PatchCommands &c, bool quiet) {
     ws.txtInPathAndFln = create ? c.original : c.game;
     WriteRecord record;
     {
-        Printer printer(ws, c, quiet);
+        StatusPrinter printer(ws, quiet ? nullptr : stdout);
+        printer.setPathOf([&c](const std::string &line) { return refusalPath(c, line); });
         if (create)
             rc = procCreatePatch(ws, c.original, c.modified, format, c.out,
                                  c.originalCrc.empty() ? std::nullopt
@@ -183,7 +128,7 @@ int runPatchCommands(PatchCommands &c, bool quiet) {
             rc = procApplyPatch(ws, c.game, c.patch, c.out, c.inPlace);
         else
             rc = procUndo(ws, c.game);
-        if (rc == 1) printer.reportStop();
+        if (rc == 1) printer.reportStop("");
     }
     // The files the job wrote, as it wrote them (an in-place change: the journal, then the game).
     if (!quiet)

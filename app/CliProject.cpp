@@ -21,13 +21,6 @@ namespace orvane::cli {
 
 namespace {
 
-std::string absolute(const std::string &p) {
-    if (!p.empty() && p[0] == '/') return p;
-    char buf[PATH_MAX];
-    if (!::getcwd(buf, sizeof buf)) return p;
-    return std::string(buf) + "/" + p;
-}
-
 // Progress lines of the command on standard output; -q drops them and the written paths.
 class Say {
   public:
@@ -205,8 +198,8 @@ int cmdProject(int argc, char **argv, int first) {
         return usageError(e.what());
     }
 
-    game = absolute(game);
-    projectPath = projectPath.empty() ? defaultProjectPath(game) : absolute(projectPath);
+    game = absolutePath(game);
+    projectPath = projectPath.empty() ? defaultProjectPath(game) : absolutePath(projectPath);
     const Say say(quiet);
     OpenedProject opened;
     std::vector<std::string> refusal;
@@ -342,7 +335,7 @@ int cmdProject(int argc, char **argv, int first) {
             const auto dot = f.find_last_of('.');
             const std::string ext = dot == std::string::npos ? "" : f.substr(dot);
             (ext == ".nl" || ext == ".mlb" || ext == ".dbg" ? labelFiles : infoFiles)
-                .push_back(absolute(f));
+                .push_back(absolutePath(f));
         }
         if (!labelFiles.empty()) {
             Project read;
@@ -381,7 +374,7 @@ int cmdProject(int argc, char **argv, int first) {
         const std::string text = infoText(p, target, notes);
         for (const std::string &n : notes)
             say("%s\n", n.c_str());
-        const std::string out = absolute(infoOut);
+        const std::string out = absolutePath(infoOut);
         if (!writeNewFile(out, text))
             return refuse("Attempt failed: the info file cannot be written: " + out);
         say.wrote(out);

@@ -3,6 +3,10 @@
 #include "annotations/Labels.h"
 #include "core/Paths.h"
 
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
 namespace orvane::cli {
 
 namespace {
@@ -36,7 +40,7 @@ void StatusPrinter::complete(const std::string &line) {
         std::fprintf(out_, "%s\n", forTerminal(line).c_str());
         std::fflush(out_);
     }
-    const std::string err = errorWithPath(line, ws_, &facts_);
+    const std::string err = errorOf(line, false);
     if (!err.empty()) {
         std::fprintf(stderr, "%s\n", forTerminal(err).c_str());
         reported_ = true;
@@ -81,12 +85,23 @@ std::string errorWithPath(const std::string &line, const Workspace &ws, const Fa
     return text + ": " + path;
 }
 
+std::string StatusPrinter::errorOf(const std::string &line, bool always) const {
+    if (!pathOf_) {
+        const std::string err = errorWithPath(line, ws_, &facts_);
+        return err.empty() && always ? line + ": " + ws_.txtInPathAndFln : err;
+    }
+    if (!always && line.rfind("Attempt failed", 0) != 0) return "";
+    std::string text = line;
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return text + ": " + pathOf_(line);
+}
+
 void StatusPrinter::reportStop(const std::string &refusal) {
     flush();
     if (reported_) return;
     const std::string line = refusal.empty() ? ws_.status.line(0) : refusal;
-    std::string err = errorWithPath(line, ws_, &facts_);
-    if (err.empty()) err = line + ": " + ws_.txtInPathAndFln;
+    const std::string err = errorOf(line, true);
     std::fprintf(stderr, "%s\n", forTerminal(err).c_str());
     reported_ = true;
 }
@@ -94,6 +109,17 @@ void StatusPrinter::reportStop(const std::string &refusal) {
 void showResult(Job &job, const std::string &line) {
     job.ws.updateStatus(line);
     if (job.quiet) std::printf("%s\n", forTerminal(line).c_str());
+}
+
+std::string absolutePath(const std::string &given) {
+    const char *home = std::getenv("HOME");
+    const std::string p = fieldPath(given, PathStyle::Posix, home ? home : "");
+    if (!p.empty() && p[0] == '/') return p;
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf)) return p;
+    std::string cwd(buf);
+    if (cwd.empty() || cwd.back() != '/') cwd += '/';
+    return cwd + p;
 }
 
 int usageError(const std::string &msg) {

@@ -81,8 +81,6 @@ struct Options {
     std::string commSep;
     std::string commSymb;
     std::string cTab = "\t";
-    std::string cLSep = "\t";
-    std::string cSep = "\t";
     std::string addr16symb = "$";
     std::string hSymb = "$";
     std::string zpPrefix = "$";
@@ -107,8 +105,8 @@ struct Options {
     void setAsterixBeforeLabels(int state);
     /// The "Colon After Labels" handler: stores the flag and keeps labelColon in step.
     void setColonAfterLabels(int state);
-    /// The text between mnemonic and operand (cSep) and after a label (cLSep): one tab with
-    /// tab spacing on, else one space.
+    /// The text between mnemonic and operand and after a label: one tab with tab spacing on,
+    /// else one space.
     std::string codeSeparator() const { return valTabSpaceCode == 1 ? cTab : std::string(" "); }
     /// Colour index of NES pixel value 0..3.
     std::int16_t colour(int nesValue) const;

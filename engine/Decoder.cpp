@@ -62,7 +62,7 @@ void appendTargetName(std::string &buf, const Engine &eng, const Options &opt,
 
 void procScanPos(Workspace &ws, Engine &eng, std::int32_t wAddr, int scanType, int withComments) {
     if (wAddr > 0) eng.curAddr = wAddr;
-    const DecodeStyle style{ws.options.cSep, eng.addToThisPos};
+    const DecodeStyle style{ws.options.codeSeparator(), eng.addToThisPos};
     if (scanType == 1) noteListedInstruction(ws, eng, eng.curAddr);
     eng.curAddr =
         decodeAt(ws, eng, style, eng.curAddr, scanType == 1, withComments == 1, eng.lineBuf);
@@ -186,7 +186,7 @@ std::int32_t decodeAt(Workspace &ws, Engine &eng, const DecodeStyle &style, std:
                 break;
             case Mode::Acc:
                 if (o == 0x6A)
-                    buf += " A"; // ROR A keeps its space whatever cSep is
+                    buf += " A"; // ROR A keeps its space whatever the separator is
                 else {
                     put(buf, sep);
                     buf += 'A';

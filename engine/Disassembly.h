@@ -14,7 +14,7 @@ namespace orvane {
 /// How the decoder spells an instruction: the listing pass takes it from the run's settings,
 /// the byte editor makes its own, so neither has to change the other's state.
 struct DecodeStyle {
-    std::string sep;                // between mnemonic and operand (cSep)
+    std::string sep;                // between mnemonic and operand
     std::int32_t displayOffset = 0; // added to shown targets in $8000-$FFFF (addToThisPos)
 
     /// A branch, call or jump target as the listing shows it: the display offset moves only

@@ -29,7 +29,7 @@ void guardVector(const Workspace &ws, Engine &eng, std::int32_t vector) {
 void procLinePass(Workspace &ws, Engine &eng, std::int32_t first, std::int32_t last) {
     const Game &g = ws.game;
     const Options &opt = ws.options;
-    const DecodeStyle style{opt.cSep, eng.addToThisPos};
+    const DecodeStyle style{opt.codeSeparator(), eng.addToThisPos};
     const ByteModel &m = eng.model;
     int dbCount = 0;
     int inDbRun = 0;
@@ -83,7 +83,7 @@ void procLinePass(Workspace &ws, Engine &eng, std::int32_t first, std::int32_t l
                     appendRegisterComment(ws, w, buf);
             } else {
                 put(buf, opt.textDB);
-                put(buf, opt.cSep);
+                put(buf, opt.codeSeparator());
                 put(buf, opt.hSymb);
                 appendHexByte(buf, b);
                 if (vectorLine) {
@@ -185,7 +185,6 @@ int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries) {
 
 int procProcess(Workspace &ws, Engine &eng) {
     Game &g = ws.game;
-    Options &opt = ws.options;
     if (procAnalyse(ws, eng, false) == 1) return 1;
 
     procCleanUp(ws, eng, 0);
@@ -193,7 +192,6 @@ int procProcess(Workspace &ws, Engine &eng) {
     eng.scanBottom = 0x8000;
     ws.updateStatus("Interpreting Opcodes...");
     eng.addToThisPos = displayOffset(ws);
-    opt.cSep = opt.cLSep = opt.codeSeparator();
     eng.lineBuf.clear();
 
     settleListing(ws, eng, 0x8000, 0x8000 + g.prgEnd);

@@ -96,7 +96,7 @@ void writeHeaderBlock(Workspace &ws, const std::string &indent, std::string &out
     const std::string &mapName = comments[6];
 
     if (opt.HeaderAsDB == 1) {
-        const std::string P = indent + opt.textDB + opt.cSep + opt.hSymb;
+        const std::string P = indent + opt.textDB + opt.codeSeparator() + opt.hSymb;
         if (opt.valCommentHeader == 1) line(out, indent + opt.commSymb + " Begin header");
         for (const char *sig : {"4E", "45", "53", "1A"})
             line(out, P + sig);

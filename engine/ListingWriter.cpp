@@ -117,7 +117,7 @@ void procWriteLines(Workspace &ws, Engine &eng, std::string &out) {
                         appendHex(name, d, opt.inOpAddrLen);
                 }
                 put(name, opt.labelColon);
-                put(name, opt.cLSep);
+                put(name, opt.codeSeparator());
                 if (sameLine) {
                     labelHere = true;
                 } else {

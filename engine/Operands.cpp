@@ -1,5 +1,5 @@
-// Operand texts. Every one starts with the separator (cSep) so the decoder only joins mnemonic and
-// operand.
+// Operand texts. Every one starts with the separator (Options::codeSeparator) so the decoder only
+// joins mnemonic and operand.
 #include "core/Hex.h"
 #include "engine/Steps.h"
 #include "engine/TextAppend.h"

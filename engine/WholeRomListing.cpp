@@ -196,7 +196,6 @@ int GoClickDisassembleAllBanks(Workspace &ws, Engine &eng) {
     }
     ws.updateStatus("Writing output file");
 
-    opt.cSep = opt.cLSep = opt.codeSeparator();
     std::string out;
     if (opt.valIncludeHeader == 1) procWriteHeader(ws, out);
     auto view = std::make_unique<Workspace>();

@@ -31,7 +31,7 @@ constexpr std::size_t kMaxLinkedFiles = 255;
 constexpr std::size_t kBanksPerGroup = 64;
 
 bool isFlowEnd(std::uint8_t o) {
-    return o == 0x40 || o == 0x60 || o == 0x4C || o == 0x6C;
+    return endsRoute(flowOf(o));
 }
 
 // Writes the instructions, data lines, labels and vectors of one span of program bytes. What a
@@ -98,8 +98,9 @@ class SpanWriter {
 // The target of a branch, JSR or JMP absolute at cpu, or -1.
 std::int32_t SpanWriter::targetOf(std::int32_t cpu) const {
     const std::uint8_t o = byteAt(cpu);
-    if ((o & 0x1F) == 0x10) return cpu + 2 + retTrueVal(byteAt(cpu + 1));
-    if (o == 0x20 || o == 0x4C) return wordAt(cpu + 1);
+    const Flow f = flowOf(o);
+    if (f == Flow::Branch) return branchTarget(cpu, byteAt(cpu + 1));
+    if (hasWordTarget(f)) return wordAt(cpu + 1);
     return -1;
 }
 
@@ -202,7 +203,7 @@ void SpanWriter::instruction(std::string &out, std::int32_t cpu) {
     const OpInfo &info = kOpcodes[o];
     const std::uint8_t b1 = n >= 2 ? byteAt(cpu + 1) : 0;
     const std::int32_t w = n == 3 ? wordAt(cpu + 1) : 0;
-    if (o == 0x00 && n == 2) {
+    if (flowOf(o) == Flow::Break && n == 2) {
         // ca65 has no two-byte BRK: the bytes, and what they hold.
         out += syn_.bytesLine() + syn_.hex(0, 2) + syn_.dataSeparator() + syn_.hex(b1, 2) +
                opt.commSymb + " BRK " + syn_.hex(b1, 2) + "\n";
@@ -239,9 +240,9 @@ void SpanWriter::instruction(std::string &out, std::int32_t cpu) {
         line += " A";
         break;
     case Mode::Abs:
-        if (o == 0x20 || o == 0x4C) {
+        if (hasWordTarget(flowOf(o))) {
             line += " " + nameOf(w);
-            if (o == 0x4C && w == cpu) comment = opt.commSymb + " Wait for interrupt";
+            if (flowOf(o) == Flow::Jump && w == cpu) comment = opt.commSymb + " Wait for interrupt";
         } else {
             line += " " + absOperand();
         }
@@ -258,7 +259,7 @@ void SpanWriter::instruction(std::string &out, std::int32_t cpu) {
         line += " " + nameOf(t);
         comment = opt.commSymb + " " + syn_.hex(t, 4) + " " +
                   retHexIntPosOrNeg(static_cast<std::int16_t>(retTrueVal(b1) + 2), 2);
-        if (m_.inWindow(t) && byteAt(t) == 0x60) comment += " (Return)";
+        if (m_.inWindow(t) && flowOf(byteAt(t)) == Flow::Return) comment += " (Return)";
         break;
     }
     default:

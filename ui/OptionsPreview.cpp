@@ -3,6 +3,7 @@
 #include "core/GreyRules.h"
 #include "core/Hex.h"
 #include "engine/ListingLayout.h"
+#include "engine/OpcodeTable.h"
 
 namespace orvane::ui {
 
@@ -30,7 +31,7 @@ constexpr SampleEntry kSample[10] = {
 std::vector<std::string> composePreview(const Options &o) {
     std::vector<std::string> buf(kPreviewBufferLines);
 
-    const std::string sep = o.valTabSpaceCode != 0 ? "\t" : " ";
+    const std::string sep = o.codeSeparator();
     const bool sameLineLabels = o.UseLabels == 1 && o.valSeperateLines == 0;
     const bool blankBeforeLabel =
         shownState(o.BlankWithLabel, ruleApplies(GreyRule::BeforeLabel, o)) == 1;
@@ -90,9 +91,10 @@ std::vector<std::string> composePreview(const Options &o) {
 
         if (n == 0 && blankBeforeLabel)
             ++line;
-        else if (o.valBlankWithRTS == 1 && e.bytes[0] == 0x60)
+        else if (o.valBlankWithRTS == 1 && flowOf(e.bytes[0]) == Flow::Return)
             ++line;
-        else if (o.BlankWithJMP == 1 && (e.bytes[0] == 0x4C || e.bytes[0] == 0x6C))
+        else if (o.BlankWithJMP == 1 &&
+                 (flowOf(e.bytes[0]) == Flow::Jump || flowOf(e.bytes[0]) == Flow::IndirectJump))
             ++line;
         ++line;
     }

@@ -25,7 +25,7 @@ TEST(Options, DefaultsAndDerivedTexts) {
     EXPECT_EQ(o.labelColon, ":");
     EXPECT_EQ(o.commSep, "\t");
     EXPECT_EQ(o.commSymb, "\t;");
-    EXPECT_EQ(o.cSep, "\t");
+    EXPECT_EQ(o.codeSeparator(), " ");
     EXPECT_EQ(o.dataSymb, "#$");
     EXPECT_EQ(o.asmFileName, "outp");
     EXPECT_EQ(o.asmFileExt, "txt");

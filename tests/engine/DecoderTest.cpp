@@ -64,7 +64,7 @@ TEST(Decoder, SettingDependentOpcodes) {
 TEST(Decoder, TabSpacingKeepsRorSpace) {
     EngineRig r;
     r.load(RomBuilder(2, 0).at(0x9000, {0x0A, 0x6A, 0xA5, 0x05}));
-    r.ws.options.cSep = "\t";
+    r.ws.options.valTabSpaceCode = 1;
     EXPECT_EQ(decode(r, 0x9000), "ASL\tA");
     EXPECT_EQ(decode(r, 0x9001), "ROR A");
     EXPECT_EQ(decode(r, 0x9002), "LDA\t$05");

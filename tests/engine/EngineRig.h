@@ -25,8 +25,6 @@ struct EngineRig {
         ws.txtOutPath = ws.options.outPathText = tmp.dir();
         ws.options.asmFileName = "out";
         ws.options.asmFileExt = "txt";
-        // The separators as the driver sets them for the default settings.
-        ws.options.cSep = ws.options.cLSep = " ";
     }
 
     /// Writes the game and loads it into RomImage, as the Go action does.

@@ -76,7 +76,7 @@ TEST(HeaderListing, DirectivesWithComments) {
 TEST(HeaderListing, DirectivesWithoutCommentsAndTabs) {
     EngineRig r;
     r.ws.options.valCommentHeader = 0;
-    r.ws.options.cSep = "\t";
+    r.ws.options.valTabSpaceCode = 1;
     r.ws.options.textDB = ".byte";
     const Lines got = header(r, RomBuilder(1, 2).mapper(3));
     EXPECT_EQ(got, concat({{".byte\t$4E", ".byte\t$45", ".byte\t$53", ".byte\t$1A", ".byte\t$01",

@@ -72,7 +72,7 @@ TEST(ListingWriter, SameLineLabelsAndAlignment) {
     {
         EngineRig r;
         r.ws.options.valSeperateLines = 1;
-        r.ws.options.cLSep = "\t";
+        r.ws.options.valTabSpaceCode = 1;
         r.ws.options.labelPrefix = "LABEL.";
         r.ws.options.setAsterixBeforeLabels(1);
         r.ws.options.setColonAfterLabels(0);

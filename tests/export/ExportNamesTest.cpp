@@ -5,36 +5,12 @@
 #include "tests/export/ExportRig.h"
 #include "tests/support/CliRun.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-
-extern char **environ;
 
 using namespace orvane;
 using namespace orvane::test;
 
 namespace {
-
-// Runs make in the folder with no target, as a user would; true when it succeeded.
-bool plainMake(const std::string &dir) {
-    std::vector<std::string> args{"make", "-s", "-C", dir};
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, "make", &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    int status = 0;
-    return rc == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
 
 const char *const kNames[] = {
     "100% Homebrew", "a;b",     "a=b", "a|b",      "a\\b",    "-rf",   "--help", "Bob\"s Game",
@@ -67,7 +43,7 @@ TEST(ExportNames, HostileNamesBuildWithPlainMakeAndVerify) {
             // What the user keeps in build/ survives a plain make, and the game comes out.
             ASSERT_EQ(::mkdir((dir + "build").c_str(), 0755), 0);
             ASSERT_TRUE(writeNewFile(dir + "build/keep.txt", "mine"));
-            EXPECT_TRUE(plainMake(dir)) << readText(dir + "Makefile");
+            EXPECT_TRUE(runMake(dir)) << readText(dir + "Makefile");
             EXPECT_EQ(readAll(dir + "build/" + name + ".nes"), g.game.bytes());
             EXPECT_EQ(readText(dir + "build/keep.txt"), "mine");
         }

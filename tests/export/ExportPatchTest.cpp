@@ -4,38 +4,13 @@
 #include "tests/export/ExportRig.h"
 #include "tests/support/CliRun.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
-
-extern char **environ;
 
 using namespace orvane;
 using namespace orvane::test;
 
 namespace {
-
-// Runs make in the folder with these arguments, its output dropped; true when it succeeded.
-bool make(const std::string &dir, std::vector<std::string> args) {
-    args.insert(args.begin(), {"make", "-s", "-C", dir});
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, "make", &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    int status = 0;
-    return rc == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
 
 void flipByte(const std::string &path, std::streamoff at) {
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -63,7 +38,7 @@ TEST(ExportPatch, MakePatchWritesTheChangesFromTheGameTheExportRead) {
 
         // An edit of the graphics, built and turned into a patch.
         flipByte(src + name + ".chr", 5);
-        ASSERT_TRUE(make(src, {cli, "patch"}));
+        ASSERT_TRUE(runMake(src, {cli, "patch"}));
         const std::vector<std::uint8_t> built = readAll(src + "build/" + name + ".nes");
         ASSERT_FALSE(built.empty());
         EXPECT_NE(built, readAll(game));
@@ -75,7 +50,7 @@ TEST(ExportPatch, MakePatchWritesTheChangesFromTheGameTheExportRead) {
         // The game changed after the export: no patch against it.
         ASSERT_EQ(std::remove((src + "build/" + name + ".bps").c_str()), 0);
         flipByte(game, 16 + 3);
-        EXPECT_FALSE(make(src, {cli, "patch"}));
+        EXPECT_FALSE(runMake(src, {cli, "patch"}));
         EXPECT_LT(fileLength(src + "build/" + name + ".bps"), 0);
     }
 }

@@ -81,7 +81,6 @@ TEST(ByteEditor, InstructionTextAtEachPosition) {
     f.open(game32());
     for (const auto &c : cases)
         EXPECT_EQ(f.list(c.start).txtListInstr(), c.text) << c.start;
-    EXPECT_EQ(f.ws.options.cSep, "\t") << "the separator a run would set is left as it was";
 
     f.ws.options.valTabSpaceCode = 1;
     EXPECT_EQ(f.list("8000").txtListInstr(), "LDA\t#$1F");
