@@ -13,8 +13,12 @@ std::string commentRegisters(const Workspace &ws, std::int32_t wAddr, const std:
 }
 
 void appendRegisterComment(const Workspace &ws, std::int32_t wAddr, std::string &line) {
+    appendRegisterComment(ws.options.commSymb, wAddr, line);
+}
+
+void appendRegisterComment(const std::string &commSymb, std::int32_t wAddr, std::string &line) {
     if (const NesRegister *r = nesRegister(wAddr)) {
-        put(line, ws.options.commSymb);
+        put(line, commSymb);
         line += ' ';
         line += r->comment;
     }

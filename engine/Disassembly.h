@@ -48,5 +48,7 @@ void writeHeaderBlock(Workspace &ws, const std::string &indent, std::string &out
 std::array<std::string, 16> headerByteComments(Workspace &ws);
 /// The name of the hardware register at wAddr appended to line as a comment, or nothing.
 void appendRegisterComment(const Workspace &ws, std::int32_t wAddr, std::string &line);
+/// The same after the comment symbol `commSymb`.
+void appendRegisterComment(const std::string &commSymb, std::int32_t wAddr, std::string &line);
 
 } // namespace orvane

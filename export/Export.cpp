@@ -35,23 +35,15 @@ std::string parentDir(const std::string &dir, PathStyle style) {
     return cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
 }
 
-// The source's comments are the assembler's, whatever the listing's symbols are: its comment
-// symbol after a tab.
-void sourceSymbols(Options &opt, const AsmSyntax &syntax) {
+// The settings the source follows: the listing's, with the assembler's comment symbol after a
+// tab whatever the listing's symbols are.
+Options sourceOptions(const Options &listing, const AsmSyntax &syntax) {
+    Options opt = listing;
     opt.commCoreSymb = syntax.commentSymbol();
     opt.valTabComments = 1;
     opt.setSymbols();
+    return opt;
 }
-
-// Runs the job with the source symbols and puts the user's settings back afterwards.
-struct SymbolsForSource {
-    Options &opt;
-    Options saved;
-    SymbolsForSource(Options &o, const AsmSyntax &syntax) : opt(o), saved(o) {
-        sourceSymbols(opt, syntax);
-    }
-    ~SymbolsForSource() { opt = saved; }
-};
 
 // Names from label files, at the addresses the source places them; a name the source already
 // gives a register is kept for that register.
@@ -285,10 +277,8 @@ int exportBanks(Workspace &ws, Engine &eng, const WholeRomAnalysis &a, const Exp
     ws.game.takeHeader(a.file.data(), static_cast<std::int64_t>(a.file.size()));
     ws.updateStatus("Writing source files");
     SourceTexts texts;
-    {
-        SymbolsForSource symbols(ws.options, *req.syntax);
-        texts = writeBankedTexts(ws, a, *model, req.name, given, *req.syntax);
-    }
+    texts = writeBankedTexts(ws, sourceOptions(ws.options, *req.syntax), a, *model, req.name, given,
+                             *req.syntax);
     res.listedInstructionBytes = model->listedInstructionBytes;
     model.reset();
     return writeAndVerify(ws, eng, req, texts, a.file, tools, res);
@@ -336,10 +326,8 @@ int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools
     }
     ws.updateStatus("Writing source files");
     SourceTexts texts;
-    {
-        SymbolsForSource symbols(ws.options, *req.syntax);
-        texts = writeSourceTexts(ws, *model, names, req.name, *req.syntax);
-    }
+    texts = writeSourceTexts(ws, sourceOptions(ws.options, *req.syntax), *model, names, req.name,
+                             *req.syntax);
     res.listedInstructionBytes = model->listedInstructionBytes;
     return writeAndVerify(ws, eng, req, texts, model->file, tools, res);
 }

@@ -39,11 +39,11 @@ bool isFlowEnd(std::uint8_t o) {
 // a bank of the whole-ROM export names them by bank.
 class SpanWriter {
   public:
-    SpanWriter(Workspace &ws, const AsmSyntax &syn, const CodeSpan &m,
+    SpanWriter(Workspace &ws, const Options &opt, const AsmSyntax &syn, const CodeSpan &m,
                const std::vector<std::uint8_t> &file,
                const std::map<std::int32_t, std::string> &names)
-        : ws_(ws), syn_(syn), m_(m), file_(file), names_(names),
-          prefix_(syn.identifier(ws.options.labelPrefix)) {}
+        : ws_(ws), opt_(opt), syn_(syn), m_(m), file_(file), names_(names),
+          prefix_(syn.identifier(opt.labelPrefix)) {}
     virtual ~SpanWriter() = default;
     SpanWriter(const SpanWriter &) = delete;
     SpanWriter &operator=(const SpanWriter &) = delete;
@@ -70,6 +70,7 @@ class SpanWriter {
     void dataBytes(std::string &out, std::int64_t fileOffset, std::int64_t count) const;
 
     Workspace &ws_;
+    const Options &opt_; // the source's settings: the assembler's comment symbol
     const AsmSyntax &syn_;
     const CodeSpan &m_;
     const std::vector<std::uint8_t> &file_;
@@ -118,7 +119,7 @@ void SpanWriter::collectLabels() {
     }
     if (m_.vectorStart >= 0) {
         // The vector table points at its routines by name, as the listing names them.
-        const Options &opt = ws_.options;
+        const Options &opt = opt_;
         const std::pair<std::int32_t, const char *> vecs[3] = {
             {m_.vectorStart + 4, "vIRQ"}, {m_.vectorStart, "vNMI"}, {m_.vectorStart + 2, "vRST"}};
         for (auto [at, label] : vecs) {
@@ -154,7 +155,7 @@ void SpanWriter::registers(std::string &out) const {
     for (const NesRegister &r : kNesRegisters) {
         std::string line = syn_.equate(r.name, syn_.hex(r.addr, 4), 10);
         line.pop_back();
-        appendRegisterComment(ws_, r.addr, line);
+        appendRegisterComment(opt_.commSymb, r.addr, line);
         out += line + "\n";
     }
     out += "\n";
@@ -197,7 +198,7 @@ void SpanWriter::dataBytes(std::string &out, std::int64_t fileOffset, std::int64
 }
 
 void SpanWriter::instruction(std::string &out, std::int32_t cpu) {
-    const Options &opt = ws_.options;
+    const Options &opt = opt_;
     const std::uint8_t o = byteAt(cpu);
     const int n = m_.size[m_.at(cpu)];
     const OpInfo &info = kOpcodes[o];
@@ -265,7 +266,7 @@ void SpanWriter::instruction(std::string &out, std::int32_t cpu) {
     default:
         break;
     }
-    if (n == 3 && opt.valCommentCode == 1) appendRegisterComment(ws_, w, line);
+    if (n == 3 && opt.valCommentCode == 1) appendRegisterComment(opt_.commSymb, w, line);
     out += line + comment + "\n";
     instructionBytes_ += n;
     innerLabels(out, cpu, n);
@@ -280,7 +281,7 @@ void SpanWriter::innerLabels(std::string &out, std::int32_t cpu, int n) const {
 }
 
 void SpanWriter::vectors(std::string &out) {
-    const Options &opt = ws_.options;
+    const Options &opt = opt_;
     static const char *const kText[3] = {
         " NMI / VBLANK vector: ", " Reset vector: ", " IRQ / BRK vector: "};
     for (int v = 0; v < 3; ++v) {
@@ -338,10 +339,9 @@ void SpanWriter::body(std::string &out, std::int32_t first, std::int32_t last,
 
 // The header block: the file's 16 bytes, with the comments the listing's header block gives
 // them.
-void headerPart(Workspace &ws, const AsmSyntax &syn, const std::vector<std::uint8_t> &file,
-                std::string &out) {
+void headerPart(Workspace &ws, const Options &opt, const AsmSyntax &syn,
+                const std::vector<std::uint8_t> &file, std::string &out) {
     const std::array<std::string, 16> comments = headerByteComments(ws);
-    const Options &opt = ws.options;
     out += syn.segment("HEADER");
     if (opt.valCommentHeader == 1) out += opt.commSymb + " Begin header\n";
     for (std::size_t b = 0; b < 16; ++b) {
@@ -354,11 +354,12 @@ void headerPart(Workspace &ws, const AsmSyntax &syn, const std::vector<std::uint
 
 // The parts outside the program: header, trainer, CHR and the bytes after it. False for a
 // part of the program, which the caller writes.
-bool outerPart(Workspace &ws, const AsmSyntax &syn, const std::vector<std::uint8_t> &file,
-               const FilePart &p, const std::string &name, std::string &out, std::string &chr) {
+bool outerPart(Workspace &ws, const Options &opt, const AsmSyntax &syn,
+               const std::vector<std::uint8_t> &file, const FilePart &p, const std::string &name,
+               std::string &out, std::string &chr) {
     switch (p.kind) {
     case FilePart::Kind::Header:
-        headerPart(ws, syn, file, out);
+        headerPart(ws, opt, syn, file, out);
         return true;
     case FilePart::Kind::Trainer:
         out += "\n" + syn.segment("TRAINER");
@@ -383,9 +384,9 @@ bool outerPart(Workspace &ws, const AsmSyntax &syn, const std::vector<std::uint8
 // the file, all in <name>.s.
 class WindowWriter : public SpanWriter {
   public:
-    WindowWriter(Workspace &ws, const AsmSyntax &syn, const SourceModel &m,
+    WindowWriter(Workspace &ws, const Options &opt, const AsmSyntax &syn, const SourceModel &m,
                  const std::map<std::int32_t, std::string> &names)
-        : SpanWriter(ws, syn, m, m.file, names), model_(m) {}
+        : SpanWriter(ws, opt, syn, m, m.file, names), model_(m) {}
 
     SourceTexts run(const std::string &name);
 
@@ -410,7 +411,7 @@ SourceTexts WindowWriter::run(const std::string &name) {
     registers(out);
     equates(out, "Targets outside the program window (RAM, registers, other pages)");
     for (const FilePart &p : model_.parts) {
-        if (outerPart(ws_, syn_, file_, p, name, out, t.chr)) continue;
+        if (outerPart(ws_, opt_, syn_, file_, p, name, out, t.chr)) continue;
         if (p.kind == FilePart::Kind::Window) {
             // Absolute code: a branch from one window part into another has a known distance.
             out += "\n" + syn_.segment(segmentName(p)) + syn_.origin(p.cpu);
@@ -433,9 +434,10 @@ SourceTexts WindowWriter::run(const std::string &name) {
 class BankWriter : public SpanWriter {
   public:
     // names: what the bank's view shows of the label files' names (viewNames).
-    BankWriter(Workspace &ws, const AsmSyntax &syn, const CodeSpan &s, const WholeRomAnalysis &a,
-               std::int32_t bank, const std::map<std::int32_t, std::string> &names)
-        : SpanWriter(ws, syn, s, a.file, names), a_(a), bank_(bank) {}
+    BankWriter(Workspace &ws, const Options &opt, const AsmSyntax &syn, const CodeSpan &s,
+               const WholeRomAnalysis &a, std::int32_t bank,
+               const std::map<std::int32_t, std::string> &names)
+        : SpanWriter(ws, opt, syn, s, a.file, names), a_(a), bank_(bank) {}
 
     /// group: the file that includes this bank's source, "" when the bank is a module of its own.
     std::string run(const std::string &name, const std::string &fileName, const FilePart &p,
@@ -482,10 +484,10 @@ std::string bankFileName(const std::string &name, const BankLayout &layout, std:
     return name + "_bank" + digits(bank, layout.bankDigits()) + ".s";
 }
 
-SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m,
+SourceTexts writeSourceTexts(Workspace &ws, const Options &opt, const SourceModel &m,
                              const std::map<std::int32_t, std::string> &names,
                              const std::string &name, const AsmSyntax &syn) {
-    WindowWriter w(ws, syn, m, names);
+    WindowWriter w(ws, opt, syn, m, names);
     SourceTexts t = w.run(name);
     t.config = ld65Config(m.parts, name);
     t.recipe = cc65Recipe(name, {name}, !t.chr.empty());
@@ -494,9 +496,9 @@ SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m,
     return t;
 }
 
-SourceTexts writeBankedTexts(Workspace &ws, const WholeRomAnalysis &a, const BankedModel &m,
-                             const std::string &name, const BankedNames &given,
-                             const AsmSyntax &syn) {
+SourceTexts writeBankedTexts(Workspace &ws, const Options &opt, const WholeRomAnalysis &a,
+                             const BankedModel &m, const std::string &name,
+                             const BankedNames &given, const AsmSyntax &syn) {
     SourceTexts t;
     const std::size_t banks = std::min(m.banks.size(), a.banks.size());
     // ld65 links at most 255 files: past that, groups of banks are assembled as one module,
@@ -525,14 +527,14 @@ SourceTexts writeBankedTexts(Workspace &ws, const WholeRomAnalysis &a, const Ban
     std::vector<std::pair<std::string, std::string>> groups;
     std::size_t bank = 0;
     for (const FilePart &p : m.parts) {
-        if (outerPart(ws, syn, a.file, p, name, out, t.chr)) continue;
+        if (outerPart(ws, opt, syn, a.file, p, name, out, t.chr)) continue;
         if (bank >= banks) break;
         const std::int32_t number = a.banks[bank].bank;
         const std::string file = bankFileName(name, a.layout, number);
         const std::string group = grouped ? groupOf(bank) : std::string();
         OutsideFacts shown;
         viewNames(a, given, number, shown);
-        BankWriter w(ws, syn, m.banks[bank], a, number, shown.names);
+        BankWriter w(ws, opt, syn, m.banks[bank], a, number, shown.names);
         t.modules.emplace_back(file, w.run(name, file, p, group));
         t.instructionBytes += w.instructionBytes();
         if (grouped) {

@@ -26,10 +26,10 @@ struct SourceTexts {
     long long instructionBytes = 0; // bytes written as instructions
 };
 
-/// Writes the folder's texts. ws.options must hold the source's comment symbols (a tab and
-/// ";"), the label prefix and the listing choices the source follows.
+/// Writes the folder's texts. `opt`: the settings the source follows, with the assembler's
+/// comment symbols (a tab and ";"), the label prefix and the listing's choices.
 /// `names`: the label files' names by CPU address as the source places the window.
-SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m,
+SourceTexts writeSourceTexts(Workspace &ws, const Options &opt, const SourceModel &m,
                              const std::map<std::int32_t, std::string> &names,
                              const std::string &name, const AsmSyntax &syntax = ca65Syntax());
 
@@ -37,10 +37,10 @@ SourceTexts writeSourceTexts(Workspace &ws, const SourceModel &m,
 std::string bankFileName(const std::string &name, const BankLayout &layout, std::int32_t bank);
 
 /// Writes the texts of a whole-ROM export: <name>.s holds the header, trainer, CHR and the
-/// bytes after it, and each bank its own module. ws.options as for writeSourceTexts; ws.game
+/// bytes after it, and each bank its own module. `opt` as for writeSourceTexts; ws.game
 /// must hold the game's header. `given` are names from label files, placed by bank.
-SourceTexts writeBankedTexts(Workspace &ws, const WholeRomAnalysis &a, const BankedModel &m,
-                             const std::string &name, const BankedNames &given,
-                             const AsmSyntax &syntax = ca65Syntax());
+SourceTexts writeBankedTexts(Workspace &ws, const Options &opt, const WholeRomAnalysis &a,
+                             const BankedModel &m, const std::string &name,
+                             const BankedNames &given, const AsmSyntax &syntax = ca65Syntax());
 
 } // namespace orvane
