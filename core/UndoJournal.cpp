@@ -1,5 +1,6 @@
 #include "core/UndoJournal.h"
 
+#include "core/ByteRuns.h"
 #include "core/Crc32.h"
 #include "core/FileIo.h"
 
@@ -169,18 +170,8 @@ JournalEntry journalEntryOf(const std::string &job, const std::vector<std::uint8
         return std::vector<std::uint8_t>(v.begin() + static_cast<long>(from),
                                          v.begin() + static_cast<long>(to));
     };
-    std::size_t i = 0;
-    while (i < common) {
-        if (before[i] == after[i]) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i + 1;
-        for (std::size_t k = end; k < common && k <= end + kBridge; ++k)
-            if (before[k] != after[k]) end = k + 1;
-        e.runs.push_back({i, bytes(before, i, end), bytes(after, i, end)});
-        i = end;
-    }
+    for (const auto &[first, end] : changedRuns(before, after, kBridge))
+        e.runs.push_back({first, bytes(before, first, end), bytes(after, first, end)});
     if (before.size() != after.size()) {
         // The tail of the longer file joins the last run when that run ends where it starts.
         if (e.runs.empty() || e.runs.back().offset + e.runs.back().before.size() != common)

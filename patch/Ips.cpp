@@ -1,5 +1,6 @@
 #include "patch/Ips.h"
 
+#include "core/ByteRuns.h"
 #include "core/Hex.h"
 
 #include <algorithm>
@@ -145,17 +146,10 @@ bool createIps(const std::vector<std::uint8_t> &original, const std::vector<std:
     const std::size_t common = std::min(original.size(), modified.size());
     std::vector<Record> records;
     std::size_t i = 0;
-    while (i < common) {
-        if (original[i] == modified[i]) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i + 1;
-        // Bridge short stretches of equal bytes: a new record costs 5 bytes of its own.
-        for (std::size_t k = end; k < common && k <= end + kRecordHead; ++k)
-            if (original[k] != modified[k]) end = k + 1;
+    // Short stretches of equal bytes are bridged: a new record costs 5 bytes of its own.
+    for (auto [first, end] : changedRuns(original, modified, kRecordHead)) {
         if (end == common && modified.size() > common) end = modified.size();
-        addRecords(modified, i, end, records);
+        addRecords(modified, first, end, records);
         i = end;
     }
     if (modified.size() > common && i < modified.size())
