@@ -38,6 +38,48 @@ enum class Provenance : std::uint8_t {
     ListingRule,      // the listing keeps it data (stack-trick argument, end of the bank)
     User,             // the user's own choice
     ProjectFile,      // a saved project
+    TableWalk,        // reached through a table, a pushed address or past inline data
+};
+
+/// How the entries of a table found in the program lead to places.
+enum class TableKind : std::uint8_t {
+    Words,    // 16-bit little-endian addresses (JMP (ptr) tables, inline addresses)
+    RtsWords, // 16-bit little-endian addresses minus one, pushed and reached through RTS
+    Split,    // low bytes in one run, high bytes in another of the same length
+    RtsSplit, // as Split, each address minus one
+};
+
+/// A table of addresses the analysis found or was told of. Its bytes keep the role Data; the
+/// export writes them from labels.
+struct FoundTable {
+    TableKind kind = TableKind::Words;
+    std::int32_t lo = 0;     // first byte (Words, RtsWords) or first low byte (Split, RtsSplit)
+    std::int32_t hi = -1;    // first high byte (Split, RtsSplit); -1 otherwise
+    std::int32_t count = 0;  // entries
+    std::int32_t stride = 2; // bytes from one entry to the next (Words: 2; Split: 1; more for
+                             // entries that carry other bytes between the addresses)
+    std::vector<std::int32_t> targets; // per entry, the CPU address it leads to (adjust undone)
+    Provenance from = Provenance::TableWalk;
+};
+
+/// A return address pushed as two immediates (LDA #>(target-1) / PHA / LDA #<(target-1) / PHA).
+struct PushedAddress {
+    std::int32_t hiOperand = 0; // CPU address of the immediate operand holding the high byte
+    std::int32_t loOperand = 0; // ... and the low byte
+    std::int32_t target = 0;    // where the RTS lands (pushed value + 1)
+};
+
+/// Bytes that follow a JSR and are read by the routine it calls, not run.
+struct InlineData {
+    std::int32_t start = 0;   // first byte after the JSR's operand
+    std::int32_t end = 0;     // last byte of the data (inclusive); code resumes at end + 1
+    std::int32_t routine = 0; // the routine that reads it
+};
+
+/// A block of PRG that a loop copies to RAM and the program runs there.
+struct RunsElsewhere {
+    std::int32_t start = 0, end = 0; // where it lies in the window (inclusive)
+    std::int32_t runAt = 0;          // the RAM address its first byte runs at
 };
 
 /// One byte of the model.
@@ -63,6 +105,10 @@ class ByteModel {
         base_ = base;
         bytes_.assign(count, ByteAttr{});
         outside_.clear();
+        tables.clear();
+        pushed.clear();
+        inlineData.clear();
+        copies.clear();
     }
 
     std::int32_t base() const { return base_; }
@@ -105,6 +151,12 @@ class ByteModel {
     }
     /// Labels of places outside the window, by CPU address.
     const std::map<std::int32_t, LabelKind> &labelsOutside() const { return outside_; }
+
+    // What the analysis found that leads from data to code, in address order.
+    std::vector<FoundTable> tables;
+    std::vector<PushedAddress> pushed;
+    std::vector<InlineData> inlineData;
+    std::vector<RunsElsewhere> copies;
 
   private:
     std::size_t index(std::int32_t cpu) const { return static_cast<std::size_t>(cpu - base_); }
