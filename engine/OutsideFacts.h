@@ -17,11 +17,18 @@ namespace orvane {
 struct Workspace;
 class Engine;
 
-/// The files a run is asked to take: --cdl and --labels, or the window's choice.
+struct Project;
+
+/// The files a run is asked to take: --cdl, --labels and --project, or the window's choice.
 struct FactSources {
     std::string cdlPath;                 // empty: no log
     std::vector<std::string> labelPaths; // read in this order
-    bool empty() const { return cdlPath.empty() && labelPaths.empty(); }
+    std::string projectPath;             // empty: no project file
+    /// A project held in memory (the disassembly window's); taken instead of projectPath.
+    const Project *project = nullptr;
+    bool empty() const {
+        return cdlPath.empty() && labelPaths.empty() && projectPath.empty() && !project;
+    }
 };
 
 struct OutsideFacts {
