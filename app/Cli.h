@@ -4,6 +4,7 @@
 
 #include "core/FileIo.h"
 #include "core/Workspace.h"
+#include "engine/OutsideFacts.h"
 
 #include <cstdio>
 #include <functional>
@@ -43,6 +44,14 @@ struct Job {
     std::string refusal;
     /// What the job returns besides its exit status: every file it wrote, in order.
     std::vector<std::string> written;
+
+    /// The outside facts the analysing jobs take.
+    FactSources factSources() const {
+        FactSources f;
+        f.cdlPath = cdl;
+        f.labelPaths = labelFiles;
+        return f;
+    }
 };
 
 /// Runs `work` (which returns an exit status) and keeps every file it writes in job.written.

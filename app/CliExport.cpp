@@ -7,7 +7,7 @@ namespace orvane::cli {
 
 int cmdExport(Job &job) {
     auto eng = std::make_unique<Engine>();
-    eng->factSources = {job.cdl, job.labelFiles};
+    eng->factSources = job.factSources();
     ExportRequest req;
     req.outDir = job.exportDir;
     req.name = job.ws.options.asmFileName;

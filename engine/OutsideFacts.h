@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -21,6 +22,10 @@ struct Project;
 
 /// The files a run is asked to take: --cdl, --labels and --project, or the window's choice.
 struct FactSources {
+    FactSources() = default;
+    FactSources(std::string cdl, std::vector<std::string> labels)
+        : cdlPath(std::move(cdl)), labelPaths(std::move(labels)) {}
+
     std::string cdlPath;                 // empty: no log
     std::vector<std::string> labelPaths; // read in this order
     std::string projectPath;             // empty: no project file
