@@ -118,8 +118,14 @@ class SpanWriter {
     /// Gives the places labels; `extra` are addresses of the span that need one besides (names
     /// other modules take from this one).
     void placeLabels(const std::set<std::int32_t> &extra = {});
-    /// Places outside the span the source names.
-    const std::set<std::int32_t> &outsideTargets() const { return outside_; }
+    /// Places outside the span the source names (after collectReferences).
+    std::set<std::int32_t> outsideTargets() const {
+        std::set<std::int32_t> o;
+        for (const std::set<std::int32_t> *s : {&wanted_, &dataRefs_})
+            for (std::int32_t t : *s)
+                if (!m_.inWindow(t)) o.insert(t);
+        return o;
+    }
     /// The name of a place of the span, once placeLabels has run.
     std::string nameOf(std::int32_t t) const {
         auto i = imported_.find(t);

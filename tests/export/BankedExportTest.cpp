@@ -121,8 +121,10 @@ TEST(BankedExport, HandWorkedReferencesBetweenBanks) {
                                "game_bank03.s", "game.cfg", "Makefile", ".nes-orvane-export"}));
     const std::string fixed = r.file("game_bank03.s");
     for (const char *s :
+         // Bank 1's place is its exported name; $8010, in no one bank, stays an equate.
          {"; Targets outside this bank (RAM, registers, other banks)\nLBL_0300 = $0300\n"
-          "LBL_01_8000 = $8000\nLBL_8010 = $8010\n\n.segment \"PRG03\"\n\t.org $C000\n"
+          "LBL_8010 = $8010\n\n; Names shared with the other banks\n.export LBL_C009\n"
+          ".import LBL_01_8000\n\n.segment \"PRG03\"\n\t.org $C000\n"
           "LBL_vRST:\n\tJSR LBL_01_8000\n\tJSR LBL_8010\n\tJSR LBL_0300\n\n"
           "LBL_C009:\n\tJMP LBL_C009\t; Wait for interrupt\n\n\t.byte $00,",
           "\t.addr LBL_C009\t; NMI / VBLANK vector: $C009\n"
@@ -132,16 +134,16 @@ TEST(BankedExport, HandWorkedReferencesBetweenBanks) {
         EXPECT_NE(fixed.find(s), std::string::npos) << "missing:\n" << s << "\nin:\n" << fixed;
     const std::string b1 = r.file("game_bank01.s");
     for (const char *s :
-         {"; Targets outside this bank (RAM, registers, other banks)\nLBL_C009 = $C009\n\n"
+         {"; Names shared with the other banks\n.export LBL_01_8000\n.import LBL_C009\n\n"
           ".segment \"PRG01\"\n\t.org $8000\nLBL_01_8000:\n\tLDA #$01\n\n"
           "LBL_01_8002:\n\tBIT $02A9\nLBL_01_8003 := LBL_01_8002 + 1\n"
-          "\tBNE LBL_01_8003\t; $8003 -02\n\tJSR LBL_C009\n\tRTS\n\n"
-          "\t.byte $11,$22,$33,$44\n\nLBL_01_800F:\n"
-          "\t.byte $55,$66,$77,$88,$99,$AA,$FF,$4C\n\t.byte $00,"})
+          "\tBNE LBL_01_8003\n\tJSR LBL_C009\n\tRTS\n\n"
+          "\t.byte $11,$22,$33,$44\t; $800B\n\nLBL_01_800F:\n"
+          "\t.byte $55,$66,$77,$88,$99,$AA,$FF,$4C\t; $800F\n\t.byte $00,"})
         EXPECT_NE(b1.find(s), std::string::npos) << "missing:\n" << s << "\nin:\n" << b1;
     EXPECT_EQ(b1.find(".addr"), std::string::npos) << "a switchable bank has no vectors";
     EXPECT_NE(r.file("game_bank00.s")
-                  .find("\t.byte $00,$00,$00,$00,$00,$00,$00,$00\n"
+                  .find("\t.byte $00,$00,$00,$00,$00,$00,$00,$00\t; $8000\n"
                         "\t.byte $00,$00,$00,$00,$00,$00,$00,$00\n\n"
                         "LBL_00_8010:\n"),
               std::string::npos);
