@@ -412,3 +412,107 @@ TEST(BankedExport, GamesOf256BanksAndMoreLinkAndRebuild) {
         }
     }
 }
+
+namespace {
+
+// An MMC1 game worked by hand, its tables and pushed address given as the analysis records
+// them: every reference into the program comes out as a name, and the rebuild is identical.
+struct SymbolCase {
+    RomBuilder rom = RomBuilder(4, 0).mapper(1);
+    WholeRomAnalysis a;
+
+    static std::size_t fixedAt(std::int32_t cpu) {
+        return 3 * 0x4000 + static_cast<std::size_t>(cpu - 0xC000);
+    }
+    SymbolCase() {
+        rom.prg(fixedAt(0xC000),
+                {
+                    0xB9, 0x00, 0xC1, // C000 LDA $C100,Y: a table's first byte
+                    0xB9, 0x01, 0xC1, // C003 LDA $C101,Y: its second
+                    0x8D, 0x00, 0xE0, // C006 STA $E000: MMC1's PRG bank register
+                    0x8D, 0xFF, 0x9F, // C009 STA $9FFF: its control register, at another address
+                    0xA9, 0xC0, 0x48, // C00C LDA #>($C030-1) / PHA
+                    0xA9, 0x2F, 0x48, // C00F LDA #<($C030-1) / PHA
+                    0x60,             // C012 RTS
+                    0x6C, 0x20, 0xC1, // C013 JMP ($C120)
+                    0xAD, 0x05, 0x80, // C016 LDA $8005: bank 1's data
+                    0x4C, 0x19, 0xC0, // C019 JMP $C019
+                })
+            .prg(fixedAt(0xC030), {0x60, 0x60})
+            .prg(fixedAt(0xC100), {0x11, 0x22})
+            .prg(fixedAt(0xC120), {0x30, 0xC0, 0x31, 0xC0}) // words
+            .prg(fixedAt(0xC130), {0x30, 0xC0})             // an RTS-trick word
+            .prg(fixedAt(0xC140), {0x30, 0x31, 0xC0, 0xC0}) // split low and high bytes
+            .prg(fixedAt(0xC150), {0x30, 0xC0})             // an RTS-trick split entry
+            .prg(fixedAt(0xC160), {0x00, 0x00})             // a word that is not its target
+            .prg(fixedAt(0xC170), {'T', 'r', 'y', ' ', 'a', 'g', 'a', 'i', 'n', '!', 0x00})
+            .prg(0x4005, {0x77})
+            .vectors(0xC019, 0xC000, 0xC019);
+        a = allData(rom.bytes());
+        BankAnalysis &fixed = a.banks[3];
+        for (std::int32_t at : {0xC000, 0xC003, 0xC006, 0xC009, 0xC013, 0xC016, 0xC019})
+            code(fixed, at, 3);
+        for (std::int32_t at : {0xC00C, 0xC00F})
+            code(fixed, at, 2);
+        for (std::int32_t at : {0xC00E, 0xC011, 0xC012, 0xC030, 0xC031})
+            code(fixed, at, 1);
+        fixed.model.setLabel(0xC000, LabelKind::Jump);
+        fixed.model.setLabel(0xC030, LabelKind::Jump);
+        fixed.model.setLabel(0xC031, LabelKind::Jump);
+        a.banks[1].model.setLabel(0x8005, LabelKind::Jump); // the one bank named at $8005
+        auto table = [&](TableKind kind, std::int32_t lo, std::int32_t hi,
+                         std::vector<std::int32_t> targets) {
+            FoundTable t;
+            t.kind = kind;
+            t.lo = lo;
+            t.hi = hi;
+            t.count = static_cast<std::int32_t>(targets.size());
+            t.stride = hi < 0 ? 2 : 1;
+            t.targets = std::move(targets);
+            fixed.model.tables.push_back(t);
+        };
+        table(TableKind::Words, 0xC120, -1, {0xC030, 0xC031});
+        table(TableKind::RtsWords, 0xC130, -1, {0xC031});
+        table(TableKind::Split, 0xC140, 0xC142, {0xC030, 0xC031});
+        table(TableKind::RtsSplit, 0xC150, 0xC151, {0xC031});
+        table(TableKind::Words, 0xC160, -1, {0xC030});
+        fixed.model.pushed.push_back({0xC00D, 0xC010, 0xC030});
+    }
+};
+
+} // namespace
+
+TEST(BankedExport, EveryReferenceIntoTheProgramIsANameAndTablesAreWrittenFromLabels) {
+    SymbolCase c;
+    ExportRig r;
+    r.game = c.rom.write(r.tmp.path("game.nes"));
+    r.ws.txtInPathAndFln = r.game;
+    r.req.verify = haveBuildTools();
+    ASSERT_EQ(GoClickExportBanks(r.ws, *r.eng, c.a, r.req, &r.res), 0) << r.ws.status.line(0);
+    const std::string fixed = r.file("game_bank03.s");
+    for (const char *s : {
+             "MMC1_CONTROL_9FFF = $9FFF\t; Control (internal, $8000-$9FFF)\n"
+             "MMC1_PRG_BANK     = $E000\t; PRG bank (internal, $E000-$FFFF)\n",
+             ".import LBL_01_8005\n",
+             "\tLDA LBL_C100,Y\n\tLDA LBL_C100+1,Y\n\tSTA MMC1_PRG_BANK\n\tSTA MMC1_CONTROL_9FFF\n"
+             "\tLDA #>(LBL_C030-1)\n\tPHA\n\tLDA #<(LBL_C030-1)\n\tPHA\n\tRTS\n",
+             "\tJMP (LBL_C120)\n\n\tLDA LBL_01_8005\n",
+             "LBL_C120:\n\t.addr LBL_C030,LBL_C031\t; $C120\n",
+             "LBL_C130:\n\t.word LBL_C031-1\t; $C130\n",
+             "LBL_C140:\n\t.lobytes LBL_C030,LBL_C031\t; $C140\n\nLBL_C142:\n"
+             "\t.hibytes LBL_C030,LBL_C031\t; $C142\n",
+             "LBL_C150:\n\t.lobytes LBL_C031-1\t; $C150\n\nLBL_C151:\n\t.hibytes LBL_C031-1\t; "
+             "$C151\n",
+             "\t.byte \"Try again!\"\n\t.byte $00,",
+         })
+        EXPECT_NE(fixed.find(s), std::string::npos) << "missing:\n" << s << "\nin:\n" << fixed;
+    // The table whose bytes are not its target's address stays bytes, and is counted.
+    EXPECT_EQ(fixed.find("LBL_C160"), std::string::npos);
+    for (const char *raw : {"A $", "($"})
+        EXPECT_EQ(fixed.find(raw), std::string::npos) << "a raw operand into the program";
+    const std::string b1 = r.file("game_bank01.s");
+    EXPECT_NE(b1.find(".export LBL_01_8005\n"), std::string::npos) << b1;
+    EXPECT_NE(b1.find("LBL_01_8005:\n\t.byte $77"), std::string::npos) << b1;
+    if (!r.req.verify) GTEST_SKIP() << "cc65 not installed";
+    EXPECT_EQ(r.ws.status.line(0), "Verified: 65552 bytes identical.");
+}

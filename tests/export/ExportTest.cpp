@@ -206,12 +206,14 @@ TEST(Export, LogAndLabelFileAddCodeAndNames) {
     std::string log(16384, '\0');
     log[0x0F] = log[0x10] = log[0x11] = 1; // $C00F-$C011 ran as code
     ASSERT_TRUE(writeNewFile(r.tmp.path("game.cdl"), log));
-    ASSERT_TRUE(writeNewFile(r.tmp.path("game.mlb"), "P:1701:PlaySound\n"));
+    ASSERT_TRUE(writeNewFile(r.tmp.path("game.mlb"), "P:1701:PlaySound:Plays one sound\n"));
     r.eng->factSources = {r.tmp.path("game.cdl"), {r.tmp.path("game.mlb")}};
     ASSERT_EQ(r.run(sixteenK().at(0xC00F, {0xA9, 0x01, 0x60})), 0);
     const std::string src = r.source();
     EXPECT_NE(src.find("\tJSR PlaySound\n"), std::string::npos) << src;
-    EXPECT_NE(src.find("PlaySound:\n\tRTS\n"), std::string::npos);
+    // The name reaches the data read of the same place, the comment the line above it.
+    EXPECT_NE(src.find("\tLDA PlaySound\n"), std::string::npos);
+    EXPECT_NE(src.find("; Plays one sound\nPlaySound:\n\tRTS\n"), std::string::npos);
     EXPECT_NE(src.find("\tLDA #$01\n\tRTS\n"), std::string::npos);
     EXPECT_EQ(r.res.exportedInstructionBytes, r.res.listedInstructionBytes);
 }
