@@ -133,6 +133,9 @@ class SpanWriter {
         auto v = vectorNames_.find(t);
         return v != vectorNames_.end() ? v->second : addressName(t);
     }
+    /// Places outside the span a branch reaches: the assembler needs their distance, so they
+    /// are equates of this module, never names of another.
+    const std::set<std::int32_t> &branchesOut() const { return branchesOut_; }
     /// Every name the span defines itself.
     std::set<std::string> definedNames() const;
 
@@ -202,6 +205,7 @@ class SpanWriter {
     std::set<std::int32_t> wanted_;               // places that get a name
     std::set<std::int32_t> dataRefs_;             // data places the instructions name
     std::set<std::int32_t> named_;                // instructions whose operand is a name
+    std::set<std::int32_t> branchesOut_;          // places outside reached by a branch
     std::map<std::int32_t, std::int32_t> folded_; // data place -> the label it is written from
     std::map<std::int32_t, Entry> entries_;       // table entries written from labels
     std::map<std::int32_t, Entry> pushedBytes_;   // immediate operands of pushed addresses
@@ -298,6 +302,7 @@ void SpanWriter::collectReferences() {
         const std::int32_t t = targetOf(cpu);
         if (t >= 0) {
             wanted_.insert(t);
+            if (flowOf(byteAt(cpu)) == Flow::Branch && !m_.inWindow(t)) branchesOut_.insert(t);
             continue;
         }
         // Data read or written through an absolute operand, and the pointer of JMP (ind).
@@ -912,7 +917,7 @@ void shareNames(std::vector<std::unique_ptr<BankWriter>> &writers, const WholeRo
             const std::int32_t bank = a.targetBank(writers[k]->bank(), t);
             auto owner = byBank.find(bank);
             if (owner == byBank.end() || owner->second == k ||
-                !writers[owner->second]->span().inWindow(t))
+                !writers[owner->second]->span().inWindow(t) || writers[k]->branchesOut().count(t))
                 continue;
             wanted[owner->second].insert(t);
             uses[k].emplace_back(t, owner->second);

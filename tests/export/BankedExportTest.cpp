@@ -516,3 +516,31 @@ TEST(BankedExport, EveryReferenceIntoTheProgramIsANameAndTablesAreWrittenFromLab
     if (!r.req.verify) GTEST_SKIP() << "cc65 not installed";
     EXPECT_EQ(r.ws.status.line(0), "Verified: 65552 bytes identical.");
 }
+
+TEST(BankedExport, ABranchIntoTheNextBankKeepsItsDistanceKnownToTheAssembler) {
+    // NROM's two halves as two modules: ca65 must know how far a branch goes, so a branch
+    // target in the other half stays an equate there, while the call back is an import.
+    RomBuilder rom = RomBuilder(2, 0)
+                         .at(0xBFFC, {0xD0, 0x05, 0x60})
+                         .at(0xC000, {0x20, 0xFC, 0xBF, 0x60, 0x4C, 0x04, 0xC0})
+                         .vectors(0xC004, 0xC000, 0xC004);
+    WholeRomAnalysis a = allData(rom.bytes());
+    code(a.banks[0], 0xBFFC, 2);
+    code(a.banks[0], 0xBFFE, 1);
+    code(a.banks[1], 0xC000, 3);
+    code(a.banks[1], 0xC003, 1);
+    code(a.banks[1], 0xC004, 3);
+    a.banks[0].model.setLabel(0xBFFC, LabelKind::Jump);
+    ExportRig r;
+    r.game = rom.write(r.tmp.path("game.nes"));
+    r.ws.txtInPathAndFln = r.game;
+    r.req.verify = haveBuildTools();
+    ASSERT_EQ(GoClickExportBanks(r.ws, *r.eng, a, r.req, &r.res), 0) << r.ws.status.line(0);
+    const std::string b0 = r.file("game_bank00.s");
+    EXPECT_NE(b0.find("LBL_C003 = $C003\n"), std::string::npos) << b0;
+    EXPECT_NE(b0.find("\tBNE LBL_C003\n"), std::string::npos) << b0;
+    EXPECT_EQ(b0.find(".import LBL_C003"), std::string::npos) << b0;
+    EXPECT_NE(r.file("game_bank01.s").find(".import LBL_BFFC\n"), std::string::npos);
+    if (!r.req.verify) GTEST_SKIP() << "cc65 not installed";
+    EXPECT_EQ(r.ws.status.line(0), "Verified: 32784 bytes identical.");
+}
