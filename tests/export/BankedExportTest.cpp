@@ -19,8 +19,8 @@ using namespace orvane::test;
 
 namespace {
 
-// Names of the equates "LBL_03_A000 = $A000" that a bank file defines for another bank.
-std::vector<std::string> crossBankEquates(const std::string &text) {
+// Names "LBL_03_A000" that a bank file takes from another bank (".import LBL_03_A000").
+std::vector<std::string> crossBankImports(const std::string &text) {
     auto hexRun = [&](std::size_t at, std::size_t n) {
         if (at + n > text.size()) return false;
         for (std::size_t k = 0; k < n; ++k)
@@ -30,13 +30,13 @@ std::vector<std::string> crossBankEquates(const std::string &text) {
         return true;
     };
     std::vector<std::string> names;
-    for (std::size_t at = text.find("LBL_"); at != std::string::npos;
-         at = text.find("LBL_", at + 1)) {
-        // LBL_ hh _ hhhh " = $" hhhh newline
-        if (hexRun(at + 4, 2) && text.compare(at + 6, 1, "_") == 0 && hexRun(at + 7, 4) &&
-            text.compare(at + 11, 4, " = $") == 0 && hexRun(at + 15, 4) &&
-            text.compare(at + 19, 1, "\n") == 0)
-            names.push_back(text.substr(at, 11));
+    const std::string lead = ".import LBL_";
+    for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+        const std::size_t name = at + 8;
+        // LBL_ hh _ hhhh newline
+        if (hexRun(name + 4, 2) && text.compare(name + 6, 1, "_") == 0 && hexRun(name + 7, 4) &&
+            text.compare(name + 11, 1, "\n") == 0)
+            names.push_back(text.substr(name, 11));
     }
     return names;
 }
@@ -253,17 +253,22 @@ TEST(BankedExport, GeneratedGamesRebuildWithEveryInstructionOfTheirTruth) {
                   "Verified: " + std::to_string(file.size()) + " bytes identical.");
         EXPECT_EQ(r.res.listedInstructionBytes, truthCodeBytes(truth));
         EXPECT_EQ(r.res.exportedInstructionBytes, truthCodeBytes(truth));
-        // Calls into another bank are named by that bank, as an equate of the calling file.
+        // Calls into another bank take the name that bank exports for the place.
         const BankLayout layout =
             BankLayout::fromHeader(file.data(), static_cast<std::int64_t>(file.size()));
         int cross = 0;
+        std::string all;
+        for (int b = 0; b < truth.banks; ++b)
+            all += r.file(bankFileName("game", layout, b));
         for (int b = 0; b < truth.banks; ++b) {
             const std::string text = r.file(bankFileName("game", layout, b));
-            for (const std::string &name : crossBankEquates(text)) {
+            for (const std::string &name : crossBankImports(text)) {
                 ++cross;
                 EXPECT_TRUE(text.find("\tJSR " + name + "\n") != std::string::npos ||
                             text.find("\tJMP " + name + "\n") != std::string::npos)
-                    << name << " defined but not called in bank " << b;
+                    << name << " imported but not called in bank " << b;
+                EXPECT_NE(all.find(".export " + name + "\n"), std::string::npos) << name;
+                EXPECT_EQ(all.find(name + " = $"), std::string::npos) << name;
             }
         }
         EXPECT_GT(cross, 0);
