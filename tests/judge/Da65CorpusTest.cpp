@@ -1,13 +1,15 @@
 // da65 (Debian's cc65) as the outside judge: for each shared game, the da65 info file we write
-// from our own analysis (every byte's role as the listing lists it, and its labels) makes da65
-// list the same bytes as instruction starts, operands and data as our listing does. Games of
-// 32 KB of PRG or less are judged in the one-window listing's window, larger ones bank by bank
-// in the whole-ROM listing. One da65 run per window; the figures are printed per game.
+// from our own analysis (every byte's role as the listing lists it, and its labels), by way of
+// the project file's text, makes da65 list the same bytes as instruction starts, operands and
+// data as our listing does. Games of 32 KB of PRG or less are judged in the one-window
+// listing's window, larger ones bank by bank in the whole-ROM listing. One da65 run per
+// window; the figures are printed per game.
 #include "core/BankLayout.h"
 #include "core/FileIo.h"
 #include "engine/Disassembly.h"
 #include "engine/ProjectFromModel.h"
 #include "project/InfoFile.h"
+#include "project/ProjectFile.h"
 #include "tests/engine/EngineRig.h"
 #include "tests/judge/BankModels.h"
 
@@ -83,10 +85,15 @@ bool haveDa65() {
 // Writes the info file of one window, runs da65 on it and compares its listing with `m`.
 void judgeWindow(const std::string &game, const ByteModel &m, const InfoTarget &target,
                  std::int32_t shift, const std::string &prefix, const TempDir &tmp, Figures &f) {
-    Project p;
-    addModelToProject(m, {target.bank, shift, prefix}, EntrySource::User, p);
+    Project made;
+    std::string error;
+    ASSERT_TRUE(readGameIdentity(game, made.game, error)) << error;
+    addModelToProject(m, {target.bank, shift, prefix}, EntrySource::User, made);
     std::vector<std::string> problems;
-    EXPECT_TRUE(checkProject(p, -1, problems)) << problems.front();
+    ASSERT_TRUE(checkProject(made, -1, problems)) << problems.front();
+    // The info file is written from the project as its file holds it.
+    Project p;
+    ASSERT_TRUE(parseProjectText(projectText(made), p, problems)) << problems.front();
     std::vector<std::string> notes;
     const std::string info = infoText(p, target, notes);
     EXPECT_TRUE(notes.empty()) << notes.front(); // every entry lies in the bytes da65 reads
