@@ -103,3 +103,78 @@ TEST(LoggedCode, TheWholeRomListingKeepsThemToo) {
 }
 
 } // namespace
+
+namespace {
+
+// Per window byte from $8000: 1 inside an instruction the listing lists.
+std::vector<std::uint8_t> listedCode(const std::string &path, Flag reach, bool &refused) {
+    EngineRig r;
+    r.ws.txtInPathAndFln = path;
+    r.ws.options.ReachabilityFirst = reach;
+    r.ws.options.setSymbols();
+    setOpSizesFromSettings(r.eng, r.ws.options);
+    refused = procLoadRom(r.ws) != 0;
+    if (refused) return {};
+    if (procProcess(r.ws, r.eng) != 0) return {};
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(r.ws.game.prgEnd + 1), 0);
+    for (std::size_t k = 0; k < out.size(); ++k)
+        out[k] = r.eng.model.role(0x8000 + static_cast<std::int32_t>(k)) != ByteRole::Data;
+    return out;
+}
+
+// Per bank, per byte: 1 inside a listed instruction; the bank's window start first.
+std::vector<std::vector<std::int32_t>> bankedCode(const std::string &path, Flag reach) {
+    EngineRig r;
+    r.ws.txtInPathAndFln = path;
+    r.ws.options.ReachabilityFirst = reach;
+    WholeRomAnalysis rom;
+    if (analyseWholeRom(r.ws, r.eng, rom) != 0) return {};
+    std::vector<std::vector<std::int32_t>> out;
+    for (const BankAnalysis &b : rom.banks) {
+        std::vector<std::int32_t> v{b.start()};
+        for (std::size_t k = 0; k < b.bytes.size(); ++k)
+            v.push_back(b.roleAt(k) != ByteRole::Data);
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+} // namespace
+
+// On every game of the corpus, each listing under the stronger analysis keeps every byte the
+// default rules list as code (super-homebrew-war's JMP ($001B) at $E2B3 was followed by
+// routines the default rules list and the stronger analysis did not).
+TEST(StrongerAnalysis, NeverListsLessCodeThanTheDefaultRules) {
+    const std::string dir = romsDir();
+    if (dir.empty()) GTEST_SKIP() << "no shared ROM folder";
+    const std::string base = dir.back() == '/' ? dir : dir + "/";
+    for (const std::string &g : corpusGames()) {
+        SCOPED_TRACE(g);
+        bool refused = false;
+        const std::vector<std::uint8_t> off = listedCode(base + g, 0, refused);
+        if (!refused) {
+            const std::vector<std::uint8_t> on = listedCode(base + g, 1, refused);
+            ASSERT_EQ(on.size(), off.size());
+            long lost = 0, first = -1;
+            for (std::size_t k = 0; k < off.size(); ++k)
+                if (off[k] && !on[k]) {
+                    ++lost;
+                    if (first < 0) first = 0x8000 + static_cast<long>(k);
+                }
+            EXPECT_EQ(lost, 0) << "one window, first at $" << std::hex << first;
+        }
+        const auto bOff = bankedCode(base + g, 0);
+        const auto bOn = bankedCode(base + g, 1);
+        ASSERT_EQ(bOff.size(), bOn.size());
+        for (std::size_t b = 0; b < bOff.size(); ++b) {
+            if (bOff[b][0] != bOn[b][0]) continue; // placed at another window: not comparable
+            long lost = 0, first = -1;
+            for (std::size_t k = 1; k < bOff[b].size(); ++k)
+                if (bOff[b][k] && !bOn[b][k]) {
+                    ++lost;
+                    if (first < 0) first = bOff[b][0] + static_cast<long>(k) - 1;
+                }
+            EXPECT_EQ(lost, 0) << "bank " << b << ", first at $" << std::hex << first;
+        }
+    }
+}
