@@ -491,16 +491,17 @@ std::int32_t fixedBankAt(const BankLayout &layout, std::int32_t addr, std::int32
 void CrossBankCalls::initial(const WholeRomAnalysis &rom, std::vector<EntryPoint> &out) {
     // A bank that carries vectors of its own but is not the one shown at power-on (32 KB
     // banks, MMC1's other outer bank): its vectors are where an interrupt would enter it.
-    // The power-on bank's vectors that lead out of its window (an NMI routine in UxROM's
-    // switchable window) enter every bank that can sit there, as a call would.
+    // The power-on bank's vectors that lead into a switchable window (an NMI routine in
+    // UxROM's $8000 window) enter every bank that can sit there, as a call would; a fixed
+    // bank beside the vectors is traced from them already.
     const std::int32_t vb = rom.layout.vectorsBank();
     for (const BankAnalysis &b : rom.banks) {
         if (!b.holds(kVectors + 5)) continue;
         for (std::int32_t v = kVectors; v < kVectors + 6; v += 2) {
             const std::int32_t t = b.bytes[b.at(v)] | b.bytes[b.at(v + 1)] << 8;
             if (b.bank != vb && b.holds(t)) out.push_back({t, b.bank});
-            if (b.bank == vb && !b.holds(t) && t >= 0x8000)
-                out.push_back({t, fixedBankAt(rom.layout, t, b.bank), -1});
+            if (b.bank == vb && !b.holds(t) && t >= 0x8000 && fixedBankAt(rom.layout, t, vb) < 0)
+                out.push_back({t, -1, -1});
         }
     }
 }

@@ -178,6 +178,7 @@ int wholeRomLabels(Workspace &ws, Engine &eng, RomShape &shape, std::vector<Labe
 }
 
 int GoClickDisassembleAllBanks(Workspace &ws, Engine &eng) {
+    const StrongerByDefault analysis(ws.options);
     if (startListingJob(ws, eng) == 1) return 1;
     Options &opt = ws.options;
     // The header block reads the game's header fields; the banks come from the analysis.
