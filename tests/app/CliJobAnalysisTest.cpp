@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,37 @@ TEST(CliJobAnalysis, TheExportTakesTheStrongerAnalysisUnlessTheUserChooses) {
         EXPECT_EQ(source.find("\tJSR ") != std::string::npos, c.stronger) << label << "\n"
                                                                           << source.substr(0, 1500);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A 32 KB mapper-0 game whose LDA #$CF at $BFFF runs across the seam of its two banks.
+RomBuilder acrossTheSeam() {
+    RomBuilder b(2, 0);
+    b.fillPrg(0xFF);
+    b.at(0x8000, {0x78, 0x4C, 0xFD, 0xBF}); // SEI / JMP $BFFD
+    b.at(0xBFFD, {0xA2, 0x22, 0xA9});       // LDX #$22 / LDA #...
+    b.at(0xC000, {0xCF, 0x4C, 0x01, 0xC0}); // ... $CF / JMP *
+    b.vectors(0x8000, 0x8000, 0x8000);
+    return b;
+}
+
+TEST(CliBankedExport, AnInstructionAcrossTheSeamIsWrittenWholeAndRebuildsTheGame) {
+    TempDir tmp;
+    const std::string game = acrossTheSeam().write(tmp.path("g.nes"));
+    const std::string dir = tmp.path("src");
+    if (std::system("command -v ca65 >/dev/null && command -v ld65 >/dev/null") != 0)
+        GTEST_SKIP() << "cc65 not installed";
+    const orvane::test::CliRun r =
+        runCli({"export", game, "--all-banks", "--verify", "--out-dir", dir});
+    EXPECT_EQ(r.rc, 0) << r.out;
+    EXPECT_NE(r.out.find("Verified: 32784 bytes identical.\n"), std::string::npos) << r.out;
+    EXPECT_NE(readText(dir + "/g_bank00.s").find("\tLDA #$CF\n"), std::string::npos);
+    const std::string second = readText(dir + "/g_bank01.s");
+    EXPECT_NE(second.find(".org $C001\nLBL_C001:\n\tJMP LBL_C001"), std::string::npos)
+        << second.substr(0, 1200);
 }
 
 } // namespace
