@@ -290,14 +290,14 @@ void enterLoggedBytes(const Workspace &ws, Engine &eng, const std::vector<std::u
             roles[static_cast<std::size_t>(k++)] = ByteRole::Data;
             continue;
         }
-        // Executed bytes are decoded in order from where the run starts; a known instruction
-        // start inside an operand wins over the operand.
-        const int n = eng.OpSizeTable[g.rom(g.retRomIndex(0x8000 + k))];
+        // Executed bytes are decoded in order from where the run starts. The opcode byte seen
+        // run proves its instruction: whatever the settings make of its value (SED as invalid)
+        // and whatever the log says of its operands (an emulator clears the mark of a ROM byte
+        // the game writes to). Only a known instruction start inside an operand wins over it.
+        const int n = loggedSize(eng, g.rom(g.retRomIndex(0x8000 + k)));
         bool fits = n > 0 && k + n - 1 <= codeEnd;
-        for (int j = 1; fits && j < n; ++j) {
-            const std::uint8_t o = mark(k + j);
-            fits = (o & cdl::kCode) && !(o & cdl::kCodeStart);
-        }
+        for (int j = 1; fits && j < n; ++j)
+            fits = !(mark(k + j) & cdl::kCodeStart);
         if (!fits) {
             roles[static_cast<std::size_t>(k++)] = ByteRole::Data;
             continue;

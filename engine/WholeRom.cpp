@@ -70,6 +70,18 @@ std::int32_t targetAt(const BankAnalysis &b, std::size_t k) {
                       byte(k + 2));
 }
 
+// The slot holding CPU address addr is fixed: whatever sits in a fixed window beside it is always
+// there too, so an instruction may run across the seam between the two.
+bool fixedSlotAt(const BankLayout &l, std::int32_t addr) {
+    const int s = addr >= 0x8000 && addr <= 0xFFFF ? l.slotAt(addr) : -1;
+    return s >= 0 && l.slot(s).fixed != kSwitchable;
+}
+
+// Size of the instruction at byte k of a bank as its listing decodes it.
+int sizeAt(const Engine &eng, const BankAnalysis &b, std::size_t k) {
+    return eng.OpSizeTable[b.bytes[k]];
+}
+
 /// One try of a bank at one window: its entry points there and what the analysis made of it.
 struct Placement {
     BankAnalysis result; // window, bytes, code; entries: the ones given
@@ -108,6 +120,7 @@ class WholeRomRun {
     void take(const EntryPoint &e);
     void analyse(std::int32_t bank, Placement &p);
     void finish();
+    void joinSeams();
     void viewMarks(std::int32_t bank, std::int32_t windowStart,
                    std::vector<std::uint8_t> &out) const;
 
@@ -217,10 +230,32 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
     const std::int32_t first = r.window.start;
     const std::int32_t last = r.end() - 1;
     r.instructionBytes = 0;
-    if (stopped)
+    if (stopped) {
         markAllData(r);
-    else
-        settleListedRoles(view_, eng_, first, last, r.model);
+    } else {
+        // Between banks that always sit side by side (both windows fixed), an instruction runs
+        // across the seam as it does in the view: its first bytes are listed in the bank
+        // before, its operand bytes here are its own.
+        std::int32_t from = first;
+        const bool joined = r.window.fixed && r.end() == last + 1;
+        if (joined && fixedSlotAt(l_, first - 1))
+            for (std::int32_t j = 2; j >= 1; --j) {
+                const std::int32_t i = g.retRomIndex(first - j);
+                const int n = eng_.OpSizeTable[g.rom(i)];
+                if (eng_.codeAt(i) == ByteRole::Start && eng_.invalidAt(i) == 0 && n > j)
+                    from = std::min(last + 1, first - j + n);
+            }
+        const std::int32_t to = joined && fixedSlotAt(l_, last + 1) ? last + 2 : last;
+        ByteModel settled;
+        if (from <= to) settleListedRoles(view_, eng_, from, to, settled);
+        r.model.reset(first, r.bytes.size());
+        for (std::int32_t a = first; a <= last; ++a) {
+            const ByteAttr b = a < from ? ByteAttr{ByteRole::Operand, ByteRole::Operand,
+                                                   LabelKind::None, Provenance::VectorTrace}
+                                        : settled.at(a);
+            r.model.setRole(a, b.role, b.mark, b.from);
+        }
+    }
     r.model.clearLabels();
     // A bank's listing knows its bytes only as listed: the marks of the view are not kept.
     for (std::int32_t s = first; s <= last; ++s) {
@@ -340,6 +375,45 @@ void WholeRomRun::run(const std::vector<EntrySource *> &sources) {
     finish();
 }
 
+// Each instruction that runs across the seam into the fixed bank beside its own keeps its
+// operand bytes there, and only where that bank lists them as operands; an instruction the two
+// sides do not agree on is data on both.
+void WholeRomRun::joinSeams() {
+    for (BankAnalysis &b : rom_.banks) {
+        if (!b.window.fixed || b.bytes.empty() || !fixedSlotAt(l_, b.end())) continue;
+        const std::int32_t nb = fixedBankAt(l_, b.end(), b.bank);
+        BankAnalysis *next = nb >= 0 ? &rom_.banks[static_cast<std::size_t>(nb)] : nullptr;
+        const bool adjacent = next && next->start() == b.end() && next->window.fixed;
+        // The operand bytes the next bank holds of the instruction that ends this one.
+        std::int32_t start = -1, over = 0;
+        for (std::size_t k = b.bytes.size() >= 2 ? b.bytes.size() - 2 : 0; k < b.bytes.size(); ++k)
+            if (b.roleAt(k) == ByteRole::Start) {
+                const std::int32_t n = sizeAt(eng_, b, k);
+                const std::int32_t beyond =
+                    static_cast<std::int32_t>(k) + n - static_cast<std::int32_t>(b.bytes.size());
+                start = b.start() + static_cast<std::int32_t>(k);
+                over = beyond > 0 ? beyond : 0;
+            }
+        bool agreed = adjacent && over > 0 && next->bytes.size() > static_cast<std::size_t>(over);
+        for (std::int32_t j = 0; agreed && j < over; ++j)
+            agreed = next->roleAt(static_cast<std::size_t>(j)) == ByteRole::Operand;
+        if (over > 0 && !agreed) {
+            b.model.setRole(start, ByteRole::Data, ByteRole::Data, Provenance::ListingRule);
+            for (std::int32_t a = start + 1; a < b.end(); ++a)
+                b.model.setRole(a, ByteRole::Data, ByteRole::Data, Provenance::ListingRule);
+            b.instructionBytes -= b.end() - start;
+        }
+        if (!adjacent) continue;
+        // Operand bytes at the start of the next bank that no instruction here runs into.
+        for (std::size_t j = agreed ? static_cast<std::size_t>(over) : 0;
+             j < next->bytes.size() && next->roleAt(j) == ByteRole::Operand; ++j) {
+            next->model.setRole(next->start() + static_cast<std::int32_t>(j), ByteRole::Data,
+                                ByteRole::Data, Provenance::ListingRule);
+            --next->instructionBytes;
+        }
+    }
+}
+
 void WholeRomRun::finish() {
     for (std::int32_t b = 0; b < l_.bankCount(); ++b) {
         const Placement *chosen = best(b);
@@ -350,6 +424,7 @@ void WholeRomRun::finish() {
         for (std::int32_t e : out.entries)
             out.model.setLabel(e, LabelKind::Jump);
     }
+    joinSeams();
     // Labels where listed instructions name them, resolved against the entry labels alone so
     // the order banks are visited in cannot change a name.
     struct Ref {
@@ -416,12 +491,17 @@ std::int32_t fixedBankAt(const BankLayout &layout, std::int32_t addr, std::int32
 void CrossBankCalls::initial(const WholeRomAnalysis &rom, std::vector<EntryPoint> &out) {
     // A bank that carries vectors of its own but is not the one shown at power-on (32 KB
     // banks, MMC1's other outer bank): its vectors are where an interrupt would enter it.
+    // The power-on bank's vectors that lead into a switchable window (an NMI routine in
+    // UxROM's $8000 window) enter every bank that can sit there, as a call would; a fixed
+    // bank beside the vectors is traced from them already.
     const std::int32_t vb = rom.layout.vectorsBank();
     for (const BankAnalysis &b : rom.banks) {
-        if (b.bank == vb || !b.holds(kVectors + 5)) continue;
+        if (!b.holds(kVectors + 5)) continue;
         for (std::int32_t v = kVectors; v < kVectors + 6; v += 2) {
             const std::int32_t t = b.bytes[b.at(v)] | b.bytes[b.at(v + 1)] << 8;
-            if (b.holds(t)) out.push_back({t, b.bank});
+            if (b.bank != vb && b.holds(t)) out.push_back({t, b.bank});
+            if (b.bank == vb && !b.holds(t) && t >= 0x8000 && fixedBankAt(rom.layout, t, vb) < 0)
+                out.push_back({t, -1, -1});
         }
     }
 }
@@ -431,6 +511,11 @@ void CrossBankCalls::fromBank(const WholeRomAnalysis &rom, const BankAnalysis &b
     for (std::size_t k = 0; k < b.bytes.size(); ++k) {
         if (b.roleAt(k) != ByteRole::Start) continue;
         const Flow flow = flowOf(b.bytes[k]);
+        // Code that runs off the end of its window goes on in the bank fixed after it.
+        const std::int32_t next =
+            b.start() + static_cast<std::int32_t>(k) + sizeOfMode(kOpcodes[b.bytes[k]].mode);
+        if (next >= b.end() && next <= 0xFFFF && !endsRoute(flow) && flow != Flow::Break)
+            out.push_back({next, fixedBankAt(rom.layout, next, b.bank), b.bank});
         if (flow != Flow::Branch && !hasWordTarget(flow)) continue;
         const std::int32_t t = targetAt(b, k);
         if (t < 0x8000 || t > 0xFFFF || b.holds(t)) continue;
