@@ -7,6 +7,7 @@
 #include "engine/Registers.h"
 #include "export/AsmSyntax.h"
 #include "export/BuildRecipe.h"
+#include "export/SourceLayout.h"
 
 #include <algorithm>
 #include <map>
@@ -49,6 +50,7 @@ class SpanWriter {
     SpanWriter &operator=(const SpanWriter &) = delete;
 
     long long instructionBytes() const { return instructionBytes_; }
+    const SourceLayout &layout() const { return layout_; }
 
   protected:
     /// The name of a target that has neither a given name nor a vector name.
@@ -65,8 +67,10 @@ class SpanWriter {
     void collectLabels();
     void registers(std::string &out) const;
     void equates(std::string &out, const std::string &title) const;
-    /// The span's bytes from first to last (exclusive), which lie at fileOffset in the file.
-    void body(std::string &out, std::int32_t first, std::int32_t last, std::int64_t fileOffset);
+    /// The span's bytes from first to last (exclusive), which lie at fileOffset in the file, in
+    /// the areas of the segment the caller began.
+    void body(std::string &out, std::int32_t first, std::int32_t last, std::int64_t fileOffset,
+              const std::string &segment);
     void dataBytes(std::string &out, std::int64_t fileOffset, std::int64_t count) const;
 
     Workspace &ws_;
@@ -94,6 +98,7 @@ class SpanWriter {
     std::map<std::int32_t, std::string> vectorNames_;
     bool blank_ = true;
     long long instructionBytes_ = 0;
+    SourceLayout layout_;
 };
 
 // The target of a branch, JSR or JMP absolute at cpu, or -1.
@@ -194,7 +199,20 @@ void dataLines(const AsmSyntax &syn, std::string &out, const std::vector<std::ui
 }
 
 void SpanWriter::dataBytes(std::string &out, std::int64_t fileOffset, std::int64_t count) const {
-    dataLines(syn_, out, file_, fileOffset, count);
+    // Lines of bytes, and a long run of one byte as one reservation.
+    std::int64_t from = 0;
+    for (std::int64_t i = 0; i < count;) {
+        const std::int64_t run = sameByteRun(file_.data() + fileOffset + i, count - i);
+        if (run < kFillRunBytes) {
+            i += run;
+            continue;
+        }
+        dataLines(syn_, out, file_, fileOffset + from, i - from);
+        out += fillLine(syn_, run, file_[static_cast<std::size_t>(fileOffset + i)]);
+        i += run;
+        from = i;
+    }
+    dataLines(syn_, out, file_, fileOffset + from, count - from);
 }
 
 void SpanWriter::instruction(std::string &out, std::int32_t cpu) {
@@ -297,10 +315,31 @@ void SpanWriter::vectors(std::string &out) {
 }
 
 void SpanWriter::body(std::string &out, std::int32_t first, std::int32_t last,
-                      std::int64_t fileOffset) {
+                      std::int64_t fileOffset, const std::string &segment) {
     blank_ = true;
+    std::set<std::int32_t> named(lineLabels_);
+    for (const auto &i : inner_)
+        named.insert(i.first);
+    for (const auto &n : names_)
+        named.insert(n.first);
+    const std::vector<LayoutArea> &areas = layout_[segment] =
+        planAreas(m_, first, last, segment, named);
+    std::size_t area = 0;
     std::int32_t cpu = first;
     while (cpu < last) {
+        // The end of an area's source: its padding is ld65's fill, the next area its own
+        // segment.
+        const std::int32_t areaEnd =
+            area < areas.size() ? areas[area].cpu + areas[area].content : last;
+        if (cpu == areaEnd && area < areas.size()) {
+            cpu = areas[area].cpu + areas[area].size;
+            if (++area < areas.size()) {
+                out += (blank_ ? "" : "\n") + syn_.segment(areas[area].name) +
+                       syn_.origin(areas[area].cpu);
+                blank_ = true;
+            }
+            continue;
+        }
         const std::size_t k = m_.at(cpu);
         if (lineLabels_.count(cpu)) {
             const bool branchOnly = m_.labelMap[k] == LabelKind::Branch;
@@ -326,11 +365,9 @@ void SpanWriter::body(std::string &out, std::int32_t first, std::int32_t last,
             }
             continue;
         }
-        // A data line: up to eight bytes, ended early by an instruction, a label or the
-        // vectors.
+        // Data lines, up to an instruction, a label, the vectors or the end of the area.
         std::int32_t stop = cpu + 1;
-        while (stop < last && stop - cpu < 8 && m_.role[m_.at(stop)] == ByteRole::Data &&
-               !lineBreakBefore(stop))
+        while (stop < areaEnd && m_.role[m_.at(stop)] == ByteRole::Data && !lineBreakBefore(stop))
             ++stop;
         dataBytes(out, fileOffset + (cpu - first), stop - cpu);
         cpu = stop;
@@ -415,7 +452,8 @@ SourceTexts WindowWriter::run(const std::string &name) {
         if (p.kind == FilePart::Kind::Window) {
             // Absolute code: a branch from one window part into another has a known distance.
             out += "\n" + syn_.segment(segmentName(p)) + syn_.origin(p.cpu);
-            body(out, p.cpu, p.cpu + static_cast<std::int32_t>(p.size), p.fileOffset);
+            body(out, p.cpu, p.cpu + static_cast<std::int32_t>(p.size), p.fileOffset,
+                 segmentName(p));
         } else {
             out += "\n" +
                    note(syn_, "PRG page " + std::to_string(p.bank) +
@@ -474,7 +512,7 @@ std::string BankWriter::run(const std::string &name, const std::string &fileName
     registers(out);
     equates(out, "Targets outside this bank (RAM, registers, other banks)");
     out += syn_.segment(segmentName(p)) + syn_.origin(p.cpu);
-    body(out, p.cpu, last, p.fileOffset);
+    body(out, p.cpu, last, p.fileOffset, segmentName(p));
     return out;
 }
 
@@ -489,7 +527,8 @@ SourceTexts writeSourceTexts(Workspace &ws, const Options &opt, const SourceMode
                              const std::string &name, const AsmSyntax &syn) {
     WindowWriter w(ws, opt, syn, m, names);
     SourceTexts t = w.run(name);
-    t.config = ld65Config(m.parts, name);
+    t.layout = w.layout();
+    t.config = ld65Config(m.parts, name, t.layout);
     t.recipe = cc65Recipe(name, {name}, !t.chr.empty());
     const OriginalGame original{ws.txtInPathAndFln, crc32Of(m.file)};
     t.makefile = makefileText(t.recipe, &original);
@@ -537,6 +576,7 @@ SourceTexts writeBankedTexts(Workspace &ws, const Options &opt, const WholeRomAn
         BankWriter w(ws, opt, syn, m.banks[bank], a, number, shown.names);
         t.modules.emplace_back(file, w.run(name, file, p, group));
         t.instructionBytes += w.instructionBytes();
+        t.layout.insert(w.layout().begin(), w.layout().end());
         if (grouped) {
             if (groups.empty() || groups.back().first != group) {
                 groups.emplace_back(
@@ -557,7 +597,7 @@ SourceTexts writeBankedTexts(Workspace &ws, const Options &opt, const WholeRomAn
     }
     for (auto &g : groups)
         t.modules.push_back(std::move(g));
-    t.config = ld65Config(m.parts, name);
+    t.config = ld65Config(m.parts, name, t.layout);
     t.recipe = cc65Recipe(name, modules, !t.chr.empty(), included);
     const OriginalGame original{ws.txtInPathAndFln, crc32Of(a.file)};
     t.makefile = makefileText(t.recipe, &original);

@@ -5,6 +5,7 @@
 
 #include "export/AsmSyntax.h"
 #include "export/BuildRecipe.h"
+#include "export/SourceLayout.h"
 #include "export/SourceModel.h"
 
 #include <map>
@@ -24,6 +25,7 @@ struct SourceTexts {
     /// there are too many banks to link one module each: file name and text.
     std::vector<std::pair<std::string, std::string>> modules;
     long long instructionBytes = 0; // bytes written as instructions
+    SourceLayout layout;            // the program parts' memory areas
 };
 
 /// Writes the folder's texts. `opt`: the settings the source follows, with the assembler's
