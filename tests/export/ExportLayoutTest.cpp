@@ -41,10 +41,11 @@ bool edit(const std::string &path, const std::string &from, const std::string &t
     return true;
 }
 
-// make's and the linker's messages, and whether the build succeeded.
+// make's and the linker's messages from a build of everything (the edits may share a clock
+// tick with the last build), and whether it succeeded.
 std::pair<bool, std::string> makeOutput(const std::string &dir) {
     std::string out;
-    FILE *p = ::popen(("make -s -C '" + dir + "' 2>&1").c_str(), "r");
+    FILE *p = ::popen(("make -s -B -C '" + dir + "' 2>&1").c_str(), "r");
     if (!p) return {false, out};
     char buf[512];
     while (std::fgets(buf, sizeof buf, p))
