@@ -7,13 +7,14 @@ order; never the reset routine) and rebuild with ca65 and ld65 through the expor
 tests/emulator/compare-screens.js plays the original and every edited game for 600 frames under
 the same scripted input and compares the screens every 50 frames. A routine whose area has no
 padding left cannot take the NOPs (ld65 refuses to link); another is drawn in its place.
-Control: three NOPs at the end of the last area before the vectors, where nothing moves, must
-always leave the screens identical.
+Control: three NOPs at the end of the last area before the vectors that has room, where nothing
+moves, must always leave the screens identical.
 
   bench/edit-proof.py [--cli PATH] [--roms DIR] [--work DIR] [--points N] [--seed S]
                       [--all-banks] [--frames N] [GAME...]
 
-Exit status: 0 every control identical (and, with --require, every edit too), 1 otherwise.
+Exit status: 0 every control identical (and, with --require, every game has one and every edit
+is identical too), 1 otherwise.
 """
 import argparse
 import os
@@ -73,30 +74,32 @@ def routine_starts(files):
 
 
 def control_points(files):
-    """Places at the end of an area, last first: before each PRG segment line after the first
-    of its file and at the end of the file, in the file that holds the vectors (else every
-    file)."""
+    """Places where nothing follows but padding, last first: each end of a PRG area (before
+    the next segment line or at the end of the file) in the file that holds the vectors (else
+    every file). NOPs there move nothing; they land in what the export took for padding, so a
+    difference means the game reads that padding."""
     holders = [f for f, lines in files.items()
                if any(SEGMENT.match(l) and SEGMENT.match(l).group(1).endswith("VECTORS") for l in lines)]
     points = []
     for f in holders or list(files):
         lines = files[f]
         ends, in_prg = [], False
+
+        def close(i, what):
+            # Back over blank lines to the end of the area's last line.
+            j = i
+            while j > 0 and lines[j - 1].strip() == "":
+                j -= 1
+            ends.append((f, j, what))
+
         for i, line in enumerate(lines):
             m = SEGMENT.match(line)
             if m:
                 if in_prg:
-                    # Back over blank lines to the end of the area's last line.
-                    j = i
-                    while j > 0 and lines[j - 1].strip() == "":
-                        j -= 1
-                    ends.append((f, j, "end of the area before " + m.group(1)))
+                    close(i, "end of the area before " + m.group(1))
                 in_prg = m.group(1).startswith("PRG") and not m.group(1).endswith("VECTORS")
         if in_prg:
-            j = len(lines)
-            while j > 0 and lines[j - 1].strip() == "":
-                j -= 1
-            ends.append((f, j, "end of " + f))
+            close(len(lines), "end of " + f)
         points += reversed(ends)
     return points
 
@@ -231,7 +234,8 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--frames", type=int, default=600)
     ap.add_argument("--all-banks", action="store_true")
-    ap.add_argument("--require", action="store_true", help="fail unless every edit is identical")
+    ap.add_argument("--require", action="store_true",
+                    help="fail unless every edit is identical and every game has a control")
     ap.add_argument("games", nargs="*")
     args = ap.parse_args()
     games = args.games or sorted(f for f in os.listdir(args.roms) if f.endswith(".nes"))
@@ -249,8 +253,9 @@ def main():
         k = sum(1 for _, v in res["edits"] if v.startswith("identical"))
         total += n
         same += k
-        control = res["control"][1] if res["control"] else "no place with room"
-        ok = ok and control.startswith("identical") and (not args.require or k == n)
+        control = res["control"][1] if res["control"] else "no area has room"
+        ok = ok and (not res["control"] or control.startswith("identical"))
+        ok = ok and (not args.require or (k == n and res["control"] is not None))
         print(f"{res['game']:28} {k:>4} of {n:<3} {len(res['no_room']):>8}  {control.split(' (')[0]}"
               f"   [{res['reference']}; {res['candidates']} routines]")
         for (f, _, label), v in res["edits"]:

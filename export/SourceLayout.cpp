@@ -64,6 +64,17 @@ std::vector<LayoutArea> planAreas(const CodeSpan &s, std::int32_t first, std::in
         const std::size_t k = s.at(a);
         return s.role[k] == ByteRole::Data && !hit[k];
     };
+    // The nearest address before a run after data that is named or read, with only data
+    // between, or -1: the run may be that table's tail (read with an index), which code added
+    // after the table would overwrite.
+    auto tableBefore = [&](std::int32_t run) {
+        for (std::int32_t a = run - 1; a >= first && a > run - kTableReach; --a) {
+            const std::size_t k = s.at(a);
+            if (s.role[k] != ByteRole::Data) return -1;
+            if (hit[k]) return a;
+        }
+        return -1;
+    };
     // The padding byte of the part, for an area that has none of its own.
     int partFill = -1;
     std::int32_t start = first;
@@ -91,11 +102,14 @@ std::vector<LayoutArea> planAreas(const CodeSpan &s, std::int32_t first, std::in
         // table's, ends an area there.
         const bool trailing = end == vectors;
         const bool afterCode = s.role[s.at(cpu - 1)] != ByteRole::Data;
-        if (end - cpu >= (trailing ? kTrailingPadBytes : kFillRunBytes) &&
-            (trailing || afterCode || end - cpu >= kLongPadBytes)) {
+        // The padding starts where no indexed read of a table before it reaches.
+        const std::int32_t table = afterCode ? -1 : tableBefore(cpu);
+        const std::int32_t pad = table < 0 ? cpu : std::max(cpu, table + kTableReach);
+        if (end - pad >= (trailing ? kTrailingPadBytes : kFillRunBytes) &&
+            (trailing || afterCode || end - pad >= kLongPadBytes)) {
             const int fill = s.bytes[s.at(cpu)];
             if (partFill < 0) partFill = fill;
-            close(cpu, end, fill);
+            close(pad, end, fill);
         }
         cpu = end;
     }

@@ -33,6 +33,8 @@ using SourceLayout = std::map<std::string, std::vector<LayoutArea>>;
 constexpr std::int32_t kFillRunBytes = 32;
 /// Inside a part, a run after data ends an area only when it is this long.
 constexpr std::int32_t kLongPadBytes = 256;
+/// How far an indexed read reaches past the address it names.
+constexpr std::int32_t kTableReach = 256;
 /// At the end of a part (or just before its vectors) a shorter run is padding too.
 constexpr std::int32_t kTrailingPadBytes = 8;
 

@@ -33,4 +33,4 @@ python3 "$proof" --cli "$cli" --roms "$roms" --work "$scratch" --points 3 --requ
   nrom-template.nes || exit 1
 # The control alone in a game whose export still reads its tables by number: where nothing
 # moves, nothing changes.
-exec python3 "$proof" --cli "$cli" --roms "$roms" --work "$scratch" --points 0 snow.nes
+exec python3 "$proof" --cli "$cli" --roms "$roms" --work "$scratch" --points 0 --require snow.nes

@@ -60,7 +60,8 @@ TEST(ExportLayout, PaddingIsTheLinkersFillAndTheVectorsAnAreaOfTheirOwn) {
     r.req.verify = haveBuildTools();
     ASSERT_EQ(r.run(paddedGame()), 0) << r.ws.status.line(0);
     // The $FF after the subroutine ends the first area; the table, read by number, starts the
-    // next at its own place; the $FF after it is padding up to the vectors.
+    // next at its own place. The $FF after the table may be its tail as far as an index from
+    // $9000 reaches: the padding up to the vectors starts at $9100.
     EXPECT_NE(r.file("game.cfg")
                   .find("    PRG00:   start = $8000, size = $1000, type = ro, file = %O, fill = "
                         "yes, fillval = $FF;\n"
@@ -71,11 +72,12 @@ TEST(ExportLayout, PaddingIsTheLinkersFillAndTheVectorsAnAreaOfTheirOwn) {
               std::string::npos)
         << r.file("game.cfg");
     const std::string src = r.source();
-    for (const char *s : {"LBL_8010:\n\tLDA #$01\n\tRTS\n\n.segment \"PRG00_9000\"\n\t.org $9000\n"
-                          "\t.res 40, $00\n\t.byte $01,$02,$03\n\n.segment \"PRG00_VECTORS\"\n"
-                          "\t.org $FFFA\n\t.addr LBL_8006",
-                          // Seven bytes of padding between routines are too few to be a run.
-                          "\t.byte $FF,$FF,$FF,$FF,$FF,$FF,$FF\n"})
+    for (const char *s :
+         {"LBL_8010:\n\tLDA #$01\n\tRTS\n\n.segment \"PRG00_9000\"\n\t.org $9000\n"
+          "\t.res 40, $00\n\t.byte $01,$02,$03\n\t.res 213, $FF\n\n.segment \"PRG00_VECTORS\"\n"
+          "\t.org $FFFA\n\t.addr LBL_8006",
+          // Seven bytes of padding between routines are too few to be a run.
+          "\t.byte $FF,$FF,$FF,$FF,$FF,$FF,$FF\n"})
         EXPECT_NE(src.find(s), std::string::npos) << "missing:\n" << s << "\nin:\n" << src;
     if (!r.req.verify) GTEST_SKIP() << "cc65 not installed";
     EXPECT_EQ(r.ws.status.line(0), "Verified: 40976 bytes identical.");

@@ -93,7 +93,8 @@ const Case kCases[] = {
      tableWithIrqInside,
      {},
      {"\n.segment \"PRG00_8100\"\n\t.org $8100\n\t.byte $FF,$FF,$FF,$FF\n\nLBL_vIRQ:\n"
-      "\t.byte $FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF\n\t.byte $FF,$FF,$FF,$FF\n\n"
+      // The zeros after the table are its tail as far as an index from its name reaches.
+      "\t.byte $FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF\n\t.byte $FF,$FF,$FF,$FF\n\t.res 244, $00\n\n"
       ".segment \"PRG00_VECTORS\"\n",
       "\t.addr LBL_8000\t; NMI / VBLANK vector: $8000\n",
       "\t.addr LBL_vIRQ\t; IRQ / BRK vector: $8104\n"},
