@@ -4,6 +4,7 @@
 #include "engine/OpcodeTable.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace orvane {
 
@@ -27,6 +28,9 @@ std::vector<bool> pointedAt(const CodeSpan &s, const std::set<std::int32_t> &nam
         } else if (s.size[k] == 3 &&
                    (m == Mode::Abs || m == Mode::Abx || m == Mode::Aby || m == Mode::Ind)) {
             const std::int32_t w = s.bytes[k + 1] | s.bytes[k + 2] << 8;
+            // A store into the program's addresses is a mapper register write, not a read.
+            const std::string_view op = kOpcodes[o].mnemonic;
+            if (op == "STA" || op == "STX" || op == "STY") continue;
             mark(w);
             if (m == Mode::Ind) mark(w + 1);
         }

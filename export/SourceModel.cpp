@@ -92,6 +92,8 @@ void takeBank(const Engine &eng, const WholeRomAnalysis &a, const BankAnalysis &
     // reads them from at power-on wherever it is placed (a 16 KB game at $8000 too).
     const bool vectors = s.end() == 0x10000 || b.bank == a.layout.vectorsBank();
     s.vectorStart = vectors && count >= 6 ? s.end() - 6 : -1;
+    s.tables = b.model.tables;
+    s.pushed = b.model.pushed;
     for (std::int32_t k = 0; k < count; ++k) {
         const ByteRole r = b.roleAt(static_cast<std::size_t>(k));
         listed += r == ByteRole::Start || r == ByteRole::Operand;
@@ -164,6 +166,28 @@ bool buildSourceModel(const Workspace &ws, const Engine &eng, SourceModel &m) {
         markInstruction(m, m.base + k, n);
         m.listedInstructionBytes += n;
         k += n - 1;
+    }
+    // The engine's addresses of the program moved to where the source places the window.
+    auto place = [&](std::int32_t &cpu) {
+        if (cpu >= 0x8000) cpu += m.engineShift;
+    };
+    m.tables = eng.model.tables;
+    for (FoundTable &t : m.tables) {
+        place(t.lo);
+        if (t.hi >= 0) place(t.hi);
+        for (std::int32_t &target : t.targets)
+            place(target);
+    }
+    m.pushed = eng.model.pushed;
+    for (PushedAddress &p : m.pushed) {
+        place(p.hiOperand);
+        place(p.loOperand);
+        place(p.target);
+    }
+    for (const auto &[at, text] : eng.outside.comments) {
+        std::int32_t cpu = at;
+        place(cpu);
+        m.comments.emplace(cpu, text);
     }
     // A window in two file runs cannot hold an instruction across the seam: ld65 places each
     // run on its own, so such bytes are kept as data.

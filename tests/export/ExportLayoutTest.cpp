@@ -74,10 +74,11 @@ TEST(ExportLayout, PaddingIsTheLinkersFillAndTheVectorsAnAreaOfTheirOwn) {
     const std::string src = r.source();
     for (const char *s :
          {"LBL_8010:\n\tLDA #$01\n\tRTS\n\n.segment \"PRG00_9000\"\n\t.org $9000\n"
-          "\t.res 40, $00\n\t.byte $01,$02,$03\n\t.res 213, $FF\n\n.segment \"PRG00_VECTORS\"\n"
+          "LBL_9000:\n\t.res 40, $00\t; $9000\n\t.byte $01,$02,$03\n\t.res 213, $FF\n\n"
+          ".segment \"PRG00_VECTORS\"\n"
           "\t.org $FFFA\n\t.addr LBL_8006",
           // Seven bytes of padding between routines are too few to be a run.
-          "\t.byte $FF,$FF,$FF,$FF,$FF,$FF,$FF\n"})
+          "\t.byte $FF,$FF,$FF,$FF,$FF,$FF,$FF\t; $8009\n"})
         EXPECT_NE(src.find(s), std::string::npos) << "missing:\n" << s << "\nin:\n" << src;
     if (!r.req.verify) GTEST_SKIP() << "cc65 not installed";
     EXPECT_EQ(r.ws.status.line(0), "Verified: 40976 bytes identical.");
