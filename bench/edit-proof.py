@@ -131,6 +131,19 @@ def raw_reference_moved(files, point):
             r = RAW.match(line)
             if r and start < int(r.group(1), 16) < end:
                 return f"raw reference to ${r.group(1)} moves ({name}: {line.strip()})"
+    # Two data bytes that spell a labelled address the edit moves: a table of addresses
+    # or code the analysis left as data.
+    labelled = {int(m.group(1), 16) for text in files.values() for l in text
+                for m in [re.match(r"^[A-Za-z_]\w*_([0-9A-F]{4}):", l)] if m}
+    for name, text in files.items():
+        for line in text:
+            if not line.startswith("\t.byte $"):
+                continue
+            values = [int(v, 16) for v in re.findall(r"\$([0-9A-F]{2})\b", line.split(";")[0])]
+            for lo, hi in zip(values, values[1:]):
+                v = lo | hi << 8
+                if start < v < end and v in labelled:
+                    return f"bytes spelling ${v:04X} move ({name}: {line.strip()}): code or a table the analysis left as data"
     return None
 
 
