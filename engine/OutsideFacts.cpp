@@ -222,14 +222,24 @@ int readOutsideFacts(Workspace &ws, const FactSources &sources, OutsideFacts &fa
     RomShape shape;
     if (loadedRomShape(ws, shape) == 1) return 1;
     OutsideFacts f;
+    ProjectFacts project;
+    if (readProjectFacts(ws, sources, project) == 1) return 1;
     if (!sources.cdlPath.empty() && readLoggedMarks(ws, sources.cdlPath, shape, f.prgMarks) == 1)
         return 1;
-    if (sources.labelPaths.empty()) {
+    if (project.given) {
+        maskLoggedMarks(project, f.prgMarks);
+        projectView(project, windowOffsets(ws), f.project);
+    }
+    if (sources.labelPaths.empty() && project.labels.empty()) {
         facts = std::move(f);
         return 0;
     }
+    // The project's names and comments first: a label file's name for a place it names is an
+    // alias, and a name it gives another place is renamed.
+    f.labels = project.labels;
     for (const std::string &path : sources.labelPaths)
         if (readLabelFile(path, shape, f.labels, ws.status) == 1) return 1;
+    dropLabelsLeftToAnalysis(project, f.labels);
     settleLabelNames(f.labels, ws.status);
 
     // PRG offset -> the first window address that shows it.
@@ -262,8 +272,9 @@ int readOutsideFacts(Workspace &ws, const FactSources &sources, OutsideFacts &fa
         appendHex(generated, shown, 4);
         if (l.name != generated) f.names[at] = l.name;
     }
-    ws.updateStatus("Labels: " + dec(used) + " names placed from " +
-                    dec(static_cast<long long>(sources.labelPaths.size())) + " label files.");
+    if (!sources.labelPaths.empty())
+        ws.updateStatus("Labels: " + dec(used) + " names placed from " +
+                        dec(static_cast<long long>(sources.labelPaths.size())) + " label files.");
     if (outside > 0)
         ws.updateStatus("Warning: " + dec(outside) +
                         " labels name PRG bytes outside the listing's window; not used.");
