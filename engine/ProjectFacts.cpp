@@ -350,7 +350,7 @@ void settleProjectBytes(const Workspace &ws, Engine &eng) {
     }
 }
 
-void addProjectPlaces(const ProjectView &view, ByteModel &model) {
+void addProjectTables(const ProjectView &view, ByteModel &model) {
     for (const FoundTable &t : view.tables) {
         if (!model.holds(t.lo)) continue;
         const auto at =
@@ -358,15 +358,20 @@ void addProjectPlaces(const ProjectView &view, ByteModel &model) {
                              [](const FoundTable &a, std::int32_t lo) { return a.lo < lo; });
         model.tables.insert(at, t);
     }
-    auto label = [&](std::int32_t a) {
-        if (model.listedAsInstruction(a)) model.addLabel(a, LabelKind::Jump);
-    };
-    for (std::int32_t a : view.entries)
-        label(a);
+}
+
+std::vector<std::int32_t> projectTargets(const ProjectView &view) {
+    std::vector<std::int32_t> out = view.entries;
     for (std::size_t n = 0; n < view.tables.size(); ++n)
         if (view.leads[n])
-            for (std::int32_t a : view.tables[n].targets)
-                label(a);
+            out.insert(out.end(), view.tables[n].targets.begin(), view.tables[n].targets.end());
+    return out;
+}
+
+void addProjectPlaces(const ProjectView &view, ByteModel &model) {
+    addProjectTables(view, model);
+    for (std::int32_t a : projectTargets(view))
+        if (model.listedAsInstruction(a)) model.addLabel(a, LabelKind::Jump);
 }
 
 } // namespace orvane

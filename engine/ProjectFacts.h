@@ -108,8 +108,12 @@ void dropLabelsLeftToAnalysis(const ProjectFacts &facts, std::vector<Label> &lab
 void enterProjectBytes(const Workspace &ws, Engine &eng);
 /// After the trace: the ranges' bytes get back the roles the project gave them.
 void settleProjectBytes(const Workspace &ws, Engine &eng);
-/// The project's tables into the model of the window, once the listing rule has set it, and a
-/// label at each entry point and address table target listed as an instruction.
+/// The project's tables into the model of the window, once the listing rule has set it.
+void addProjectTables(const ProjectView &view, ByteModel &model);
+/// The places of the view the project leads code to: entry points, code range starts and the
+/// targets of address tables.
+std::vector<std::int32_t> projectTargets(const ProjectView &view);
+/// addProjectTables, and a label at each of projectTargets listed as an instruction.
 void addProjectPlaces(const ProjectView &view, ByteModel &model);
 
 } // namespace orvane
