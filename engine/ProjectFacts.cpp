@@ -71,9 +71,19 @@ void projectFacts(const Project &p, const BankLayout &layout, const RomShape &sh
     out.tables.clear();
     out.labels.clear();
     out.placements.clear();
+    out.unplaced = 0;
     auto offsetOf = [&](std::int32_t bank, std::int32_t addr) {
         return projectPrgOffset(layout, bank, addr);
     };
+    auto lost = [&](std::int32_t bank, std::int32_t addr) {
+        if (addr >= 0x8000 && offsetOf(bank, addr) < 0) ++out.unplaced;
+    };
+    for (const ProjectRange &r : p.ranges)
+        lost(r.bank, r.start);
+    for (const ProjectLabel &l : p.labels)
+        lost(l.at.bank, l.at.addr);
+    for (const ProjectEntry &e : p.entries)
+        lost(e.at.bank, e.at.addr);
     auto mark = [&](std::int32_t bank, std::int32_t from, std::int32_t to, std::uint8_t m) {
         for (std::int32_t a = from; a <= to; ++a) {
             const std::int64_t off = offsetOf(bank, a);
@@ -186,6 +196,17 @@ int readProjectFacts(Workspace &ws, const FactSources &sources, ProjectFacts &ou
     ws.updateStatus("Project " + name + ": " + dec(static_cast<long long>(p->ranges.size())) +
                     " ranges, " + dec(static_cast<long long>(p->labels.size())) + " labels, " +
                     dec(static_cast<long long>(p->entries.size())) + " entry points.");
+    if (out.unplaced > 0)
+        ws.updateStatus("Warning: " + dec(out.unplaced) +
+                        " project entries name no PRG byte of this game (a bank is needed where "
+                        "several can sit); not used.");
+    for (const auto &[bank, window] : out.placements) {
+        const int s = layout.slotAt(window);
+        if (bank >= layout.bankCount() || s < 0 || layout.slotWindow(s).start != window ||
+            !layout.canSit(bank, s))
+            ws.updateStatus("Warning: Bank " + dec(bank) + " cannot be shown at $" +
+                            retHexLong(window, 4) + "; it is listed where the analysis puts it.");
+    }
     return 0;
 }
 

@@ -48,6 +48,9 @@ struct ProjectFacts {
     /// ahead of any label file's.
     std::vector<Label> labels;
     std::vector<std::pair<std::int32_t, std::int32_t>> placements; // bank, window start
+    /// Entries at ROM addresses that name no PRG byte of the game (no bank given where more
+    /// than one can sit); left out.
+    long long unplaced = 0;
 
     std::uint8_t markAt(std::int64_t prgOffset) const {
         return prgOffset >= 0 && static_cast<std::size_t>(prgOffset) < prg.size()
