@@ -359,9 +359,17 @@ void enterProjectBytes(const Workspace &ws, Engine &eng) {
                 trace(target);
 }
 
-void settleProjectBytes(const Workspace &ws, Engine &eng) {
+void settleProjectBytes(Workspace &ws, Engine &eng) {
     const ProjectView &v = eng.outside.project;
     const Game &g = ws.game;
+    for (std::int32_t a : v.entries) {
+        const std::size_t k = static_cast<std::size_t>(a - 0x8000);
+        if (k >= v.roles.size() || v.roles[k] != ByteRole::Unknown) continue;
+        if (eng.codeAt(g.retRomIndex(a)) != ByteRole::Start)
+            ws.updateStatus("Warning: The trace cannot follow the entry point $" +
+                            retHexLong(a + displayOffset(ws), 4) +
+                            "; it stays data unless a code range says otherwise.");
+    }
     for (std::size_t k = 0; k < v.roles.size(); ++k) {
         const ByteRole r = v.roles[k];
         if (r == ByteRole::Unknown) continue;

@@ -109,8 +109,9 @@ void dropLabelsLeftToAnalysis(const ProjectFacts &facts, std::vector<Label> &lab
 /// address tables are traced, and no byte outside the ranges may start an instruction that
 /// runs into one.
 void enterProjectBytes(const Workspace &ws, Engine &eng);
-/// After the trace: the ranges' bytes get back the roles the project gave them.
-void settleProjectBytes(const Workspace &ws, Engine &eng);
+/// After the trace: the ranges' bytes get back the roles the project gave them. An entry point
+/// the trace could not follow is reported: it stays data unless a code range says otherwise.
+void settleProjectBytes(Workspace &ws, Engine &eng);
 /// The project's tables into the model of the window, once the listing rule has set it.
 void addProjectTables(const ProjectView &view, ByteModel &model);
 /// The places of the view the project leads code to: entry points, code range starts and the
