@@ -81,6 +81,13 @@ TEST(CliProjectRun, AProjectMadeOnTheCommandLineReproducesItsListingAndExport) {
                              "; reached through the table\r\nC030: ShowTwo: LDA #$02\r\n",
                              "C050: LBL_C050: LDY #$03\r\n"})
         EXPECT_TRUE(has(listing, line)) << line;
+    // The whole-ROM listing takes the same project.
+    ASSERT_EQ(f.run("disassemble", "banks", {"--project", f.project, "--all-banks"}).rc, 0);
+    const std::string banks = f.text("banks/game.txt");
+    for (const char *line :
+         {"C002: \tJSR ReadPad\r\n", "; reached through the table\r\nC030: ShowTwo: LDA #$02\r\n",
+          "C050: LBL_C050: LDY #$03\r\n"})
+        EXPECT_TRUE(has(banks, line)) << line;
 
     CliRun r = f.run("export", "src1", {"--project", f.project, "--verify"});
     ASSERT_EQ(r.rc, 0) << r.err;
