@@ -36,6 +36,7 @@
 #include "engine/OpcodeTable.h"
 #include "engine/OutsideFacts.h"
 #include "engine/Steps.h"
+#include "engine/Tables.h"
 
 #include <algorithm>
 #include <memory>
@@ -375,6 +376,7 @@ void WholeRomRun::finish() {
     }
     for (const Ref &r : refs)
         rom_.banks[static_cast<std::size_t>(r.bank)].model.addLabel(r.addr, r.kind);
+    labelFoundTargets(rom_);
 }
 
 } // namespace
@@ -436,6 +438,7 @@ void CrossBankCalls::fromBank(const WholeRomAnalysis &rom, const BankAnalysis &b
         if (t < 0x8000 || t > 0xFFFF || b.holds(t)) continue;
         out.push_back({t, fixedBankAt(rom.layout, t, b.bank), b.bank});
     }
+    foundTargetsOutside(rom, b, out);
 }
 
 std::int32_t WholeRomAnalysis::targetBank(std::int32_t from, std::int32_t addr) const {

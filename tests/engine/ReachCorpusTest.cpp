@@ -30,6 +30,7 @@ std::vector<std::uint8_t> folded(const std::vector<std::uint8_t> &role, std::siz
 struct Analysis {
     std::vector<std::uint8_t> listed; // per program byte: 1 inside a listed instruction
     std::vector<std::int32_t> tableEntries;
+    std::vector<InlineData> inlineData; // bytes after calls the analysis found read, not run
 };
 
 // Runs the Go action up to the line pass (writing the file would clear the lines) and marks
@@ -53,6 +54,7 @@ bool analyse(const std::string &path, bool reachFirst, const CpuWindow &w, Analy
         }
     }
     out.tableEntries = r.eng.tableEntries;
+    out.inlineData = r.eng.model.inlineData;
     return true;
 }
 
@@ -90,9 +92,16 @@ TEST(ReachCorpus, KeepsWhatTheWalkReachesWithoutListingMoreUnreachedCode) {
         const std::vector<std::uint8_t> reached = folded(reachWalk(w), bytes);
         const std::vector<std::uint8_t> withTables =
             folded(reachWalk(w, true, on.tableEntries), bytes);
-        const long total = std::count(reached.begin(), reached.end(), 1);
+        // The walk takes every call to return right after itself; bytes after a call that the
+        // called routine reads through its return address (and skips) are not code it reaches.
+        std::vector<std::uint8_t> reachedCode = reached;
+        for (const InlineData &d : on.inlineData)
+            for (std::int32_t a = d.start; a <= d.end; ++a)
+                if (static_cast<std::size_t>(a - 0x8000) < bytes)
+                    reachedCode[static_cast<std::size_t>(a - 0x8000)] = 0;
+        const long total = std::count(reachedCode.begin(), reachedCode.end(), 1);
         const long offListed = count(off.listed, reached, true);
-        const long onListed = count(on.listed, reached, true);
+        const long onListed = count(on.listed, reachedCode, true);
         const long offUnreached = count(off.listed, reached, false);
         const long onUnreached = count(on.listed, reached, false);
         const long onBeyondTables = count(on.listed, withTables, false);
