@@ -100,10 +100,12 @@ class IndirectCode {
     void markLikelyStarts();
 
   private:
-    enum class ReaderKind { None, Words, Text };
+    enum class ReaderKind { None, Words, Text, Fixed };
     struct Reader {
         ReaderKind kind = ReaderKind::None;
         std::int32_t terminator = -1;
+        std::int32_t pointer = -1; // the zero-page pointer it reads through
+        std::int32_t length = 0;   // Fixed: the bytes it reads
     };
     std::uint8_t byte(std::int32_t a) const;
     std::int32_t word(std::int32_t a) const;
@@ -122,6 +124,7 @@ class IndirectCode {
     Engine &eng_;
     std::map<std::int32_t, Reader> readers_;
     std::vector<std::int32_t> dispatches_; // first byte after each call to a dispatcher
+    std::vector<std::int32_t> jumps_;      // targets of JMPs built in RAM
     std::vector<std::int32_t> reads_;      // program places listed code reads, sorted
     std::vector<std::int32_t> open_;       // per table of eng.found: entries it may still grow to
 };

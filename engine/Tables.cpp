@@ -1,13 +1,17 @@
 // Code the trace reaches only through the program's own data: tables of addresses (words or
 // split low/high bytes, taken by JMP (ptr) or pushed and taken by RTS), the words after a JSR
-// to a dispatcher, return addresses pushed as two immediates, and the bytes after a JSR to a
-// routine that reads them through its return address. Reachability first only.
+// to a dispatcher, return addresses pushed as two immediates, a JMP the program builds in RAM
+// from immediates, and the bytes after a JSR to a routine that reads them through its return
+// address (up to a terminator it checks, or as many as its reads take). Reachability first only.
 //
-// The trace asks at each call what the routine does with its return address (afterCall); once
-// its queue is empty, one round walks the code it marked, finds the tables and pushed addresses
-// there and hands back their targets to trace on. Rounds repeat until one finds nothing new.
-// Every table, pushed address and inline run found is kept in eng.found; the listing rule
-// copies the ones of its window into its model.
+// Before the validity passes, markLikelyStarts marks where the image's tables, pushed addresses
+// and inline data seem to lead, so a JSR or JMP there needs no instruction before it. The trace
+// asks at each call what the routine does with its return address (afterCall); once its queue
+// is empty, one round walks the code it marked, finds the tables and pushed addresses there and
+// hands back their targets to trace on; a table grows one entry a round, so the code its last
+// entry leads to is known (labels, reads) before the next entry is read. Rounds repeat until one
+// finds nothing new. Every table, pushed address and inline run found is kept in eng.found; the
+// listing rule copies the ones of its window into its model.
 #include "engine/Tables.h"
 #include "engine/Steps.h"
 
@@ -19,7 +23,9 @@ namespace {
 
 constexpr std::uint8_t kLdaImm = 0xA9, kLdaAbx = 0xBD, kLdaAby = 0xB9, kPha = 0x48, kPla = 0x68,
                        kRts = 0x60, kJmp = 0x4C, kJmpInd = 0x6C, kJsr = 0x20, kStaZp = 0x85,
-                       kStaAbs = 0x8D, kLdaIzy = 0xB1, kCmpImm = 0xC9, kInx = 0xE8, kIny = 0xC8;
+                       kStaAbs = 0x8D, kLdaIzy = 0xB1, kCmpImm = 0xC9, kInx = 0xE8, kIny = 0xC8,
+                       kStxZp = 0x86, kStyZp = 0x84, kLdxImm = 0xA2, kLdyImm = 0xA0, kStxAbs = 0x8E,
+                       kStyAbs = 0x8C, kDey = 0x88, kTay = 0xA8, kLdyZp = 0xA4;
 constexpr std::int32_t kTableMax = 128;
 constexpr int kRoutineSteps = 48; // instructions looked at in a routine that reads after a call
 
@@ -88,22 +94,45 @@ IndirectCode::Reader IndirectCode::readerOf(std::int32_t routine) {
     if (pullsReturn(routine)) {
         // Straight through its bytes, branches not taken: a read through (zp),Y compared with
         // an immediate is a terminator check; an indirect jump before any RTS makes it a
-        // dispatcher on the words after the call.
-        bool reads = false;
+        // dispatcher on the words after the call. Without either, and without a loop, the
+        // reads at the Y values LDY #, INY and DEY give count the bytes it reads.
+        bool reads = false, loops = false;
+        constexpr int kUnknown = -1000;
+        int y = kUnknown, least = 1000, most = kUnknown;
         std::int32_t a = routine;
         std::uint8_t last = 0;
         for (int k = 0; k < kRoutineSteps && inProgram(a); ++k) {
             const std::uint8_t o = byte(a);
             const int n = eng_.OpSizeTable[o];
             if (n == 0) break;
-            if (o == kLdaIzy) reads = true;
+            if (o == kLdaIzy) {
+                if (!reads) r.pointer = byte(a + 1);
+                reads = true;
+                if (y == kUnknown) loops = true; // a read at a Y it does not set
+                least = std::min(least, y);
+                most = std::max(most, y);
+            }
+            if (o == kLdyImm)
+                y = byte(a + 1);
+            else if (o == kIny && y != kUnknown)
+                ++y;
+            else if (o == kDey && y != kUnknown)
+                --y;
+            else if (o == kTay || o == kLdyZp)
+                y = kUnknown;
+            if (flowOf(o) == Flow::Branch && branchTarget(a, byte(a + 1)) <= a) loops = true;
             if (o == kCmpImm && last == kLdaIzy && r.terminator < 0) r.terminator = byte(a + 1);
             if (o == kJmpInd) {
                 if (reads && r.terminator < 0) r.kind = ReaderKind::Words;
                 break;
             }
             if (o == kRts || o == kJmp || flowOf(o) == Flow::ReturnFromInterrupt) {
-                if (reads && r.terminator >= 0) r.kind = ReaderKind::Text;
+                if (reads && r.terminator >= 0) {
+                    r.kind = ReaderKind::Text;
+                } else if (reads && !loops && most >= least && most - least < 16) {
+                    r.kind = ReaderKind::Fixed;
+                    r.length = most - least + 1;
+                }
                 break;
             }
             last = o;
@@ -122,13 +151,29 @@ std::int32_t IndirectCode::afterCall(std::int32_t call, std::int32_t routine) {
             dispatches_.push_back(first);
         return kEnds;
     }
-    if (r.kind != ReaderKind::Text) return kReturns;
-    for (std::int32_t a = first; a < first + 256 && inProgram(a); ++a) {
-        if (byte(a) != r.terminator) continue;
+    if (r.kind != ReaderKind::Text && r.kind != ReaderKind::Fixed) return kReturns;
+    // The caller set both bytes of the routine's pointer itself right before the call: the
+    // routine reads from there (it pulls the return address only when no pointer is given).
+    bool set[2] = {false, false};
+    for (std::int32_t b = call - 24; b < call; ++b) {
+        const std::uint8_t o = byte(b);
+        if (codeMarked(b) && eng_.codeAt(ws_.game.retRomIndex(b)) == ByteRole::Start &&
+            (o == kStaZp || o == kStxZp || o == kStyZp) && byte(b + 1) - r.pointer >= 0 &&
+            byte(b + 1) - r.pointer <= 1)
+            set[byte(b + 1) - r.pointer] = true;
+    }
+    if (set[0] && set[1]) return kReturns;
+    auto keep = [&](std::int32_t end) {
         if (std::none_of(eng_.found.inlineData.begin(), eng_.found.inlineData.end(),
                          [&](const InlineData &d) { return d.start == first; }))
-            eng_.found.inlineData.push_back({first, a, routine});
-        return plausibleTarget(a + 1) ? a + 1 : kEnds;
+            eng_.found.inlineData.push_back({first, end, routine});
+        return plausibleTarget(end + 1) ? end + 1 : kEnds;
+    };
+    if (r.kind == ReaderKind::Fixed)
+        return inProgram(first + r.length) ? keep(first + r.length - 1) : kEnds;
+    for (std::int32_t a = first; a < first + 256 && inProgram(a); ++a) {
+        if (byte(a) != r.terminator) continue;
+        return keep(a);
     }
     return kEnds;
 }
@@ -242,10 +287,21 @@ bool IndirectCode::round(std::vector<std::int32_t> &targets) {
         return k + 1 < starts.size() &&
                starts[k + 1] == starts[k] + eng_.OpSizeTable[byte(starts[k])];
     };
+    struct RamByte {
+        std::int32_t at, ram;
+        std::uint8_t value;
+    };
+    std::vector<RamByte> built; // immediates stored to RAM, in address order
     for (std::size_t k = 0; k < starts.size(); ++k) {
         const std::int32_t s = starts[k];
         const std::uint8_t o = byte(s);
         if (o == kJmpInd) pointers.push_back(word(s + 1));
+        // LDA #v / STA ram (or X, or Y): one byte of code the program may build in RAM.
+        if (k > 0 && next(k - 1) &&
+            ((o == kStaAbs && op(k - 1) == kLdaImm) || (o == kStxAbs && op(k - 1) == kLdxImm) ||
+             (o == kStyAbs && op(k - 1) == kLdyImm)) &&
+            word(s + 1) < 0x2000)
+            built.push_back({s, word(s + 1), byte(starts[k - 1] + 1)});
         if ((o == kLdaAbx || o == kLdaAby) && next(k)) {
             const std::uint8_t st = op(k + 1);
             const std::int32_t ptr = st == kStaZp    ? byte(starts[k + 1] + 1)
@@ -303,6 +359,23 @@ bool IndirectCode::round(std::vector<std::int32_t> &targets) {
             break;
         }
     }
+    // JMP abs built in RAM from immediates (the opcode and both address bytes stored close
+    // together): where it jumps to is code.
+    for (std::size_t k = 0; k < built.size(); ++k) {
+        if (built[k].value != kJmp) continue;
+        std::int32_t lo = -1, hi = -1;
+        for (std::size_t j = k > 4 ? k - 4 : 0; j < built.size() && j < k + 5; ++j) {
+            if (built[j].at - built[k].at > 24 || built[k].at - built[j].at > 24) continue;
+            if (built[j].ram == built[k].ram + 1) lo = built[j].value;
+            if (built[j].ram == built[k].ram + 2) hi = built[j].value;
+        }
+        if (lo < 0 || hi < 0) continue;
+        const std::int32_t t = foldCpu(g, hi << 8 | lo);
+        if (std::find(jumps_.begin(), jumps_.end(), t) != jumps_.end() || !plausibleTarget(t))
+            continue;
+        jumps_.push_back(t);
+        targets.push_back(t);
+    }
     // The words after each call to a dispatcher.
     for (std::int32_t first : dispatches_)
         addTable(TableKind::Words, first, first + 1, targets);
@@ -318,7 +391,7 @@ bool IndirectCode::round(std::vector<std::int32_t> &targets) {
 
 // How many tables, entries and pushed addresses have been found: it grows with every finding.
 std::size_t IndirectCode::records() const {
-    std::size_t n = eng_.found.pushed.size();
+    std::size_t n = eng_.found.pushed.size() + jumps_.size();
     for (const FoundTable &t : eng_.found.tables)
         n += 1 + static_cast<std::size_t>(t.count);
     return n;
@@ -349,6 +422,7 @@ void IndirectCode::markLikelyStarts() {
             if (!inProgram(routine) || !pullsReturn(routine)) continue;
             const Reader r = readerOf(routine);
             if (r.kind == ReaderKind::Words) table(a + 3, a + 4, 2, 0);
+            if (r.kind == ReaderKind::Fixed) mark(a + 3 + r.length);
             if (r.kind != ReaderKind::Text) continue;
             for (std::int32_t e = a + 3; e < a + 3 + 256 && inProgram(e); ++e)
                 if (byte(e) == r.terminator) {

@@ -90,15 +90,27 @@ TEST(ReachCorpus, KeepsWhatTheWalkReachesWithoutListingMoreUnreachedCode) {
         ASSERT_TRUE(analyse(base + g, true, w, on));
         const std::size_t bytes = off.listed.size();
         const std::vector<std::uint8_t> reached = folded(reachWalk(w), bytes);
+        // The walk takes every call to return right after itself. Where the analysis found that
+        // the routine reads the bytes after the call and returns past them (its claim, like a
+        // table entry), the walk is told so: the call becomes a jump past the bytes, and the
+        // routine is walked from its start.
+        CpuWindow skipping = w;
+        std::vector<std::int32_t> starts = on.tableEntries;
+        for (const InlineData &d : on.inlineData) {
+            for (std::int32_t mirror = 0; mirror < 0x8000;
+                 mirror += static_cast<std::int32_t>(bytes)) {
+                const std::size_t at = static_cast<std::size_t>(d.start - 3 - 0x8000 + mirror);
+                if (at + 2 >= skipping.bytes.size()) continue;
+                skipping.bytes[at] = 0x4C;
+                skipping.bytes[at + 1] = static_cast<std::uint8_t>((d.end + 1 + mirror) & 0xFF);
+                skipping.bytes[at + 2] = static_cast<std::uint8_t>((d.end + 1 + mirror) >> 8);
+            }
+            starts.push_back(d.routine);
+        }
+        const std::vector<std::uint8_t> reachedCode =
+            on.inlineData.empty() ? reached : folded(reachWalk(skipping), bytes);
         const std::vector<std::uint8_t> withTables =
-            folded(reachWalk(w, true, on.tableEntries), bytes);
-        // The walk takes every call to return right after itself; bytes after a call that the
-        // called routine reads through its return address (and skips) are not code it reaches.
-        std::vector<std::uint8_t> reachedCode = reached;
-        for (const InlineData &d : on.inlineData)
-            for (std::int32_t a = d.start; a <= d.end; ++a)
-                if (static_cast<std::size_t>(a - 0x8000) < bytes)
-                    reachedCode[static_cast<std::size_t>(a - 0x8000)] = 0;
+            folded(reachWalk(skipping, true, starts), bytes);
         const long total = std::count(reachedCode.begin(), reachedCode.end(), 1);
         const long offListed = count(off.listed, reached, true);
         const long onListed = count(on.listed, reachedCode, true);

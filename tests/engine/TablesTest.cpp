@@ -234,6 +234,64 @@ TEST(Tables, TextReadThroughTheReturnAddressIsDataAndCodeResumesAfterIt) {
     EXPECT_TRUE(q.eng.model.listedAsInstruction(0x8003));
 }
 
+// A routine that reads a fixed count of bytes through its return address (LDY #1 / read /
+// INY / read) and returns past them; a JMP built in RAM from immediates; a call to the text
+// printer whose pointer the caller set itself (the bytes after it are code).
+TEST(Tables, FixedReadsBuiltJumpsAndCallerSetPointers) {
+    struct Case {
+        const char *name;
+        std::vector<std::uint8_t> reset;
+        std::vector<std::int32_t> code, data;
+        std::size_t inlineRuns;
+    };
+    const Case cases[] = {
+        {"two bytes read",
+         {0x20, 0x60, 0x80, 0x20, 0x21, 0xE8, 0x4C, 0x05, 0x80},
+         {0x8005, 0x8006, 0x8060},
+         {0x8003, 0x8004},
+         1},
+        // LDA #$4C / STA $0700 / LDA #$30 / STA $0701 / LDA #$80 / STA $0702 / JMP *
+        {"JMP built in RAM",
+         {0xA9, 0x4C, 0x8D, 0x00, 0x07, 0xA9, 0x30, 0x8D, 0x01, 0x07, 0xA9, 0x80, 0x8D, 0x02, 0x07,
+          0x4C, 0x0F, 0x80},
+         {0x8030, 0x8031},
+         {},
+         0},
+        // LDA #0 / STA $06 / LDA #$81 / STA $07 / JSR printer / INX / JMP *
+        {"pointer set by the caller",
+         {0xA9, 0x00, 0x85, 0x06, 0xA9, 0x81, 0x85, 0x07, 0x20, 0x40, 0x80, 0xE8, 0x4C, 0x0C, 0x80},
+         {0x800B, 0x800C},
+         {},
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RomBuilder b = game();
+        b.at(0x8000, c.reset);
+        targets(b);
+        printer(b);
+        // The fixed reader: pulls the return address, reads two bytes, pushes it back 2 on.
+        b.at(0x8060, {0x68, 0x85, 0x06, 0x68, 0x85, 0x07, 0xA0, 0x01, 0xB1, 0x06, 0x8D, 0x06, 0x20,
+                      0xC8, 0xB1, 0x06, 0x8D, 0x06, 0x20, 0xA5, 0x06, 0x18, 0x69, 0x02, 0x85, 0x06,
+                      0x90, 0x02, 0xE6, 0x07, 0xA5, 0x07, 0x48, 0xA5, 0x06, 0x48, 0x60});
+        for (const bool reach : {false, true}) {
+            EngineRig r;
+            ASSERT_EQ(analyse(r, b, reach), 0);
+            const ByteModel &m = r.eng.model;
+            if (!reach) {
+                EXPECT_TRUE(m.inlineData.empty());
+                continue;
+            }
+            for (std::int32_t a : c.code)
+                EXPECT_EQ(m.role(a) == ByteRole::Start || m.role(a) == ByteRole::Operand, true)
+                    << std::hex << a;
+            for (std::int32_t a : c.data)
+                EXPECT_EQ(m.role(a), ByteRole::Data) << std::hex << a;
+            EXPECT_EQ(m.inlineData.size(), c.inlineRuns);
+        }
+    }
+}
+
 // ------------------------------------------------------------------------------------------
 // Generated games.
 
