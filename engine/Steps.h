@@ -116,7 +116,8 @@ class IndirectCode {
     Reader readerOf(std::int32_t routine);
     bool taken(std::int32_t a) const;
     bool bound(std::int32_t a) const;
-    void addTable(TableKind kind, std::int32_t lo, std::int32_t hi, std::vector<std::int32_t> &out);
+    void addTable(TableKind kind, std::int32_t lo, std::int32_t hi, std::vector<std::int32_t> &out,
+                  bool firstSkipped = false);
     bool grow(std::size_t i, std::vector<std::int32_t> &out);
     std::size_t records() const;
 

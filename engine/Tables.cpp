@@ -198,26 +198,31 @@ bool IndirectCode::bound(std::int32_t a) const {
 }
 
 void IndirectCode::addTable(TableKind kind, std::int32_t lo, std::int32_t hi,
-                            std::vector<std::int32_t> &out) {
+                            std::vector<std::int32_t> &out, bool firstSkipped) {
     const bool split = kind == TableKind::Split || kind == TableKind::RtsSplit;
+    const std::int32_t stride = split ? 1 : 2;
     for (const FoundTable &t : eng_.found.tables)
-        if (t.lo == lo && t.hi == (split ? hi : -1)) return;
+        if ((t.lo == lo || t.lo == lo + stride) && (!split || t.hi == hi || t.hi == hi + 1)) return;
     FoundTable t;
     t.kind = kind;
     t.lo = lo;
     t.hi = split ? hi : -1;
-    t.stride = split ? 1 : 2;
+    t.stride = stride;
     // Split tables: the low bytes run up to the high ones (or the high up to the low).
-    const std::int32_t most = split ? std::min(kTableMax, hi > lo ? hi - lo : lo - hi) : kTableMax;
+    const std::int32_t most =
+        split ? std::min(kTableMax, (hi > lo ? hi - lo : lo - hi) - (firstSkipped ? 1 : 0))
+              : kTableMax;
     if (!inProgram(lo) || !inProgram(t.hi < 0 ? lo + 1 : hi) || codeMarked(lo) ||
         codeMarked(t.hi < 0 ? lo + 1 : hi))
         return;
     eng_.found.tables.push_back(std::move(t));
     open_.push_back(most);
-    if (!grow(eng_.found.tables.size() - 1, out)) {
-        eng_.found.tables.pop_back();
-        open_.pop_back();
-    }
+    if (grow(eng_.found.tables.size() - 1, out)) return;
+    eng_.found.tables.pop_back();
+    open_.pop_back();
+    // A first entry that leads nowhere is often one the program never takes (index 0 kept
+    // for "nothing to do"): the table may start at the next one.
+    if (!firstSkipped) addTable(kind, lo + stride, split ? hi + 1 : hi + 2, out, true);
 }
 
 // One more entry for table i, when the next one is still a table entry: the first bytes are

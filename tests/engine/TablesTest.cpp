@@ -109,6 +109,15 @@ std::vector<TableShape> tableShapes() {
                  0x8020,
                  -1,
                  {0x8030, 0x8038}});
+    // Entry 0 leads nowhere ($FFFF+1): an index the program never uses; the table is taken
+    // from the next entry on.
+    s.push_back({"an unused first entry",
+                 dispatchAt8010({0xBD, 0x21, 0x80, 0x48, 0xBD, 0x20, 0x80, 0x48, 0x60})
+                     .at(0x8020, {0xFF, 0xFF, 0x2F, 0x80, 0x37, 0x80}),
+                 TableKind::RtsWords,
+                 0x8022,
+                 -1,
+                 {0x8030, 0x8038}});
     // The second entry leads to $FF, where no instruction starts: the table ends before it,
     // and the third entry is never read.
     s.push_back({"a rejected target ends the table",
