@@ -51,6 +51,7 @@ void procCleanUp(Workspace &ws, Engine &eng, int partOrFull) {
         eng.linearFallback = 0;
         ws.game.clearImage();
         eng.clearInvalidMap();
+        eng.found.reset(0, 0);
     }
     eng.curAddr = 0;
     eng.lineIdx = 0;

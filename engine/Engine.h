@@ -70,8 +70,12 @@ class Engine {
     /// Reachability first: 1 at each CPU address ($8000-$FFFF, folded) that a JSR or JMP byte
     /// of the image names. Filled by the validity passes while the setting is on, else empty.
     CheckedTable<std::uint8_t> callTargets{0x8000, 0xFFFF};
-    /// Reachability first: the jump-table entries the last trace followed, in the order found.
+    /// Reachability first: the jump-table entries the last trace followed, in the order found,
+    /// and the places tables, pushed addresses and inline data after a call led it to.
     std::vector<std::int32_t> tableEntries;
+    /// Reachability first: the tables, pushed return addresses and inline data the last trace
+    /// found, for the whole view (a model of no bytes holding only those records).
+    ByteModel found;
     /// The listing's naming hook; null for the one-window listing.
     const ListingNames *names = nullptr;
     /// The window the line pass lists, as the analysis left it: the role and label of every

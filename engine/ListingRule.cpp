@@ -72,6 +72,7 @@ void settleListedRoles(const Workspace &ws, Engine &eng, std::int32_t first, std
         if (a >= 0) argument = a;
         s += size - 1;
     }
+    keepFoundInWindow(eng, m);
 }
 
 void settleListing(const Workspace &ws, Engine &eng, std::int32_t first, std::int32_t last) {

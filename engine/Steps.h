@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -80,6 +82,62 @@ int checkForStackTrick(const Workspace &ws, const Engine &eng, std::int32_t addr
 /// Follows every route from the vectors. Returns 1 when abandoned.
 int procTrace(Workspace &ws, Engine &eng);
 void procLinearScan(Workspace &ws, Engine &eng);
+
+// Code reached through the program's data (reachability first): tables of addresses, pushed
+// return addresses, inline data after calls. What it finds goes into eng.found.
+class IndirectCode {
+  public:
+    static constexpr std::int32_t kReturns = -1; // the call comes back right after itself
+    static constexpr std::int32_t kEnds = -2;    // it never comes back after itself
+
+    /// Empties eng.found for a new trace.
+    IndirectCode(const Workspace &ws, Engine &eng);
+    /// Where a route goes on after the JSR at `call` to `routine`: kReturns, kEnds (the words
+    /// after it are a dispatcher's table, read in the next round), or the first byte after
+    /// the data the routine reads through its return address.
+    std::int32_t afterCall(std::int32_t call, std::int32_t routine);
+    /// One walk over the code marked so far: appends the targets of the tables and pushed
+    /// addresses not found before (each table grows by one entry a round), each labelled as a
+    /// jump target. Tells whether it found anything new.
+    bool round(std::vector<std::int32_t> &targets);
+    /// Before the validity passes: marks in eng.callTargets the places the image's tables,
+    /// pushed addresses and inline data after calls seem to lead to, so a JSR or JMP there
+    /// needs no instruction right before it (as at a place a JSR names).
+    void markLikelyStarts();
+
+  private:
+    enum class ReaderKind { None, Words, Text, Fixed };
+    struct Reader {
+        ReaderKind kind = ReaderKind::None;
+        std::int32_t terminator = -1;
+        std::int32_t pointer = -1; // the zero-page pointer it reads through
+        std::int32_t length = 0;   // Fixed: the bytes it reads
+    };
+    std::uint8_t byte(std::int32_t a) const;
+    std::int32_t word(std::int32_t a) const;
+    bool inProgram(std::int32_t a) const;
+    bool codeMarked(std::int32_t a) const;
+    bool plausibleTarget(std::int32_t t);
+    bool pullsReturn(std::int32_t routine) const;
+    Reader readerOf(std::int32_t routine);
+    bool taken(std::int32_t a) const;
+    bool bound(std::int32_t a) const;
+    void addTable(TableKind kind, std::int32_t lo, std::int32_t hi, std::vector<std::int32_t> &out,
+                  bool firstSkipped = false);
+    bool grow(std::size_t i, std::vector<std::int32_t> &out);
+    std::size_t records() const;
+
+    const Workspace &ws_;
+    Engine &eng_;
+    std::map<std::int32_t, Reader> readers_;
+    std::vector<std::int32_t> dispatches_; // first byte after each call to a dispatcher
+    std::vector<std::int32_t> jumps_;      // targets of JMPs built in RAM
+    std::vector<std::int32_t> reads_;      // program places listed code reads, sorted
+    std::vector<std::int32_t> open_;       // per table of eng.found: entries it may still grow to
+};
+/// Copies what eng.found holds inside m's window into m, in address order; the places they lead
+/// to get jump labels in LabelMap.
+void keepFoundInWindow(Engine &eng, ByteModel &m);
 
 // The listing rule.
 /// The label a listed instruction at s with flow `flow` gives its target t (None: no label).

@@ -189,15 +189,32 @@ int procTrace(Workspace &ws, Engine &eng) {
         if (foldCpu(g, t) <= g.gameEnd) addVector(t);
     ws.updateStatus("Tracing from Vectors...");
 
+    IndirectCode indirect(ws, eng);
     auto abandon = [&] {
         eng.traceFailed = 1;
+        eng.found.reset(0, 0);
         return 1;
     };
 
     const bool reach = opt.ReachabilityFirst == 1;
     eng.tableEntries.clear();
     Recent path;
-    for (std::size_t k = 0; k < L.queue.size(); ++k) {
+    // Reachability first: once the queue is empty, a round over the code traced so far finds
+    // the places its tables and pushed addresses lead to; the trace goes on from them until a
+    // round finds nothing new.
+    for (std::size_t k = 0;; ++k) {
+        if (k == L.queue.size()) {
+            if (!reach) break;
+            std::vector<std::int32_t> more;
+            while (k == L.queue.size() && indirect.round(more)) {
+                for (std::int32_t t : more) {
+                    if (L.seen(t) == 0) L.push(t, Provenance::TableWalk);
+                    eng.tableEntries.push_back(t);
+                }
+                more.clear();
+            }
+            if (k == L.queue.size()) break;
+        }
         std::int32_t p = L.queue[k];
         // Routes on from a jump-table entry are the reachability rule's finding.
         const Provenance from = L.from[k];
@@ -251,6 +268,14 @@ int procTrace(Workspace &ws, Engine &eng) {
                 } else {
                     if (eng.labelAt(t) == LabelKind::None && L.seen(t) == 0) L.push(t, from);
                     eng.setLabelAt(t, LabelKind::Jump);
+                    // A routine that reads the bytes after the call, or jumps through them.
+                    const std::int32_t after = reach ? indirect.afterCall(s, t) : -1;
+                    if (after == IndirectCode::kEnds)
+                        ends = true;
+                    else if (after >= 0) {
+                        p = after - 1;
+                        eng.tableEntries.push_back(after);
+                    }
                 }
             } else if (flow == Flow::Return || flow == Flow::ReturnFromInterrupt) {
                 ends = true;

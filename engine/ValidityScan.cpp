@@ -70,6 +70,7 @@ void markCallTargets(const Workspace &ws, Engine &eng) {
         const std::uint8_t o = g.rom(g.retRomIndex(a));
         if (hasWordTarget(flowOf(o))) eng.callTargets.set(retAddr16(g, a), 1);
     }
+    IndirectCode(ws, eng).markLikelyStarts();
 }
 
 } // namespace

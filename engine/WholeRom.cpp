@@ -36,6 +36,7 @@
 #include "engine/OpcodeTable.h"
 #include "engine/OutsideFacts.h"
 #include "engine/Steps.h"
+#include "engine/Tables.h"
 
 #include <algorithm>
 #include <memory>
@@ -268,6 +269,10 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
                                         : settled.at(a);
             r.model.setRole(a, b.role, b.mark, b.from);
         }
+        r.model.tables = std::move(settled.tables);
+        r.model.pushed = std::move(settled.pushed);
+        r.model.inlineData = std::move(settled.inlineData);
+        r.model.copies = std::move(settled.copies);
     }
     if (!stopped) addProjectTables(saved.project, r.model);
     r.model.clearLabels();
@@ -499,6 +504,7 @@ void WholeRomRun::finish() {
     }
     for (const Ref &r : refs)
         rom_.banks[static_cast<std::size_t>(r.bank)].model.addLabel(r.addr, r.kind);
+    labelFoundTargets(rom_);
 }
 
 } // namespace
@@ -570,6 +576,7 @@ void CrossBankCalls::fromBank(const WholeRomAnalysis &rom, const BankAnalysis &b
         if (t < 0x8000 || t > 0xFFFF || b.holds(t)) continue;
         out.push_back({t, fixedBankAt(rom.layout, t, b.bank), b.bank});
     }
+    foundTargetsOutside(rom, b, out);
 }
 
 std::int32_t WholeRomAnalysis::targetBank(std::int32_t from, std::int32_t addr) const {

@@ -61,6 +61,8 @@ const BankedGamePlan kPlans[] = {
     {1, 16, 12, "mmc1"}, // 256 KB
     {2, 8, 13, "uxrom"}, // 128 KB
     {0, 2, 14, "nrom"},
+    orvane::test::indirectPlan(4, 16, 15, "mmc3_indirect"),
+    orvane::test::indirectPlan(2, 8, 16, "uxrom_indirect"),
 };
 
 Game build(const BankedGamePlan &plan, const orvane::test::TempDir &dir) {
@@ -228,6 +230,50 @@ void checkBankTable(const Game &g) {
     }
 }
 
+// Every pointer record holds its target (minus one where an RTS takes it) in the bytes it names,
+// and leads to an instruction start; every inline text ends at its only $FF, right after a JSR
+// to its routine, and code resumes after it. An indirect game has each kind.
+void checkPointers(const Game &g) {
+    const BankedGameTruth &t = g.truth;
+    auto byte = [&](int bank, int addr) {
+        return g.at(bank, addr - t.window[static_cast<std::size_t>(bank)]);
+    };
+    std::map<std::string, int> kinds;
+    for (const orvane::test::TruthPointer &p : t.pointers) {
+        ++kinds[p.kind];
+        const bool rts = p.kind == "rtswords" || p.kind == "rtssplit" || p.kind == "pushed";
+        EXPECT_EQ(byte(p.bank, p.lo) | byte(p.bank, p.hi) << 8, p.target - (rts ? 1 : 0))
+            << g.plan.name << " " << p.kind << " at " << hexText(p.lo, 4);
+        EXPECT_EQ(g.classAt(p.targetBank, p.target), 'O') << g.plan.name << " " << p.kind;
+        const char held = p.kind == "pushed" ? 'o' : 'D';
+        EXPECT_EQ(g.classAt(p.bank, p.lo), held);
+        EXPECT_EQ(g.classAt(p.bank, p.hi), held);
+        if (p.kind == "pushed") {
+            EXPECT_EQ(byte(p.bank, p.hi - 1), 0xA9); // LDA #hi / PHA / LDA #lo / PHA
+            EXPECT_EQ(byte(p.bank, p.hi + 1), 0x48);
+            EXPECT_EQ(byte(p.bank, p.lo - 1), 0xA9);
+            EXPECT_EQ(byte(p.bank, p.lo + 1), 0x48);
+        }
+    }
+    for (const orvane::test::TruthInline &d : t.inlines) {
+        ++kinds["text"];
+        EXPECT_EQ(byte(d.bank, d.start - 3), 0x20);
+        EXPECT_EQ(byte(d.bank, d.start - 2) | byte(d.bank, d.start - 1) << 8, d.routine);
+        for (int a = d.start; a <= d.end; ++a) {
+            EXPECT_EQ(g.classAt(d.bank, a), 'D');
+            EXPECT_EQ(byte(d.bank, a) == 0xFF, a == d.end) << g.plan.name << " " << hexText(a, 4);
+        }
+        EXPECT_EQ(g.classAt(d.bank, d.end + 1), 'O');
+    }
+    EXPECT_GT(kinds["words"], 0) << g.plan.name;
+    if (!g.plan.indirect) {
+        EXPECT_EQ(kinds.size(), 1u) << g.plan.name;
+        return;
+    }
+    for (const char *k : {"split", "rtswords", "rtssplit", "inline", "pushed", "text"})
+        EXPECT_GT(kinds[k], 0) << g.plan.name << " " << k;
+}
+
 } // namespace
 
 TEST(BankedGame, OpcodeLengthTableHasTheDocumentedCounts) {
@@ -270,6 +316,7 @@ TEST(BankedGame, GeneratedGames) {
         ASSERT_EQ(g.error, "");
         checkFiles(g);
         checkTruth(g);
+        checkPointers(g);
         checkBankTable(g);
     }
 }

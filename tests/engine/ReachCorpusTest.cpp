@@ -30,6 +30,7 @@ std::vector<std::uint8_t> folded(const std::vector<std::uint8_t> &role, std::siz
 struct Analysis {
     std::vector<std::uint8_t> listed; // per program byte: 1 inside a listed instruction
     std::vector<std::int32_t> tableEntries;
+    std::vector<InlineData> inlineData; // bytes after calls the analysis found read, not run
 };
 
 // Runs the Go action up to the line pass (writing the file would clear the lines) and marks
@@ -53,6 +54,7 @@ bool analyse(const std::string &path, bool reachFirst, const CpuWindow &w, Analy
         }
     }
     out.tableEntries = r.eng.tableEntries;
+    out.inlineData = r.eng.model.inlineData;
     return true;
 }
 
@@ -88,11 +90,30 @@ TEST(ReachCorpus, KeepsWhatTheWalkReachesWithoutListingMoreUnreachedCode) {
         ASSERT_TRUE(analyse(base + g, true, w, on));
         const std::size_t bytes = off.listed.size();
         const std::vector<std::uint8_t> reached = folded(reachWalk(w), bytes);
+        // The walk takes every call to return right after itself. Where the analysis found that
+        // the routine reads the bytes after the call and returns past them (its claim, like a
+        // table entry), the walk is told so: the call becomes a jump past the bytes, and the
+        // routine is walked from its start.
+        CpuWindow skipping = w;
+        std::vector<std::int32_t> starts = on.tableEntries;
+        for (const InlineData &d : on.inlineData) {
+            for (std::int32_t mirror = 0; mirror < 0x8000;
+                 mirror += static_cast<std::int32_t>(bytes)) {
+                const std::size_t at = static_cast<std::size_t>(d.start - 3 - 0x8000 + mirror);
+                if (at + 2 >= skipping.bytes.size()) continue;
+                skipping.bytes[at] = 0x4C;
+                skipping.bytes[at + 1] = static_cast<std::uint8_t>((d.end + 1 + mirror) & 0xFF);
+                skipping.bytes[at + 2] = static_cast<std::uint8_t>((d.end + 1 + mirror) >> 8);
+            }
+            starts.push_back(d.routine);
+        }
+        const std::vector<std::uint8_t> reachedCode =
+            on.inlineData.empty() ? reached : folded(reachWalk(skipping), bytes);
         const std::vector<std::uint8_t> withTables =
-            folded(reachWalk(w, true, on.tableEntries), bytes);
-        const long total = std::count(reached.begin(), reached.end(), 1);
+            folded(reachWalk(skipping, true, starts), bytes);
+        const long total = std::count(reachedCode.begin(), reachedCode.end(), 1);
         const long offListed = count(off.listed, reached, true);
-        const long onListed = count(on.listed, reached, true);
+        const long onListed = count(on.listed, reachedCode, true);
         const long offUnreached = count(off.listed, reached, false);
         const long onUnreached = count(on.listed, reached, false);
         const long onBeyondTables = count(on.listed, withTables, false);

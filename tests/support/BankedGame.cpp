@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -50,7 +51,12 @@ struct Bank {
     std::string map;
 
     void line(const std::string &s) { text += s + "\n"; }
-    void label(const std::string &name) { line(name + ":"); }
+    std::map<std::string, int> at; // the address of every label written
+
+    void label(const std::string &name) {
+        line(name + ":");
+        at[name] = pc;
+    }
     void op(const std::string &s, int n) {
         line("\t" + s);
         map += 'O';
@@ -72,13 +78,22 @@ struct Bank {
         map.append(b.size(), 'D');
         pc += static_cast<int>(b.size());
     }
-    void words(const std::vector<std::string> &labels) {
+    void words(const std::vector<std::string> &labels, int adjust = 0) {
         std::string l = "\t.word ";
         for (std::size_t i = 0; i < labels.size(); ++i)
-            l += (i ? ", " : "") + labels[i];
+            l += (i ? ", " : "") + labels[i] + (adjust ? std::to_string(adjust) : "");
         line(l);
         map.append(2 * labels.size(), 'D');
         pc += 2 * static_cast<int>(labels.size());
+    }
+    /// The low (hi false) or high bytes of each label's address, adjusted by adjust.
+    void splitBytes(const std::vector<std::string> &labels, int adjust, bool hi) {
+        std::string l = hi ? "\t.hibytes " : "\t.lobytes ";
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            l += (i ? ", " : "") + labels[i] + (adjust ? std::to_string(adjust) : "");
+        line(l);
+        map.append(labels.size(), 'D');
+        pc += static_cast<int>(labels.size());
     }
     void fillTo(int addr) {
         const int n = addr - pc;
@@ -137,6 +152,15 @@ Op plainOp(Rng &r) {
     }
 }
 
+/// How a routine that ends in a table dispatch reaches its targets.
+enum class Dispatch {
+    JmpWords, // JMP (ptr) after loading ptr from a table of words
+    JmpSplit, // the same from a table of low bytes and one of high bytes
+    RtsWords, // the target minus one pushed from a table of words, then RTS
+    RtsSplit, // the same from low and high bytes
+    Inline,   // JSR to a dispatcher followed by the words
+};
+
 class Generator {
   public:
     Generator(const BankedGamePlan &plan) : plan_(plan), rng_(plan.seed) {}
@@ -148,7 +172,13 @@ class Generator {
     int windowOf(int b);
     void routine(Bank &b, const std::string &name, const std::string &kind,
                  std::vector<std::string> &pending, const std::vector<std::string> &table,
-                 bool allPending = false);
+                 bool allPending = false, Dispatch how = Dispatch::JmpWords);
+    void dispatch(Bank &b, const std::vector<std::string> &table, Dispatch how);
+    void pointers(const Bank &b, const std::string &kind, const std::vector<std::string> &table,
+                  int lo, int stride, int hi);
+    std::string dispatcher(Bank &b);
+    std::string printer(Bank &b);
+    void printText(Bank &b, const std::string &routineName);
     void dataBlock(Bank &b, const std::string &label);
     void fillWithRoutines(Bank &b, std::vector<std::string> &pending, int reserve,
                           int firstHelpers);
@@ -166,6 +196,10 @@ class Generator {
     std::vector<int> windows_;
     std::vector<std::string> helpers_;
     std::vector<TruthEntry> entries_;
+    std::vector<TruthPointer> pointers_;
+    std::vector<TruthInline> inlines_;
+    std::map<int, std::string> dispatchers_, printers_; // per bank, once written
+    std::map<int, bool> printed_;                       // banks whose printer has a caller
 };
 
 bool Generator::switchable(int b) const {
@@ -191,7 +225,7 @@ int Generator::windowOf(int b) {
 // bank, a data table read; it ends in RTS, or in a jump-table dispatch.
 void Generator::routine(Bank &b, const std::string &name, const std::string &kind,
                         std::vector<std::string> &pending, const std::vector<std::string> &table,
-                        bool allPending) {
+                        bool allPending, Dispatch how) {
     static const char *branches[] = {"bne", "beq", "bcc", "bcs", "bpl", "bmi", "bvc", "bvs"};
     b.label(name);
     entry(kind, b);
@@ -205,13 +239,28 @@ void Generator::routine(Bank &b, const std::string &name, const std::string &kin
     const int n = rng_.in(3, 28);
     std::vector<std::pair<int, std::string>> ahead; // (instruction index, label)
     std::string dataLabel;
+    int texts = 0;
     for (int i = 0; i <= n; ++i) {
         for (const auto &a : ahead)
             if (a.first == i) b.label(a.second);
         if (i == n) break;
         const int roll = rng_.in(1, 100);
         if (!calls.empty() && roll <= 15) {
-            b.op("jsr " + calls.back(), 3);
+            if (plan_.indirect && rng_.chance(30)) {
+                // The return address pushed by hand, then a jump: the code after the jump runs
+                // when the routine returns.
+                const std::string back = fresh("ret");
+                const int hi = b.pc + 1;
+                b.ops({{"lda #>(" + back + "-1)", 2},
+                       {"pha", 1},
+                       {"lda #<(" + back + "-1)", 2},
+                       {"pha", 1},
+                       {"jmp " + calls.back(), 3}});
+                b.label(back);
+                pointers_.push_back({"pushed", b.index, hi + 3, hi, b.index, b.pc});
+            } else {
+                b.op("jsr " + calls.back(), 3);
+            }
             calls.pop_back();
         } else if (roll <= 2 && plan_.mapper == 4 && switchable(b.index)) {
             // MMC3 code in one switchable window may switch the other one and call into it.
@@ -232,6 +281,9 @@ void Generator::routine(Bank &b, const std::string &name, const std::string &kin
         } else if (roll <= 46) {
             if (dataLabel.empty()) dataLabel = fresh("d");
             b.op("lda " + dataLabel + (rng_.chance(50) ? ",x" : ",y"), 3);
+        } else if (plan_.indirect && texts < 2 && printers_.count(b.index) && rng_.chance(8)) {
+            printText(b, printers_[b.index]);
+            ++texts;
         } else {
             const Op o = plainOp(rng_);
             b.op(o.text, o.size);
@@ -239,25 +291,155 @@ void Generator::routine(Bank &b, const std::string &name, const std::string &kin
     }
     for (; !calls.empty(); calls.pop_back())
         b.op("jsr " + calls.back(), 3);
-    std::string tableLabel;
-    if (!table.empty()) {
-        tableLabel = fresh("jt");
-        b.ops({{"asl a", 1},
-               {"tay", 1},
-               {"lda " + tableLabel + ",y", 3},
-               {"sta $00", 2},
-               {"lda " + tableLabel + "+1,y", 3},
-               {"sta $01", 2},
-               {"jmp ($0000)", 3}});
-    } else {
+    if (plan_.indirect && printers_.count(b.index) && !printed_.count(b.index))
+        printText(b, printers_[b.index]);
+    if (!table.empty())
+        dispatch(b, table, how);
+    else
         b.op("rts", 1);
-    }
-    if (!tableLabel.empty()) {
-        b.label(tableLabel);
-        b.words(table);
-    }
     if (!dataLabel.empty()) dataBlock(b, dataLabel);
     if (rng_.chance(35)) dataBlock(b, fresh("d"));
+}
+
+// The end of a routine that goes on at table[A]: the dispatch code, then its table.
+void Generator::dispatch(Bank &b, const std::vector<std::string> &table, Dispatch how) {
+    const std::string t = fresh("jt");
+    const std::string hiTable = t + "_hi";
+    const int n = static_cast<int>(table.size());
+    switch (how) {
+    case Dispatch::JmpWords:
+        b.ops({{"asl a", 1},
+               {"tay", 1},
+               {"lda " + t + ",y", 3},
+               {"sta $00", 2},
+               {"lda " + t + "+1,y", 3},
+               {"sta $01", 2},
+               {"jmp ($0000)", 3}});
+        b.label(t);
+        pointers(b, "words", table, b.pc, 2, b.pc + 1);
+        b.words(table);
+        break;
+    case Dispatch::JmpSplit:
+        b.ops({{"tax", 1},
+               {"lda " + t + ",x", 3},
+               {"sta $02", 2},
+               {"lda " + hiTable + ",x", 3},
+               {"sta $03", 2},
+               {"jmp ($0002)", 3}});
+        b.label(t);
+        pointers(b, "split", table, b.pc, 1, b.pc + n);
+        b.splitBytes(table, 0, false);
+        b.label(hiTable);
+        b.splitBytes(table, 0, true);
+        break;
+    case Dispatch::RtsWords:
+        b.ops({{"asl a", 1},
+               {"tax", 1},
+               {"lda " + t + "+1,x", 3},
+               {"pha", 1},
+               {"lda " + t + ",x", 3},
+               {"pha", 1},
+               {"rts", 1}});
+        b.label(t);
+        pointers(b, "rtswords", table, b.pc, 2, b.pc + 1);
+        b.words(table, -1);
+        break;
+    case Dispatch::RtsSplit:
+        b.ops({{"tay", 1},
+               {"lda " + hiTable + ",y", 3},
+               {"pha", 1},
+               {"lda " + t + ",y", 3},
+               {"pha", 1},
+               {"rts", 1}});
+        b.label(t);
+        pointers(b, "rtssplit", table, b.pc, 1, b.pc + n);
+        b.splitBytes(table, -1, false);
+        b.label(hiTable);
+        b.splitBytes(table, -1, true);
+        break;
+    case Dispatch::Inline:
+        b.op("jsr " + dispatchers_[b.index], 3);
+        b.label(t);
+        pointers(b, "inline", table, b.pc, 2, b.pc + 1);
+        b.words(table);
+        break;
+    }
+}
+
+// One pointer record per entry of a table at lo (high bytes at hi), entries stride apart.
+void Generator::pointers(const Bank &b, const std::string &kind,
+                         const std::vector<std::string> &table, int lo, int stride, int hi) {
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        const int step = static_cast<int>(k) * stride;
+        pointers_.push_back({kind, b.index, lo + step, hi + step, b.index, b.at.at(table[k])});
+    }
+}
+
+// The bank's dispatcher: A indexes the words that follow the JSR that called it; it jumps to
+// the one chosen and never returns there.
+std::string Generator::dispatcher(Bank &b) {
+    const auto d = dispatchers_.find(b.index);
+    if (d != dispatchers_.end()) return d->second;
+    const std::string name = fresh("b" + std::to_string(b.index) + "_dispatch");
+    b.label(name);
+    entry("call", b);
+    b.ops({{"asl a", 1},
+           {"tay", 1},
+           {"iny", 1}, // the return address is the JSR's last byte
+           {"pla", 1},
+           {"sta $04", 2},
+           {"pla", 1},
+           {"sta $05", 2},
+           {"lda ($04),y", 2},
+           {"tax", 1},
+           {"iny", 1},
+           {"lda ($04),y", 2},
+           {"sta $05", 2},
+           {"stx $04", 2},
+           {"jmp ($0004)", 3}});
+    dispatchers_[b.index] = name;
+    return name;
+}
+
+// The bank's text printer: it writes the bytes after the JSR that called it to the PPU up to
+// the $FF that ends them, and returns past that byte.
+std::string Generator::printer(Bank &b) {
+    const auto p = printers_.find(b.index);
+    if (p != printers_.end()) return p->second;
+    const std::string name = fresh("b" + std::to_string(b.index) + "_print");
+    const std::string loop = fresh("pl"), done = fresh("pd"), same = fresh("pn");
+    b.label(name);
+    entry("call", b);
+    b.ops({{"pla", 1}, {"sta $06", 2}, {"pla", 1}, {"sta $07", 2}, {"ldy #$01", 2}});
+    b.label(loop);
+    b.ops({{"lda ($06),y", 2},
+           {"cmp #$FF", 2},
+           {"beq " + done, 2},
+           {"sta $2007", 3},
+           {"iny", 1},
+           {"bne " + loop, 2}});
+    b.label(done);
+    b.ops({{"tya", 1}, {"clc", 1}, {"adc $06", 2}, {"sta $06", 2}, {"bcc " + same, 2}});
+    b.op("inc $07", 2);
+    b.label(same);
+    b.ops({{"lda $07", 2}, {"pha", 1}, {"lda $06", 2}, {"pha", 1}, {"rts", 1}});
+    printers_[b.index] = name;
+    return name;
+}
+
+// A call to the printer with its text: letters, digits and blanks, then $FF.
+void Generator::printText(Bank &b, const std::string &routineName) {
+    b.op("jsr " + routineName, 3);
+    std::vector<int> text;
+    for (int k = rng_.in(1, 12); k > 0; --k)
+        text.push_back(rng_.chance(15)   ? ' '
+                       : rng_.chance(20) ? rng_.in('0', '9')
+                                         : rng_.in('A', 'Z'));
+    text.push_back(0xFF);
+    inlines_.push_back(
+        {b.index, b.pc, b.pc + static_cast<int>(text.size()) - 1, b.at.at(routineName)});
+    b.bytes(text);
+    printed_[b.index] = true;
 }
 
 // Bytes between routines: random bytes, text, small values.
@@ -287,19 +469,26 @@ void Generator::dataBlock(Bank &b, const std::string &label) {
 void Generator::fillWithRoutines(Bank &b, std::vector<std::string> &pending, int reserve,
                                  int firstHelpers) {
     const std::string prefix = "b" + std::to_string(b.index) + "_";
-    constexpr int kWorstRoutine = 28 * 3 + 3 * 3 + 16 + 2 * 4 + 48 + 48;
-    for (int r = 0; b.room() > reserve + 3 * kWorstRoutine; ++r) {
+    // Indirect games: pushed returns (9 bytes where a JSR takes 3), two texts, the printer and
+    // the dispatcher.
+    const int worstRoutine =
+        28 * 3 + 3 * 3 + 16 + 2 * 4 + 48 + 48 + (plan_.indirect ? 3 * 6 + 2 * 16 + 80 : 0);
+    if (plan_.indirect) printer(b);
+    for (int r = 0; b.room() > reserve + 3 * worstRoutine; ++r) {
         if (r < firstHelpers) {
             routine(b, helpers_[static_cast<std::size_t>(r)], "call", pending, {});
             pending.push_back(helpers_[static_cast<std::size_t>(r)]);
-        } else if (rng_.chance(6)) {
+        } else if (rng_.chance(plan_.indirect ? 15 : 6)) {
+            const Dispatch how =
+                plan_.indirect ? static_cast<Dispatch>(rng_.in(0, 4)) : Dispatch::JmpWords;
+            if (how == Dispatch::Inline) dispatcher(b);
             std::vector<std::string> targets, none;
             for (int k = rng_.in(2, 4); k > 0; --k) {
                 targets.push_back(fresh(prefix + "t"));
                 routine(b, targets.back(), "table", none, {});
             }
             const std::string name = fresh(prefix + "r");
-            routine(b, name, "call", pending, targets);
+            routine(b, name, "call", pending, targets, false, how);
             pending.push_back(name);
         } else {
             const std::string name = fresh(prefix + "r");
@@ -477,6 +666,12 @@ std::string Generator::run(const std::string &dir) {
             t << "window " << b.index << " " << hex(b.window, 4) << "\n";
         for (const TruthEntry &e : entries_)
             t << "entry " << e.kind << " " << e.bank << " " << hex(e.addr, 4) << "\n";
+        for (const TruthPointer &p : pointers_)
+            t << "pointer " << p.kind << " " << p.bank << " " << hex(p.lo, 4) << " " << hex(p.hi, 4)
+              << " " << p.targetBank << " " << hex(p.target, 4) << "\n";
+        for (const TruthInline &d : inlines_)
+            t << "inline " << d.bank << " " << hex(d.start, 4) << " " << hex(d.end, 4) << " "
+              << hex(d.routine, 4) << "\n";
         for (const Bank &b : banks)
             t << "map " << b.index << " " << b.map << "\n";
         if (!s || !c || !t) return "cannot write the sources into " + dir;
@@ -531,6 +726,22 @@ bool readTruth(const std::string &path, BankedGameTruth &out) try {
             in >> e.kind >> e.bank >> addr;
             e.addr = std::stoi(addr, nullptr, 16);
             out.entries.push_back(e);
+        } else if (key == "pointer") {
+            TruthPointer p;
+            std::string lo, hi, target;
+            in >> p.kind >> p.bank >> lo >> hi >> p.targetBank >> target;
+            p.lo = std::stoi(lo, nullptr, 16);
+            p.hi = std::stoi(hi, nullptr, 16);
+            p.target = std::stoi(target, nullptr, 16);
+            out.pointers.push_back(p);
+        } else if (key == "inline") {
+            TruthInline d;
+            std::string start, end, routine;
+            in >> d.bank >> start >> end >> routine;
+            d.start = std::stoi(start, nullptr, 16);
+            d.end = std::stoi(end, nullptr, 16);
+            d.routine = std::stoi(routine, nullptr, 16);
+            out.inlines.push_back(d);
         } else {
             return false;
         }

@@ -1,5 +1,6 @@
 // Writes one generated banked test game and its truth file, for looking at by hand:
-//   make_banked_game MAPPER BANKS SEED OUTDIR [NAME]
+//   make_banked_game MAPPER BANKS SEED OUTDIR [NAME] [indirect]
+// "indirect" adds code reached through tables, pushed return addresses and inline data.
 #include "tests/support/BankedGame.h"
 
 #include <cstdio>
@@ -7,7 +8,8 @@
 
 int main(int argc, char **argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: make_banked_game MAPPER BANKS SEED OUTDIR [NAME]\n");
+        std::fprintf(stderr,
+                     "usage: make_banked_game MAPPER BANKS SEED OUTDIR [NAME] [indirect]\n");
         return 2;
     }
     orvane::test::BankedGamePlan plan;
@@ -17,6 +19,7 @@ int main(int argc, char **argv) {
     std::string dir = argv[4];
     if (dir.empty() || dir.back() != '/') dir += '/';
     if (argc > 5) plan.name = argv[5];
+    if (argc > 6) plan.indirect = std::string(argv[6]) == "indirect";
     const std::string error = orvane::test::makeBankedGame(plan, dir);
     if (!error.empty()) {
         std::fprintf(stderr, "Error: %s\n", error.c_str());

@@ -1,0 +1,519 @@
+// Code the trace reaches only through the program's own data: tables of addresses (words or
+// split low/high bytes, taken by JMP (ptr) or pushed and taken by RTS), the words after a JSR
+// to a dispatcher, return addresses pushed as two immediates, a JMP the program builds in RAM
+// from immediates, and the bytes after a JSR to a routine that reads them through its return
+// address (up to a terminator it checks, or as many as its reads take). Reachability first only.
+//
+// Before the validity passes, markLikelyStarts marks where the image's tables, pushed addresses
+// and inline data seem to lead, so a JSR or JMP there needs no instruction before it. The trace
+// asks at each call what the routine does with its return address (afterCall); once its queue
+// is empty, one round walks the code it marked, finds the tables and pushed addresses there and
+// hands back their targets to trace on; a table grows one entry a round, so the code its last
+// entry leads to is known (labels, reads) before the next entry is read. Rounds repeat until one
+// finds nothing new. Every table, pushed address and inline run found is kept in eng.found; the
+// listing rule copies the ones of its window into its model.
+#include "engine/Tables.h"
+#include "engine/Steps.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+namespace {
+
+constexpr std::uint8_t kLdaImm = 0xA9, kLdaAbx = 0xBD, kLdaAby = 0xB9, kPha = 0x48, kPla = 0x68,
+                       kRts = 0x60, kJmp = 0x4C, kJmpInd = 0x6C, kJsr = 0x20, kStaZp = 0x85,
+                       kStaAbs = 0x8D, kLdaIzy = 0xB1, kCmpImm = 0xC9, kInx = 0xE8, kIny = 0xC8,
+                       kStxZp = 0x86, kStyZp = 0x84, kLdxImm = 0xA2, kLdyImm = 0xA0, kStxAbs = 0x8E,
+                       kStyAbs = 0x8C, kDey = 0x88, kTay = 0xA8, kLdyZp = 0xA4;
+constexpr std::int32_t kTableMax = 128;
+constexpr int kRoutineSteps = 48; // instructions looked at in a routine that reads after a call
+
+} // namespace
+
+IndirectCode::IndirectCode(const Workspace &ws, Engine &eng) : ws_(ws), eng_(eng) {
+    eng_.found.reset(0, 0);
+}
+
+std::uint8_t IndirectCode::byte(std::int32_t a) const {
+    return ws_.game.rom(ws_.game.retRomIndex(a));
+}
+
+std::int32_t IndirectCode::word(std::int32_t a) const {
+    return byte(a) | byte(a + 1) << 8;
+}
+
+bool IndirectCode::inProgram(std::int32_t a) const {
+    return a >= 0x8000 && a <= ws_.game.gameEnd;
+}
+
+bool IndirectCode::codeMarked(std::int32_t a) const {
+    return inProgram(a) && eng_.codeAt(ws_.game.retRomIndex(a)) != ByteRole::Data;
+}
+
+// A place an entry may lead to: in the program, where an instruction may start, not inside an
+// instruction the trace already walked. A JSR or JMP there needs no instruction right before
+// it (it follows the table or data that holds the address, as a routine a call names may): its
+// mark is taken back so the trace can go on.
+bool IndirectCode::plausibleTarget(std::int32_t t) {
+    if (!inProgram(t)) return false;
+    const std::int32_t i = ws_.game.retRomIndex(t);
+    if (eng_.codeAt(i) == ByteRole::Operand) return false;
+    if (inRangeAndValid(ws_, eng_, t) == 1) return true;
+    const std::uint8_t o = byte(t);
+    const Flow f = flowOf(o);
+    if (eng_.OpSizeTable[o] != 3 || (f != Flow::Call && f != Flow::Jump)) return false;
+    const std::int32_t to = foldCpu(ws_.game, word(t + 1));
+    const bool ram = ws_.options.NoCodeBelow8000 == 0 && to < 0x2000;
+    if (to == t || (!ram && inRangeAndValid(ws_, eng_, to) != 1)) return false;
+    eng_.setInvalidAt(i, 0);
+    return true;
+}
+
+// Pulls the caller's return address: it begins with PLA before any PHA (a few bytes in), or
+// calls such a routine among its first instructions.
+bool IndirectCode::pullsReturn(std::int32_t routine) const {
+    if (!inProgram(routine)) return false;
+    if (checkForStackTrick(ws_, eng_, routine) == 1) return true;
+    std::int32_t a = routine;
+    for (int k = 0; k < 8 && inProgram(a); ++k) {
+        const std::uint8_t o = byte(a);
+        const int n = eng_.OpSizeTable[o];
+        if (n == 0 || o == kPha || o == kPla || endsRoute(flowOf(o))) return false;
+        if (o == kJsr && inProgram(word(a + 1)) && checkForStackTrick(ws_, eng_, word(a + 1)) == 1)
+            return true;
+        a += n;
+    }
+    return false;
+}
+
+IndirectCode::Reader IndirectCode::readerOf(std::int32_t routine) {
+    const auto c = readers_.find(routine);
+    if (c != readers_.end()) return c->second;
+    Reader r;
+    if (pullsReturn(routine)) {
+        // Straight through its bytes, branches not taken: a read through (zp),Y compared with
+        // an immediate is a terminator check; an indirect jump before any RTS makes it a
+        // dispatcher on the words after the call. Without either, and without a loop, the
+        // reads at the Y values LDY #, INY and DEY give count the bytes it reads.
+        bool reads = false, loops = false;
+        constexpr int kUnknown = -1000;
+        int y = kUnknown, least = 1000, most = kUnknown;
+        std::int32_t a = routine;
+        std::uint8_t last = 0;
+        for (int k = 0; k < kRoutineSteps && inProgram(a); ++k) {
+            const std::uint8_t o = byte(a);
+            const int n = eng_.OpSizeTable[o];
+            if (n == 0) break;
+            if (o == kLdaIzy) {
+                if (!reads) r.pointer = byte(a + 1);
+                reads = true;
+                if (y == kUnknown) loops = true; // a read at a Y it does not set
+                least = std::min(least, y);
+                most = std::max(most, y);
+            }
+            if (o == kLdyImm)
+                y = byte(a + 1);
+            else if (o == kIny && y != kUnknown)
+                ++y;
+            else if (o == kDey && y != kUnknown)
+                --y;
+            else if (o == kTay || o == kLdyZp)
+                y = kUnknown;
+            if (flowOf(o) == Flow::Branch && branchTarget(a, byte(a + 1)) <= a) loops = true;
+            if (o == kCmpImm && last == kLdaIzy && r.terminator < 0) r.terminator = byte(a + 1);
+            if (o == kJmpInd) {
+                if (reads && r.terminator < 0) r.kind = ReaderKind::Words;
+                break;
+            }
+            if (o == kRts || o == kJmp || flowOf(o) == Flow::ReturnFromInterrupt) {
+                if (reads && r.terminator >= 0) {
+                    r.kind = ReaderKind::Text;
+                } else if (reads && !loops && most >= least && most - least < 16) {
+                    r.kind = ReaderKind::Fixed;
+                    r.length = most - least + 1;
+                }
+                break;
+            }
+            last = o;
+            a += n;
+        }
+    }
+    readers_[routine] = r;
+    return r;
+}
+
+std::int32_t IndirectCode::afterCall(std::int32_t call, std::int32_t routine) {
+    const Reader r = readerOf(routine);
+    const std::int32_t first = call + 3;
+    if (r.kind == ReaderKind::Words) {
+        if (std::find(dispatches_.begin(), dispatches_.end(), first) == dispatches_.end())
+            dispatches_.push_back(first);
+        return kEnds;
+    }
+    if (r.kind != ReaderKind::Text && r.kind != ReaderKind::Fixed) return kReturns;
+    // The caller set both bytes of the routine's pointer itself right before the call: the
+    // routine reads from there (it pulls the return address only when no pointer is given).
+    bool set[2] = {false, false};
+    for (std::int32_t b = call - 24; b < call; ++b) {
+        const std::uint8_t o = byte(b);
+        if (codeMarked(b) && eng_.codeAt(ws_.game.retRomIndex(b)) == ByteRole::Start &&
+            (o == kStaZp || o == kStxZp || o == kStyZp) && byte(b + 1) - r.pointer >= 0 &&
+            byte(b + 1) - r.pointer <= 1)
+            set[byte(b + 1) - r.pointer] = true;
+    }
+    if (set[0] && set[1]) return kReturns;
+    auto keep = [&](std::int32_t end) {
+        if (std::none_of(eng_.found.inlineData.begin(), eng_.found.inlineData.end(),
+                         [&](const InlineData &d) { return d.start == first; }))
+            eng_.found.inlineData.push_back({first, end, routine});
+        return plausibleTarget(end + 1) ? end + 1 : kEnds;
+    };
+    if (r.kind == ReaderKind::Fixed)
+        return inProgram(first + r.length) ? keep(first + r.length - 1) : kEnds;
+    for (std::int32_t a = first; a < first + 256 && inProgram(a); ++a) {
+        if (byte(a) != r.terminator) continue;
+        return keep(a);
+    }
+    return kEnds;
+}
+
+bool IndirectCode::taken(std::int32_t a) const {
+    for (const FoundTable &t : eng_.found.tables) {
+        const std::int32_t width = t.hi < 0 ? 2 : 1;
+        const std::int32_t span = t.count > 0 ? (t.count - 1) * t.stride + width : 0;
+        if (a >= t.lo && a < t.lo + span) return true;
+        if (t.hi >= 0 && a >= t.hi && a < t.hi + span) return true;
+    }
+    return false;
+}
+
+// A byte that cannot be part of a table that began before it: code, a place something jumps
+// or branches to, a place listed code reads from, a byte of another table.
+bool IndirectCode::bound(std::int32_t a) const {
+    if (!inProgram(a) || codeMarked(a)) return true;
+    if (eng_.labelAt(a) != LabelKind::None) return true;
+    if (std::binary_search(reads_.begin(), reads_.end(), a)) return true;
+    return taken(a);
+}
+
+void IndirectCode::addTable(TableKind kind, std::int32_t lo, std::int32_t hi,
+                            std::vector<std::int32_t> &out, bool firstSkipped) {
+    const bool split = kind == TableKind::Split || kind == TableKind::RtsSplit;
+    const std::int32_t stride = split ? 1 : 2;
+    for (const FoundTable &t : eng_.found.tables)
+        if ((t.lo == lo || t.lo == lo + stride) && (!split || t.hi == hi || t.hi == hi + 1)) return;
+    FoundTable t;
+    t.kind = kind;
+    t.lo = lo;
+    t.hi = split ? hi : -1;
+    t.stride = stride;
+    // Split tables: the low bytes run up to the high ones (or the high up to the low).
+    const std::int32_t most =
+        split ? std::min(kTableMax, (hi > lo ? hi - lo : lo - hi) - (firstSkipped ? 1 : 0))
+              : kTableMax;
+    if (!inProgram(lo) || !inProgram(t.hi < 0 ? lo + 1 : hi) || codeMarked(lo) ||
+        codeMarked(t.hi < 0 ? lo + 1 : hi))
+        return;
+    eng_.found.tables.push_back(std::move(t));
+    open_.push_back(most);
+    if (grow(eng_.found.tables.size() - 1, out)) return;
+    eng_.found.tables.pop_back();
+    open_.pop_back();
+    // A first entry that leads nowhere is often one the program never takes (index 0 kept
+    // for "nothing to do"): the table may start at the next one.
+    if (!firstSkipped) addTable(kind, lo + stride, split ? hi + 1 : hi + 2, out, true);
+}
+
+// One more entry for table i, when the next one is still a table entry: the first bytes are
+// named by the table's loads; past them, a bound ends it, and so does an entry whose target
+// no instruction may start at or that lies where the table's own targets are. One entry a
+// round: the next is read once the code the last one leads to is traced, so its labels and
+// reads bound the table.
+bool IndirectCode::grow(std::size_t i, std::vector<std::int32_t> &out) {
+    FoundTable &t = eng_.found.tables[i];
+    const std::int32_t k = t.count;
+    if (k >= open_[i]) return false;
+    const bool split = t.hi >= 0;
+    const std::int32_t l = t.lo + k * t.stride;
+    const std::int32_t h = split ? t.hi + k : l + 1;
+    std::int32_t end = ws_.game.gameEnd + 1; // the table stops short of the code it leads to
+    for (std::int32_t target : t.targets) {
+        if (target > t.lo && target < end) end = target;
+        if (split && target > t.hi && target < end) end = target;
+    }
+    const bool ends = l >= end || h >= end || (k > 0 && (bound(l) || bound(h)));
+    const int adjust = t.kind == TableKind::RtsWords || t.kind == TableKind::RtsSplit ? 1 : 0;
+    const std::int32_t target =
+        ends ? -1 : foldCpu(ws_.game, ((byte(l) | byte(h) << 8) + adjust) & 0xFFFF);
+    if (ends || !plausibleTarget(target)) {
+        open_[i] = 0;
+        return false;
+    }
+    t.targets.push_back(target);
+    t.count = k + 1;
+    out.push_back(target);
+    return true;
+}
+
+bool IndirectCode::round(std::vector<std::int32_t> &targets) {
+    const Game &g = ws_.game;
+    const std::size_t known = records();
+    // The listed code once through: its instruction starts, the ROM places its absolute
+    // operands read, the pointers its indirect jumps go through and the table loads stored to
+    // them.
+    std::vector<std::int32_t> starts;
+    reads_.clear();
+    for (std::int32_t a = 0x8000; a <= g.gameEnd; ++a) {
+        if (eng_.codeAt(g.retRomIndex(a)) != ByteRole::Start) continue;
+        starts.push_back(a);
+        const std::uint8_t o = byte(a);
+        const Mode m = kOpcodes[o].mode;
+        if ((m == Mode::Abs || m == Mode::Abx || m == Mode::Aby) && !hasWordTarget(flowOf(o))) {
+            const std::int32_t r = foldCpu(g, word(a + 1));
+            if (inProgram(r)) reads_.push_back(r);
+        }
+        const int n = eng_.OpSizeTable[o];
+        if (n > 1) a += n - 1;
+    }
+    std::sort(reads_.begin(), reads_.end());
+    reads_.erase(std::unique(reads_.begin(), reads_.end()), reads_.end());
+
+    struct Load {
+        std::int32_t at, table, ptr;
+        std::uint8_t index; // the load's opcode: indexed by X or Y
+        bool stepped;       // INX/INY right before it
+    };
+    std::vector<Load> loads;
+    std::vector<std::int32_t> pointers;
+    const std::size_t before = eng_.found.tables.size();
+    auto op = [&](std::size_t k) { return k < starts.size() ? byte(starts[k]) : std::uint8_t{0}; };
+    auto next = [&](std::size_t k) { // the instruction after k, if it follows without a gap
+        return k + 1 < starts.size() &&
+               starts[k + 1] == starts[k] + eng_.OpSizeTable[byte(starts[k])];
+    };
+    struct RamByte {
+        std::int32_t at, ram;
+        std::uint8_t value;
+    };
+    std::vector<RamByte> built; // immediates stored to RAM, in address order
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::int32_t s = starts[k];
+        const std::uint8_t o = byte(s);
+        if (o == kJmpInd) pointers.push_back(word(s + 1));
+        // LDA #v / STA ram (or X, or Y): one byte of code the program may build in RAM.
+        if (k > 0 && next(k - 1) &&
+            ((o == kStaAbs && op(k - 1) == kLdaImm) || (o == kStxAbs && op(k - 1) == kLdxImm) ||
+             (o == kStyAbs && op(k - 1) == kLdyImm)) &&
+            word(s + 1) < 0x2000)
+            built.push_back({s, word(s + 1), byte(starts[k - 1] + 1)});
+        if ((o == kLdaAbx || o == kLdaAby) && next(k)) {
+            const std::uint8_t st = op(k + 1);
+            const std::int32_t ptr = st == kStaZp    ? byte(starts[k + 1] + 1)
+                                     : st == kStaAbs ? word(starts[k + 1] + 1)
+                                                     : -1;
+            const bool stepped = k > 0 && next(k - 1) && (op(k - 1) == kInx || op(k - 1) == kIny);
+            if (ptr >= 0) loads.push_back({s, foldCpu(g, word(s + 1)), ptr, o, stepped});
+        }
+        // LDA hi / PHA / LDA lo / PHA, then RTS or a jump on.
+        if (o != kLdaImm && o != kLdaAbx && o != kLdaAby) continue;
+        if (!(next(k) && op(k + 1) == kPha && next(k + 1) && op(k + 2) == o && next(k + 2) &&
+              op(k + 3) == kPha))
+            continue;
+        const std::int32_t hiAt = s, loAt = starts[k + 2];
+        if (o == kLdaImm) {
+            const std::int32_t t =
+                foldCpu(g, ((byte(hiAt + 1) << 8 | byte(loAt + 1)) + 1) & 0xFFFF);
+            if (!plausibleTarget(t)) continue;
+            if (std::none_of(eng_.found.pushed.begin(), eng_.found.pushed.end(),
+                             [&](const PushedAddress &p) { return p.hiOperand == hiAt + 1; })) {
+                eng_.found.pushed.push_back({hiAt + 1, loAt + 1, t});
+                targets.push_back(t);
+            }
+            continue;
+        }
+        // A table pushed: the return follows right away, or a jump or call on (the routine
+        // there ends in the RTS), with no other stack work in between.
+        bool returns = false;
+        for (std::size_t j = k + 4; j < k + 8 && j < starts.size() && next(j - 1); ++j) {
+            const std::uint8_t f = op(j);
+            if (f == kRts || f == kJmp) returns = true;
+            if (returns || f == kPha || f == kPla || flowOf(f) != Flow::Next) break;
+        }
+        if (!returns) continue;
+        const std::int32_t hiTable = foldCpu(g, word(hiAt + 1));
+        const std::int32_t loTable = foldCpu(g, word(loAt + 1));
+        if (hiTable == loTable + 1)
+            addTable(TableKind::RtsWords, loTable, hiTable, targets);
+        else
+            addTable(TableKind::RtsSplit, loTable, hiTable, targets);
+    }
+    // JMP (ptr): a load stored to ptr and one stored to ptr+1, close together, same index.
+    std::sort(pointers.begin(), pointers.end());
+    pointers.erase(std::unique(pointers.begin(), pointers.end()), pointers.end());
+    for (const Load &lo : loads) {
+        if (!std::binary_search(pointers.begin(), pointers.end(), lo.ptr)) continue;
+        for (const Load &hi : loads) {
+            if (hi.ptr != lo.ptr + 1 || hi.index != lo.index || hi.at - lo.at > 16 ||
+                lo.at - hi.at > 16)
+                continue;
+            if (hi.table == lo.table + 1 || (hi.table == lo.table && hi.stepped && hi.at > lo.at))
+                addTable(TableKind::Words, lo.table, lo.table + 1, targets);
+            else if (hi.table != lo.table)
+                addTable(TableKind::Split, lo.table, hi.table, targets);
+            break;
+        }
+    }
+    // JMP abs built in RAM from immediates (the opcode and both address bytes stored close
+    // together): where it jumps to is code.
+    for (std::size_t k = 0; k < built.size(); ++k) {
+        if (built[k].value != kJmp) continue;
+        std::int32_t lo = -1, hi = -1;
+        for (std::size_t j = k > 4 ? k - 4 : 0; j < built.size() && j < k + 5; ++j) {
+            if (built[j].at - built[k].at > 24 || built[k].at - built[j].at > 24) continue;
+            if (built[j].ram == built[k].ram + 1) lo = built[j].value;
+            if (built[j].ram == built[k].ram + 2) hi = built[j].value;
+        }
+        if (lo < 0 || hi < 0) continue;
+        const std::int32_t t = foldCpu(g, hi << 8 | lo);
+        if (std::find(jumps_.begin(), jumps_.end(), t) != jumps_.end() || !plausibleTarget(t))
+            continue;
+        jumps_.push_back(t);
+        targets.push_back(t);
+    }
+    // The words after each call to a dispatcher.
+    for (std::int32_t first : dispatches_)
+        addTable(TableKind::Words, first, first + 1, targets);
+    // The tables of earlier rounds, one entry on.
+    const std::size_t added = eng_.found.tables.size() - before;
+    for (std::size_t i = 0; i + added < eng_.found.tables.size(); ++i)
+        grow(i, targets);
+
+    for (std::int32_t t : targets)
+        eng_.setLabelAt(t, LabelKind::Jump);
+    return records() != known;
+}
+
+// How many tables, entries and pushed addresses have been found: it grows with every finding.
+std::size_t IndirectCode::records() const {
+    std::size_t n = eng_.found.pushed.size() + jumps_.size();
+    for (const FoundTable &t : eng_.found.tables)
+        n += 1 + static_cast<std::size_t>(t.count);
+    return n;
+}
+
+void IndirectCode::markLikelyStarts() {
+    const Game &g = ws_.game;
+    auto mark = [&](std::int32_t t) {
+        t = foldCpu(g, t & 0xFFFF);
+        if (inProgram(t)) eng_.callTargets.set(t, 1);
+    };
+    // The words of a table at lo (high bytes at hi, or lo+1), while they lead into the program.
+    auto table = [&](std::int32_t lo, std::int32_t hi, int stride, int adjust) {
+        lo = foldCpu(g, lo);
+        hi = foldCpu(g, hi);
+        for (std::int32_t k = 0; k < kTableMax / 2; ++k) {
+            const std::int32_t l = lo + k * stride, h = hi + k * (stride == 2 ? 2 : 1);
+            if (!inProgram(l) || !inProgram(h)) return;
+            const std::int32_t t = foldCpu(g, ((byte(l) | byte(h) << 8) + adjust) & 0xFFFF);
+            if (!inProgram(t)) return;
+            mark(t);
+        }
+    };
+    for (std::int32_t a = 0x8000; a <= g.gameEnd; ++a) {
+        const std::uint8_t o = byte(a);
+        if (o == kJsr) {
+            const std::int32_t routine = foldCpu(g, word(a + 1));
+            if (!inProgram(routine) || !pullsReturn(routine)) continue;
+            const Reader r = readerOf(routine);
+            if (r.kind == ReaderKind::Words) table(a + 3, a + 4, 2, 0);
+            if (r.kind == ReaderKind::Fixed) mark(a + 3 + r.length);
+            if (r.kind != ReaderKind::Text) continue;
+            for (std::int32_t e = a + 3; e < a + 3 + 256 && inProgram(e); ++e)
+                if (byte(e) == r.terminator) {
+                    mark(e + 1);
+                    break;
+                }
+            continue;
+        }
+        // LDA hi / PHA / LDA lo / PHA: a pushed address, or a table pushed (RTS follows).
+        if ((o != kLdaImm && o != kLdaAbx && o != kLdaAby) ||
+            byte(a + (o == kLdaImm ? 2 : 3)) != kPha)
+            continue;
+        const std::int32_t n = o == kLdaImm ? 2 : 3;
+        if (byte(a + n + 1) != o || byte(a + 2 * n + 1) != kPha) continue;
+        if (o == kLdaImm) {
+            mark((byte(a + 1) << 8 | byte(a + n + 2)) + 1);
+            continue;
+        }
+        const std::int32_t hi = word(a + 1), lo = word(a + n + 2);
+        if (hi == lo + 1)
+            table(lo, hi, 2, 1);
+        else
+            table(lo, hi, 1, 1);
+    }
+}
+
+void keepFoundInWindow(Engine &eng, ByteModel &m) {
+    const ByteModel &f = eng.found;
+    // Where they lead is a jump target, as a JMP there would make it.
+    auto label = [&](std::int32_t t) {
+        eng.setLabelAt(t, mergeLabel(eng.labelAt(t), LabelKind::Jump));
+    };
+    for (const FoundTable &t : f.tables)
+        for (std::int32_t target : t.targets)
+            label(target);
+    for (const PushedAddress &p : f.pushed)
+        label(p.target);
+    for (const FoundTable &t : f.tables)
+        if (m.holds(t.lo)) m.tables.push_back(t);
+    for (const PushedAddress &p : f.pushed)
+        if (m.holds(p.hiOperand)) m.pushed.push_back(p);
+    for (const InlineData &d : f.inlineData)
+        if (m.holds(d.start)) m.inlineData.push_back(d);
+    for (const RunsElsewhere &c : f.copies)
+        if (m.holds(c.start)) m.copies.push_back(c);
+    std::sort(m.tables.begin(), m.tables.end(),
+              [](const FoundTable &a, const FoundTable &b) { return a.lo < b.lo; });
+    std::sort(m.pushed.begin(), m.pushed.end(), [](const PushedAddress &a, const PushedAddress &b) {
+        return a.hiOperand < b.hiOperand;
+    });
+    std::sort(m.inlineData.begin(), m.inlineData.end(),
+              [](const InlineData &a, const InlineData &b) { return a.start < b.start; });
+}
+
+} // namespace orvane
+
+namespace orvane {
+
+void foundTargetsOutside(const WholeRomAnalysis &rom, const BankAnalysis &b,
+                         std::vector<EntryPoint> &out) {
+    auto add = [&](std::int32_t t) {
+        if (t < 0x8000 || t > 0xFFFF || b.holds(t)) return;
+        out.push_back({t, fixedBankAt(rom.layout, t, b.bank), b.bank});
+    };
+    for (const FoundTable &t : b.model.tables)
+        for (std::int32_t target : t.targets)
+            add(target);
+    for (const PushedAddress &p : b.model.pushed)
+        add(p.target);
+}
+
+void labelFoundTargets(WholeRomAnalysis &rom) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> at; // bank, address
+    for (const BankAnalysis &b : rom.banks) {
+        auto add = [&](std::int32_t t) {
+            const std::int32_t tb = rom.targetBank(b.bank, t);
+            if (tb >= 0) at.emplace_back(tb, t);
+        };
+        for (const FoundTable &t : b.model.tables)
+            for (std::int32_t target : t.targets)
+                add(target);
+        for (const PushedAddress &p : b.model.pushed)
+            add(p.target);
+    }
+    for (const auto &[bank, t] : at)
+        rom.banks[static_cast<std::size_t>(bank)].model.addLabel(t, LabelKind::Jump);
+}
+
+} // namespace orvane

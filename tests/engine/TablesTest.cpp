@@ -1,0 +1,406 @@
+// Code reached through the program's own data (reachability first): tables of addresses,
+// pushed return addresses, dispatchers and text after a call. Small hand-made games show each
+// shape and what the model keeps of it; generated banked games, whose every pointer is known
+// by construction, give the figures.
+#include "engine/WholeRom.h"
+#include "tests/engine/EngineRig.h"
+#include "tests/support/BankedGame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+// The Go action up to the line pass, on a 32 KB mapper-0 game.
+int analyse(EngineRig &r, const RomBuilder &game, bool reachFirst) {
+    r.ws.options.ReachabilityFirst = reachFirst ? 1 : 0;
+    r.ws.options.setSymbols();
+    setOpSizesFromSettings(r.eng, r.ws.options);
+    r.load(game);
+    return procProcess(r.ws, r.eng);
+}
+
+RomBuilder game() {
+    RomBuilder b(2, 0);
+    b.fillPrg(0xFF); // no instruction starts with $FF: stray bytes end every table
+    b.vectors(0x8000, 0x8000, 0x8000);
+    return b;
+}
+
+// Routines the tables lead to: $8030 INX / RTS, $8038 DEX / RTS.
+RomBuilder &targets(RomBuilder &b) {
+    return b.at(0x8030, {0xE8, 0x60}).at(0x8038, {0xCA, 0x60});
+}
+
+// Reset: LDX #0 / JSR $8010 / JMP $8005, the dispatch at $8010.
+RomBuilder dispatchAt8010(std::initializer_list<std::uint8_t> dispatch) {
+    RomBuilder b = game();
+    b.at(0x8000, {0xA2, 0x00, 0x20, 0x10, 0x80, 0x4C, 0x05, 0x80}).at(0x8010, dispatch);
+    return targets(b);
+}
+
+// The text printer at $8040: pulls its return address into $06/$07, writes the bytes after
+// the call up to $FF to the PPU, then returns past the $FF.
+RomBuilder &printer(RomBuilder &b) {
+    return b.at(0x8040,
+                {0x68, 0x85, 0x06, 0x68, 0x85, 0x07, 0xA0, 0x01,             // PLA/STA/PLA/STA/LDY
+                 0xB1, 0x06, 0xC9, 0xFF, 0xF0, 0x06, 0x8D, 0x07, 0x20,       // LDA (),Y/CMP/BEQ/STA
+                 0xC8, 0xD0, 0xF4,                                           // INY / BNE loop
+                 0x98, 0x18, 0x65, 0x06, 0x85, 0x06, 0x90, 0x02, 0xE6, 0x07, // advance
+                 0xA5, 0x07, 0x48, 0xA5, 0x06, 0x48, 0x60});                 // push it back, RTS
+}
+
+struct TableShape {
+    const char *name;
+    RomBuilder game;
+    TableKind kind;
+    std::int32_t lo, hi;
+    std::vector<std::int32_t> targets;
+};
+
+std::vector<TableShape> tableShapes() {
+    std::vector<TableShape> s;
+    // LDA $8021,X / PHA / LDA $8020,X / PHA / RTS; .word $802F, $8037
+    s.push_back({"RTS words",
+                 dispatchAt8010({0xBD, 0x21, 0x80, 0x48, 0xBD, 0x20, 0x80, 0x48, 0x60})
+                     .at(0x8020, {0x2F, 0x80, 0x37, 0x80}),
+                 TableKind::RtsWords,
+                 0x8020,
+                 -1,
+                 {0x8030, 0x8038}});
+    // The same ending in a JMP to a routine that returns.
+    s.push_back({"RTS words, JMP on",
+                 dispatchAt8010({0xBD, 0x21, 0x80, 0x48, 0xBD, 0x20, 0x80, 0x48, 0x4C, 0x50, 0x80})
+                     .at(0x8020, {0x2F, 0x80, 0x37, 0x80})
+                     .at(0x8050, {0xEA, 0x60}),
+                 TableKind::RtsWords,
+                 0x8020,
+                 -1,
+                 {0x8030, 0x8038}});
+    // LDA $8022,Y / PHA / LDA $8020,Y / PHA / RTS; low bytes $2F,$37, high bytes $80,$80
+    s.push_back({"RTS split",
+                 dispatchAt8010({0xB9, 0x22, 0x80, 0x48, 0xB9, 0x20, 0x80, 0x48, 0x60})
+                     .at(0x8020, {0x2F, 0x37, 0x80, 0x80}),
+                 TableKind::RtsSplit,
+                 0x8020,
+                 0x8022,
+                 {0x8030, 0x8038}});
+    // LDA $8020,X / STA $02 / LDA $8022,X / STA $03 / JMP ($0002)
+    s.push_back({"JMP (ptr) split",
+                 dispatchAt8010(
+                     {0xBD, 0x20, 0x80, 0x85, 0x02, 0xBD, 0x22, 0x80, 0x85, 0x03, 0x6C, 0x02, 0x00})
+                     .at(0x8020, {0x30, 0x38, 0x80, 0x80}),
+                 TableKind::Split,
+                 0x8020,
+                 0x8022,
+                 {0x8030, 0x8038}});
+    // LDA $8020,Y / STA $02 / INY / LDA $8020,Y / STA $03 / JMP ($0002): one table, stepped
+    s.push_back({"JMP (ptr) words, index stepped",
+                 dispatchAt8010({0xB9, 0x20, 0x80, 0x85, 0x02, 0xC8, 0xB9, 0x20, 0x80, 0x85, 0x03,
+                                 0x6C, 0x02, 0x00})
+                     .at(0x8020, {0x30, 0x80, 0x38, 0x80}),
+                 TableKind::Words,
+                 0x8020,
+                 -1,
+                 {0x8030, 0x8038}});
+    // Entry 0 leads nowhere ($FFFF+1): an index the program never uses; the table is taken
+    // from the next entry on.
+    s.push_back({"an unused first entry",
+                 dispatchAt8010({0xBD, 0x21, 0x80, 0x48, 0xBD, 0x20, 0x80, 0x48, 0x60})
+                     .at(0x8020, {0xFF, 0xFF, 0x2F, 0x80, 0x37, 0x80}),
+                 TableKind::RtsWords,
+                 0x8022,
+                 -1,
+                 {0x8030, 0x8038}});
+    // The second entry leads to $FF, where no instruction starts: the table ends before it,
+    // and the third entry is never read.
+    s.push_back({"a rejected target ends the table",
+                 dispatchAt8010({0xBD, 0x21, 0x80, 0x48, 0xBD, 0x20, 0x80, 0x48, 0x60})
+                     .at(0x8020, {0x2F, 0x80, 0x5F, 0x80, 0x37, 0x80}),
+                 TableKind::RtsWords,
+                 0x8020,
+                 -1,
+                 {0x8030}});
+    // Right after the table's two words, $8024 is a routine the program calls (JSR $8024 in
+    // the first target): read as a word it would lead to $80A9+1, a valid place; the label
+    // there ends the table first.
+    {
+        RomBuilder b = dispatchAt8010({0xBD, 0x21, 0x80, 0x48, 0xBD, 0x20, 0x80, 0x48, 0x60})
+                           .at(0x8020, {0x2F, 0x80, 0x37, 0x80, 0xA9, 0x80, 0x60})
+                           .at(0x8030, {0x20, 0x24, 0x80, 0x60})
+                           .at(0x80AA, {0xEA, 0x60});
+        s.push_back({"a called place ends the table",
+                     b,
+                     TableKind::RtsWords,
+                     0x8020,
+                     -1,
+                     {0x8030, 0x8038}});
+    }
+    // LDA #1 / JSR $8060 / .word $8030, $8038 — the dispatcher pulls the return address and
+    // jumps through the word A chooses.
+    {
+        RomBuilder b = game();
+        b.at(0x8000, {0xA9, 0x01, 0x20, 0x60, 0x80, 0x30, 0x80, 0x38, 0x80})
+            .at(0x8060, {0x0A, 0xA8, 0xC8, 0x68, 0x85, 0x04, 0x68, 0x85, 0x05, 0xB1, 0x04,
+                         0xAA, 0xC8, 0xB1, 0x04, 0x85, 0x05, 0x86, 0x04, 0x6C, 0x04, 0x00});
+        s.push_back({"words after a JSR to a dispatcher",
+                     targets(b),
+                     TableKind::Words,
+                     0x8005,
+                     -1,
+                     {0x8030, 0x8038}});
+    }
+    return s;
+}
+
+TEST(Tables, EachTableShapeIsFoundRecordedAndItsTargetsListed) {
+    for (const TableShape &shape : tableShapes()) {
+        SCOPED_TRACE(shape.name);
+        for (const bool reach : {false, true}) {
+            EngineRig r;
+            ASSERT_EQ(analyse(r, shape.game, reach), 0);
+            const ByteModel &m = r.eng.model;
+            if (!reach) {
+                // The classic rules know no tables. (The JMP (ptr) shapes are found by the
+                // reachability rule's own trace as well, so only the default is checked here.)
+                EXPECT_TRUE(m.tables.empty());
+                continue;
+            }
+            ASSERT_EQ(m.tables.size(), 1u);
+            const FoundTable &t = m.tables[0];
+            EXPECT_EQ(t.kind, shape.kind);
+            EXPECT_EQ(t.lo, shape.lo);
+            EXPECT_EQ(t.hi, shape.hi);
+            EXPECT_EQ(t.targets, shape.targets);
+            EXPECT_EQ(t.count, static_cast<std::int32_t>(shape.targets.size()));
+            EXPECT_EQ(t.stride, shape.hi < 0 ? 2 : 1);
+            for (std::int32_t a : shape.targets) {
+                EXPECT_TRUE(m.listedAsInstruction(a)) << std::hex << a;
+                EXPECT_EQ(m.label(a), LabelKind::Jump) << std::hex << a;
+            }
+            for (std::int32_t a = t.lo; a < t.lo + 2 * t.count; ++a)
+                EXPECT_EQ(m.role(a), ByteRole::Data) << std::hex << a;
+            EXPECT_FALSE(m.listedAsInstruction(0x80AA));
+            EXPECT_FALSE(m.listedAsInstruction(0x805F));
+        }
+    }
+}
+
+// LDA #>($8030-1) / PHA / LDA #<($8030-1) / PHA / JMP $8040 (which returns): the RTS lands on
+// $8030, which nothing else leads to.
+TEST(Tables, APushedReturnAddressLeadsToCode) {
+    RomBuilder b = game();
+    b.at(0x8000, {0xA9, 0x80, 0x48, 0xA9, 0x2F, 0x48, 0x4C, 0x40, 0x80})
+        .at(0x8030, {0xE8, 0x4C, 0x30, 0x80})
+        .at(0x8040, {0xEA, 0x60});
+    for (const bool reach : {false, true}) {
+        EngineRig r;
+        ASSERT_EQ(analyse(r, b, reach), 0);
+        const ByteModel &m = r.eng.model;
+        EXPECT_EQ(m.listedAsInstruction(0x8030), reach);
+        if (!reach) continue;
+        ASSERT_EQ(m.pushed.size(), 1u);
+        EXPECT_EQ(m.pushed[0].hiOperand, 0x8001);
+        EXPECT_EQ(m.pushed[0].loOperand, 0x8004);
+        EXPECT_EQ(m.pushed[0].target, 0x8030);
+        EXPECT_TRUE(m.listedAsInstruction(0x8031));
+        EXPECT_EQ(m.at(0x8030).from, Provenance::TableWalk);
+    }
+}
+
+// JSR $8040 / "HI" $FF / INX / JMP $8006: the routine reads the text through its return address
+// and returns past the $FF. The text is data, the code after it is code.
+TEST(Tables, TextReadThroughTheReturnAddressIsDataAndCodeResumesAfterIt) {
+    RomBuilder b = game();
+    b.at(0x8000, {0x20, 0x40, 0x80, 0x48, 0x49, 0xFF, 0xE8, 0x4C, 0x06, 0x80});
+    printer(b);
+    EngineRig r;
+    ASSERT_EQ(analyse(r, b, true), 0);
+    const ByteModel &m = r.eng.model;
+    ASSERT_EQ(m.inlineData.size(), 1u);
+    EXPECT_EQ(m.inlineData[0].start, 0x8003);
+    EXPECT_EQ(m.inlineData[0].end, 0x8005);
+    EXPECT_EQ(m.inlineData[0].routine, 0x8040);
+    for (std::int32_t a = 0x8003; a <= 0x8005; ++a)
+        EXPECT_EQ(m.role(a), ByteRole::Data) << std::hex << a;
+    EXPECT_TRUE(m.listedAsInstruction(0x8006));
+    EXPECT_TRUE(m.listedAsInstruction(0x8007));
+    EXPECT_TRUE(m.listedAsInstruction(0x8040));
+    // A routine that reads through a pointer of its own (no pull) is an ordinary call: the
+    // bytes after the call are code.
+    RomBuilder plain = game();
+    plain.at(0x8000, {0x20, 0x40, 0x80, 0xE8, 0x4C, 0x03, 0x80})
+        .at(0x8040, {0xA0, 0x00, 0xB1, 0x06, 0xC9, 0xFF, 0xF0, 0x03, 0xC8, 0xD0, 0xF7, 0x60});
+    EngineRig q;
+    ASSERT_EQ(analyse(q, plain, true), 0);
+    EXPECT_TRUE(q.eng.model.inlineData.empty());
+    EXPECT_TRUE(q.eng.model.listedAsInstruction(0x8003));
+}
+
+// A routine that reads a fixed count of bytes through its return address (LDY #1 / read /
+// INY / read) and returns past them; a JMP built in RAM from immediates; a call to the text
+// printer whose pointer the caller set itself (the bytes after it are code).
+TEST(Tables, FixedReadsBuiltJumpsAndCallerSetPointers) {
+    struct Case {
+        const char *name;
+        std::vector<std::uint8_t> reset;
+        std::vector<std::int32_t> code, data;
+        std::size_t inlineRuns;
+    };
+    const Case cases[] = {
+        {"two bytes read",
+         {0x20, 0x60, 0x80, 0x20, 0x21, 0xE8, 0x4C, 0x05, 0x80},
+         {0x8005, 0x8006, 0x8060},
+         {0x8003, 0x8004},
+         1},
+        // LDA #$4C / STA $0700 / LDA #$30 / STA $0701 / LDA #$80 / STA $0702 / JMP *
+        {"JMP built in RAM",
+         {0xA9, 0x4C, 0x8D, 0x00, 0x07, 0xA9, 0x30, 0x8D, 0x01, 0x07, 0xA9, 0x80, 0x8D, 0x02, 0x07,
+          0x4C, 0x0F, 0x80},
+         {0x8030, 0x8031},
+         {},
+         0},
+        // LDA #0 / STA $06 / LDA #$81 / STA $07 / JSR printer / INX / JMP *
+        {"pointer set by the caller",
+         {0xA9, 0x00, 0x85, 0x06, 0xA9, 0x81, 0x85, 0x07, 0x20, 0x40, 0x80, 0xE8, 0x4C, 0x0C, 0x80},
+         {0x800B, 0x800C},
+         {},
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RomBuilder b = game();
+        b.at(0x8000, c.reset);
+        targets(b);
+        printer(b);
+        // The fixed reader: pulls the return address, reads two bytes, pushes it back 2 on.
+        b.at(0x8060, {0x68, 0x85, 0x06, 0x68, 0x85, 0x07, 0xA0, 0x01, 0xB1, 0x06, 0x8D, 0x06, 0x20,
+                      0xC8, 0xB1, 0x06, 0x8D, 0x06, 0x20, 0xA5, 0x06, 0x18, 0x69, 0x02, 0x85, 0x06,
+                      0x90, 0x02, 0xE6, 0x07, 0xA5, 0x07, 0x48, 0xA5, 0x06, 0x48, 0x60});
+        for (const bool reach : {false, true}) {
+            EngineRig r;
+            ASSERT_EQ(analyse(r, b, reach), 0);
+            const ByteModel &m = r.eng.model;
+            if (!reach) {
+                EXPECT_TRUE(m.inlineData.empty());
+                continue;
+            }
+            for (std::int32_t a : c.code)
+                EXPECT_EQ(m.role(a) == ByteRole::Start || m.role(a) == ByteRole::Operand, true)
+                    << std::hex << a;
+            for (std::int32_t a : c.data)
+                EXPECT_EQ(m.role(a), ByteRole::Data) << std::hex << a;
+            EXPECT_EQ(m.inlineData.size(), c.inlineRuns);
+        }
+    }
+}
+
+// ------------------------------------------------------------------------------------------
+// Generated games.
+
+struct Figures {
+    long long code = 0, codeListed = 0, data = 0, dataListed = 0;
+};
+
+double pct(long long part, long long whole) {
+    return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+}
+
+Figures measure(const BankedGameTruth &truth, const WholeRomAnalysis &rom) {
+    Figures f;
+    for (int b = 0; b < truth.banks; ++b) {
+        const BankAnalysis &a = rom.banks[static_cast<std::size_t>(b)];
+        const std::string &map = truth.map[static_cast<std::size_t>(b)];
+        if (a.bytes.size() != map.size()) return {};
+        for (std::size_t k = 0; k < map.size(); ++k) {
+            const bool listed = a.roleAt(k) == ByteRole::Start || a.roleAt(k) == ByteRole::Operand;
+            const bool code = map[k] == 'O' || map[k] == 'o';
+            (code ? f.code : f.data) += 1;
+            (code ? f.codeListed : f.dataListed) += listed;
+        }
+    }
+    return f;
+}
+
+TableKind kindOf(const std::string &k) {
+    return k == "split"      ? TableKind::Split
+           : k == "rtswords" ? TableKind::RtsWords
+           : k == "rtssplit" ? TableKind::RtsSplit
+                             : TableKind::Words;
+}
+
+// Whether the bank's model holds the truth's pointer: a table of its kind whose entry lies at
+// its low byte and leads to its target, or the pushed address with both operands.
+bool recorded(const BankAnalysis &a, const TruthPointer &p) {
+    if (p.kind == "pushed")
+        return std::any_of(a.model.pushed.begin(), a.model.pushed.end(), [&](const auto &x) {
+            return x.hiOperand == p.hi && x.loOperand == p.lo && x.target == p.target;
+        });
+    for (const FoundTable &t : a.model.tables) {
+        if (t.kind != kindOf(p.kind) || p.lo < t.lo || (p.lo - t.lo) % t.stride != 0) continue;
+        const std::int32_t k = (p.lo - t.lo) / t.stride;
+        if (k < t.count && t.targets[static_cast<std::size_t>(k)] == p.target &&
+            (t.hi < 0 || t.hi + k == p.hi))
+            return true;
+    }
+    return false;
+}
+
+// Slow part: assembling and analysing five generated games (about 10 s).
+TEST(TablesFixtures, GeneratedGamesWithIndirectCodeListTheirCodeAndNotTheirData) {
+    if (!haveCc65()) GTEST_SKIP() << "ca65/ld65 not installed";
+    const BankedGamePlan plans[] = {
+        indirectPlan(4, 16, 31, "mmc3_ind"),  indirectPlan(1, 8, 32, "mmc1_ind"),
+        indirectPlan(2, 8, 33, "uxrom_ind"),  indirectPlan(0, 2, 34, "nrom_ind"),
+        indirectPlan(0, 1, 35, "nrom16_ind"),
+    };
+    for (const BankedGamePlan &plan : plans) {
+        SCOPED_TRACE(plan.name);
+        TempDir dir;
+        ASSERT_EQ(makeBankedGame(plan, dir.dir()), "");
+        BankedGameTruth truth;
+        ASSERT_TRUE(readTruth(dir.path(plan.name + ".truth"), truth));
+        EngineRig r;
+        r.ws.options.SEDasInvalid = 0;
+        r.ws.options.ReachabilityFirst = 1;
+        r.ws.txtInPathAndFln = dir.path(plan.name + ".nes");
+        WholeRomAnalysis rom;
+        ASSERT_EQ(analyseWholeRom(r.ws, r.eng, rom), 0);
+        ASSERT_EQ(rom.banks.size(), static_cast<std::size_t>(truth.banks));
+        const Figures f = measure(truth, rom);
+        ASSERT_GT(f.code, 0);
+        std::map<std::string, std::pair<int, int>> kinds; // recorded, all
+        for (const TruthPointer &p : truth.pointers) {
+            auto &k = kinds[p.kind];
+            ++k.second;
+            k.first += recorded(rom.banks[static_cast<std::size_t>(p.bank)], p);
+        }
+        int texts = 0;
+        for (const TruthInline &d : truth.inlines) {
+            const auto &in = rom.banks[static_cast<std::size_t>(d.bank)].model.inlineData;
+            texts += std::any_of(in.begin(), in.end(), [&](const InlineData &x) {
+                return x.start == d.start && x.end == d.end && x.routine == d.routine;
+            });
+        }
+        std::printf("%s: %.2f%% of %lld code bytes listed as instructions, %.2f%% of %lld data "
+                    "bytes; text runs %d of %zu;",
+                    plan.name.c_str(), pct(f.codeListed, f.code), f.code, pct(f.dataListed, f.data),
+                    f.data, texts, truth.inlines.size());
+        for (const auto &[kind, n] : kinds)
+            std::printf(" %s %d of %d;", kind.c_str(), n.first, n.second);
+        std::printf("\n");
+        EXPECT_GE(pct(f.codeListed, f.code), 98.0);
+        EXPECT_LE(pct(f.dataListed, f.data), 1.0);
+        for (const auto &[kind, n] : kinds)
+            EXPECT_GE(pct(n.first, n.second), 95.0) << kind;
+        EXPECT_GE(pct(texts, static_cast<long long>(truth.inlines.size())), 95.0);
+    }
+}
+
+} // namespace
