@@ -8,6 +8,7 @@
 #include "engine/Steps.h"
 #include "engine/WholeRom.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace orvane {
@@ -171,11 +172,29 @@ int reanalyseViewBank(Workspace &ws, Engine &eng, ViewAnalysis &view, std::size_
         g.irqVector = at(0xFFFE);
         if (g.irqVector == 0) viewWs.options.NoIrqVector = 1;
     }
+    // The entry points it was given: those it kept, then every other one the calls of the
+    // banks name in its window (an entry kept by none is still traced from, as it was).
+    std::vector<std::int32_t> entries = r.entries;
+    std::vector<EntryPoint> found;
+    CrossBankCalls calls;
+    calls.initial(rom, found);
+    for (const BankAnalysis &b : rom.banks)
+        calls.fromBank(rom, b, found);
+    for (const EntryPoint &e : found) {
+        const int s = l.slotAt(e.addr);
+        if ((e.bank >= 0 && e.bank != bank) || !r.holds(e.addr) || s < 0 || !l.canSit(bank, s))
+            continue;
+        // A bank wired elsewhere is not tried in a switchable window.
+        if (e.bank < 0 && l.homeWindow(bank).fixed && l.slot(s).fixed == kSwitchable) continue;
+        if (std::find(entries.begin(), entries.end(), e.addr) == entries.end())
+            entries.push_back(e.addr);
+    }
     eng.entryPoints.clear();
-    for (std::int32_t t : r.entries)
+    for (std::int32_t t : entries)
         if (flowOf(g.rom(t)) != Flow::Break) eng.entryPoints.push_back(t);
     eng.linearFallback = 0;
     const bool stopped = procAnalyse(viewWs, eng, true) == 1;
+    std::vector<std::int32_t> kept = stopped ? std::vector<std::int32_t>{} : eng.entryPoints;
     eng.entryPoints.clear();
     r.linearFallback = eng.linearFallback == 1;
     const std::int32_t first = r.window.start;
@@ -193,6 +212,10 @@ int reanalyseViewBank(Workspace &ws, Engine &eng, ViewAnalysis &view, std::size_
         r.model.setRole(s, b.role, b.role, b.from);
         if (b.role != ByteRole::Data) ++r.instructionBytes;
     }
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&](std::int32_t t) { return !r.model.listedAsInstruction(t); }),
+               kept.end());
+    r.entries = std::move(kept);
     procCleanUp(viewWs, eng, 1);
     placeLabels(ws, rom);
     for (std::size_t i = 0; i < rom.banks.size(); ++i)
