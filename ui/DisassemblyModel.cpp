@@ -589,12 +589,16 @@ QVariant DisassemblyModel::data(const QModelIndex &index, int role) const {
     }
     if (role == Qt::ForegroundRole) {
         const QPalette p = QApplication::palette();
-        // The helper columns and data rows in the theme's quieter colour; code in its text one.
+        // The helper columns and data rows a step towards the background, in light and dark
+        // themes alike; code in the theme's text colour.
+        const QColor text = p.color(QPalette::Text), base = p.color(QPalette::Base);
+        const QColor quiet((text.red() * 3 + base.red() * 2) / 5,
+                           (text.green() * 3 + base.green() * 2) / 5,
+                           (text.blue() * 3 + base.blue() * 2) / 5);
         if (index.column() == ColPlace || index.column() == ColFrom || index.column() == ColBytes)
-            return p.color(QPalette::PlaceholderText);
+            return quiet;
         if (index.column() == ColComment) return p.color(QPalette::Link);
-        if (index.column() == ColText && row(r).kind != RowKind::Instruction)
-            return p.color(QPalette::PlaceholderText);
+        if (index.column() == ColText && row(r).kind != RowKind::Instruction) return quiet;
         return {};
     }
     return {};

@@ -140,6 +140,7 @@ DisassemblyWindow::DisassemblyWindow(const Options &options, const std::string &
     // The view opens where the game starts.
     const ViewPlace reset = model_->resolve(view_.banked ? view_.vectorsBank : 0, view_.reset);
     navigateTo(reset.bank >= 0 ? reset : ViewPlace{0, view_.banks[0].start}, false);
+    tblListing_->setFocus(Qt::OtherFocusReason);
 }
 
 DisassemblyWindow::~DisassemblyWindow() {
@@ -408,6 +409,16 @@ void DisassemblyWindow::showContent() {
                           static_cast<int>(b));
     }
     cboBank_->setEnabled(view_.banks.size() > 1);
+    long long code = 0, bytes = 0;
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        bytes += model_->row(r).len;
+        if (model_->row(r).kind == DisassemblyModel::RowKind::Instruction)
+            code += model_->row(r).len;
+    }
+    status(QString("%1 lines; %2 of %3 bytes listed as code.")
+               .arg(model_->rowCount())
+               .arg(code)
+               .arg(bytes));
     QStringList names;
     for (const std::string &n : model_->names())
         names << qstr(n);

@@ -2,15 +2,18 @@
 // cross-references, going to and finding places, and edits that land in the project file, each
 // undone and found again when the project is reopened.
 #include "ui/DisassemblyWindow.h"
+#include "ui/MainWindow.h"
 
 #include "project/ProjectFile.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/FindControl.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -363,6 +366,28 @@ TEST_F(DisassemblyWindowTest, BankedGameShowsEveryBank) {
     key(Qt::Key_Z, Qt::ControlModifier);
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(textAt(0xC005, 3), "JSR LBL_01_8000");
+}
+
+TEST_F(DisassemblyWindowTest, MainWindowOpensItForTheGame) {
+    ui::MainWindow main;
+    main.show();
+    auto *item = get<QAction>(main, "mnuDisassembly");
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+    // No game: nothing opens, and the refusal is on the status panel.
+    item->trigger();
+    EXPECT_EQ(main.findChild<DisassemblyWindow *>("frmDisassembly"), nullptr);
+    EXPECT_FALSE(main.workspace().status.line(0).empty());
+
+    path = game32().write(tmp.path("game.nes"));
+    main.openGame(QString::fromStdString(path));
+    item->trigger();
+    auto *opened = main.findChild<DisassemblyWindow *>("frmDisassembly");
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_EQ(opened->model().rowText(opened->model().rowOf({0, 0x8002})), "JSR LBL_8010");
+    EXPECT_EQ(opened->projectPath(), tmp.path("game.orvane"));
+    // Opening changes nothing on disk: the project file is written by the first edit.
+    EXPECT_FALSE(QFileInfo::exists(tmp.path("game.orvane").c_str()));
 }
 
 } // namespace
