@@ -319,8 +319,15 @@ void DisassemblyWindow::createActions() {
          "Find the search text again, onward from the selected line");
     QMenu *go = menuBar()->addMenu("&Go");
     go->addActions({actBack_, actForward_, actGoto_, actFollow_, actFindNext_});
-    tblListing_->addActions({actFollow_, actRename_, actComment_, actCode_, actData_, actWords_,
-                             actRtsTable_, actSplit_, actText_, actEntry_});
+    const std::initializer_list<QAction *> lineEdits = {actRename_, actComment_, actCode_,
+                                                        actData_,   actWords_,   actRtsTable_,
+                                                        actSplit_,  actText_,    actEntry_};
+    // Their one-key shortcuts act on the table's lines only; in the lists and fields the keys
+    // are typed or search as usual.
+    for (QAction *a : lineEdits)
+        a->setShortcutContext(Qt::WidgetShortcut);
+    tblListing_->addAction(actFollow_);
+    tblListing_->addActions(lineEdits);
     for (QMenu *m : {file, edit, go})
         m->setToolTipsVisible(true);
 }

@@ -390,4 +390,22 @@ TEST_F(DisassemblyWindowTest, MainWindowOpensItForTheGame) {
     EXPECT_FALSE(QFileInfo::exists(tmp.path("game.orvane").c_str()));
 }
 
+TEST_F(DisassemblyWindowTest, KeepsItsGeometryAndLeavesKeysToTheFields) {
+    open(game32());
+    w->resize(720, 480);
+    w->close();
+    reopen();
+    EXPECT_EQ(w->size(), QSize(720, 480));
+    // N in the references list is no rename: the one-key edits belong to the table.
+    w->navigateTo({0, 0x8010}, false);
+    auto *refs = get<QListWidget>(*w, "lstXrefs");
+    refs->setFocus();
+    answers << "Renamed";
+    QTest::keyClick(refs, Qt::Key_N);
+    EXPECT_EQ(w->undoStack()->count(), 0);
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_N);
+    EXPECT_EQ(w->undoStack()->count(), 1);
+}
+
 } // namespace
