@@ -172,14 +172,15 @@ int reanalyseViewBank(Workspace &ws, Engine &eng, ViewAnalysis &view, std::size_
         g.irqVector = at(0xFFFE);
         if (g.irqVector == 0) viewWs.options.NoIrqVector = 1;
     }
-    // The entry points it was given: those it kept, then every other one the calls of the
-    // banks name in its window (an entry kept by none is still traced from, as it was).
-    std::vector<std::int32_t> entries = r.entries;
+    // The entry points the whole-ROM analysis gives the bank, in the order it finds them: the
+    // vectors of other banks, then every call into the bank's window. Those it kept last time
+    // are not taken as such: an edit may have taken away what led to them.
     std::vector<EntryPoint> found;
     CrossBankCalls calls;
     calls.initial(rom, found);
     for (const BankAnalysis &b : rom.banks)
-        calls.fromBank(rom, b, found);
+        if (b.bank != bank) calls.fromBank(rom, b, found);
+    std::vector<std::int32_t> entries;
     for (const EntryPoint &e : found) {
         const int s = l.slotAt(e.addr);
         if ((e.bank >= 0 && e.bank != bank) || !r.holds(e.addr) || s < 0 || !l.canSit(bank, s))
