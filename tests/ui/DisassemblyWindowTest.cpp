@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 using namespace orvane;
@@ -406,6 +407,20 @@ TEST_F(DisassemblyWindowTest, KeepsItsGeometryAndLeavesKeysToTheFields) {
     table()->setFocus();
     QTest::keyClick(table(), Qt::Key_N);
     EXPECT_EQ(w->undoStack()->count(), 1);
+}
+
+TEST_F(DisassemblyWindowTest, GameGoneAfterOpening) {
+    open(game32());
+    std::remove(path.c_str());
+    w->navigateTo({0, 0x8010}, false);
+    answers << "UpdateScroll";
+    key(Qt::Key_N);
+    // The edit is kept; the game it cannot read again leaves the table empty, and says why.
+    EXPECT_EQ(w->project().labels.size(), 1u);
+    EXPECT_EQ(model().rowCount(), 0);
+    EXPECT_TRUE(w->lastStatus().endsWith("No actions taken.")) << w->lastStatus().toStdString();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(w->project().labels.empty());
 }
 
 } // namespace
