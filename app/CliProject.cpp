@@ -179,8 +179,10 @@ int cmdProject(int argc, char **argv, int first) {
     CLI::App *entryCmd = app.add_subcommand("entry", "trace from ADDR too");
     entryCmd->add_option("ADDR", addr, "[bank:]address in hex")->required();
     CLI::App *importCmd = app.add_subcommand(
-        "import", "read da65 info files and label files (.nl, .mlb, .dbg) into the project");
-    importCmd->add_option("FILE", files, "da65 info files and label files")->required();
+        "import", "read da65 info files, label files (.nl, .mlb, .dbg) and code/data logs (.cdl) "
+                  "into the project");
+    importCmd->add_option("FILE", files, "da65 info files, label files and code/data logs")
+        ->required();
     importCmd->add_option("--bank", bank, "the bank their addresses from $8000 on belong to");
     CLI::App *exportCmd = app.add_subcommand("export-info", "write a da65 info file");
     exportCmd->add_option("FILE", infoOut, "the info file to write")->required();
@@ -330,12 +332,24 @@ int cmdProject(int argc, char **argv, int first) {
         std::size_t ranges = 0, labels = 0;
         // Label files are told by their names, as the debuggers and ld65 name them; they are
         // read together, so their names are settled over all of them.
-        std::vector<std::string> labelFiles, infoFiles;
+        std::vector<std::string> labelFiles, infoFiles, logFiles;
         for (const std::string &f : files) {
             const auto dot = f.find_last_of('.');
             const std::string ext = dot == std::string::npos ? "" : f.substr(dot);
-            (ext == ".nl" || ext == ".mlb" || ext == ".dbg" ? labelFiles : infoFiles)
+            (ext == ".nl" || ext == ".mlb" || ext == ".dbg" ? labelFiles
+             : ext == ".cdl"                                ? logFiles
+                                                            : infoFiles)
                 .push_back(absolutePath(f));
+        }
+        for (const std::string &path : logFiles) {
+            Project read;
+            std::vector<std::string> problems, notes;
+            if (!importCodeDataLog(game, path, merged.banks, read, problems, notes) ||
+                !mergeProject(merged, read, bankLimit, problems))
+                return refuse("nothing was imported; " + path + " is refused", problems);
+            for (const std::string &n : notes)
+                say("%s\n", n.c_str());
+            ranges += read.ranges.size();
         }
         if (!labelFiles.empty()) {
             Project read;

@@ -9,6 +9,10 @@
 
 namespace orvane {
 
+/// How a line of address entries spells each one: the whole address (Word: a 16-bit value that
+/// is not itself the address, as "Routine-1"), or only its low or high byte.
+enum class EntryForm : std::uint8_t { Address, Word, LowBytes, HighBytes };
+
 class AsmSyntax {
   public:
     virtual ~AsmSyntax() = default;
@@ -30,6 +34,15 @@ class AsmSyntax {
     virtual std::string string(const std::string &text) const = 0;
     /// An absolute operand that must stay absolute, though its value may be below $0100.
     virtual std::string forceAbsolute(const std::string &operand) const = 0;
+    /// True when a string literal gives this byte back as it is (a printable character the
+    /// assembler neither translates nor escapes).
+    virtual bool takesInString(std::uint8_t b) const = 0;
+
+    // Expressions over names.
+    /// name plus a signed offset: "Table+3", "Routine-1".
+    virtual std::string offsetName(const std::string &name, int offset) const = 0;
+    virtual std::string lowByte(const std::string &expr) const = 0;
+    virtual std::string highByte(const std::string &expr) const = 0;
 
     // Directives: whole lines ending in "\n", but for bytesLine and addressLine, which the
     // caller goes on writing.
@@ -40,6 +53,9 @@ class AsmSyntax {
     virtual std::string dataSeparator() const = 0;
     /// A line of one 16-bit address: the operand as given.
     virtual std::string addressLine(const std::string &operand) const = 0;
+    /// The start of a line of address entries (the expressions follow, joined by
+    /// dataSeparator()).
+    virtual std::string entriesLine(EntryForm form) const = 0;
     virtual std::string includeBinary(const std::string &file) const = 0;
     virtual std::string includeSource(const std::string &file) const = 0;
     virtual std::string scopeBegin(const std::string &name) const = 0;
@@ -47,6 +63,9 @@ class AsmSyntax {
     /// name = value; the name padded to `nameWidth` characters.
     virtual std::string equate(const std::string &name, const std::string &value,
                                std::size_t nameWidth = 0) const = 0;
+    /// This module defines the name for the others, or takes it from another module.
+    virtual std::string exportName(const std::string &name) const = 0;
+    virtual std::string importName(const std::string &name) const = 0;
     /// A label at the current address.
     virtual std::string label(const std::string &name) const = 0;
     /// A name for the address `offset` bytes past another name.

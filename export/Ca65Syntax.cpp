@@ -61,6 +61,16 @@ class Ca65Syntax final : public AsmSyntax {
     }
     // Without "a:", ca65 picks zero page for a value below $0100.
     std::string forceAbsolute(const std::string &operand) const override { return "a:" + operand; }
+    // Without a .charmap, ca65 keeps every character of a string as it is; it knows no
+    // escapes, so only the quote cannot be written inside one.
+    bool takesInString(std::uint8_t b) const override { return b >= 0x20 && b < 0x7F && b != '"'; }
+
+    std::string offsetName(const std::string &name, int offset) const override {
+        if (offset == 0) return name;
+        return name + (offset > 0 ? "+" : "-") + std::to_string(offset > 0 ? offset : -offset);
+    }
+    std::string lowByte(const std::string &expr) const override { return "<(" + expr + ")"; }
+    std::string highByte(const std::string &expr) const override { return ">(" + expr + ")"; }
 
     std::string segment(const std::string &name) const override {
         return ".segment " + string(name) + "\n";
@@ -70,6 +80,19 @@ class Ca65Syntax final : public AsmSyntax {
     std::string dataSeparator() const override { return ","; }
     std::string addressLine(const std::string &operand) const override {
         return "\t.addr " + operand;
+    }
+    std::string entriesLine(EntryForm form) const override {
+        switch (form) {
+        case EntryForm::Word:
+            return "\t.word ";
+        case EntryForm::LowBytes:
+            return "\t.lobytes ";
+        case EntryForm::HighBytes:
+            return "\t.hibytes ";
+        case EntryForm::Address:
+            break;
+        }
+        return "\t.addr ";
     }
     std::string includeBinary(const std::string &file) const override {
         return "\t.incbin " + string(file) + "\n";
@@ -86,6 +109,12 @@ class Ca65Syntax final : public AsmSyntax {
         std::string line = name;
         if (line.size() < nameWidth) line.append(nameWidth - line.size(), ' ');
         return line + " = " + value + "\n";
+    }
+    std::string exportName(const std::string &name) const override {
+        return ".export " + name + "\n";
+    }
+    std::string importName(const std::string &name) const override {
+        return ".import " + name + "\n";
     }
     std::string label(const std::string &name) const override { return name + ":\n"; }
     std::string alias(const std::string &name, const std::string &base, int offset) const override {

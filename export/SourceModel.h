@@ -8,6 +8,7 @@
 #include "engine/WholeRom.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ struct CodeSpan {
     std::int32_t vectorStart = 0; // CPU address of the six vector bytes; -1 when none are here
     bool labelsOnBranches = true; // branch targets carry labels in the listing
 
+    // What leads from data to code, at the span's addresses: the source writes them from the
+    // labels of their targets.
+    std::vector<FoundTable> tables;
+    std::vector<PushedAddress> pushed;
+
     std::int32_t end() const { return base + static_cast<std::int32_t>(bytes.size()); }
     bool inWindow(std::int32_t cpu) const { return cpu >= base && cpu < end(); }
     std::size_t at(std::int32_t cpu) const { return static_cast<std::size_t>(cpu - base); }
@@ -51,6 +57,8 @@ struct SourceModel : CodeSpan {
     std::int32_t engineShift = 0; // window address minus the engine's (folded) address
     /// Bytes the listing shows as instructions.
     long long listedInstructionBytes = 0;
+    /// Comments of label files at the window's addresses.
+    std::map<std::int32_t, std::string> comments;
 
     /// True when the window addresses a and b lie in the same file part.
     bool samePart(std::int32_t a, std::int32_t b) const;

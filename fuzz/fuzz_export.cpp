@@ -90,9 +90,12 @@ void checkSymbolsDefined(const std::string &text) {
         // An instruction or directive: its first word is no symbol.
         std::size_t at = line.find_first_not_of(" \t");
         if (at == std::string::npos) continue;
+        const std::size_t word = at;
         while (at < line.size() && line[at] != ' ' && line[at] != '\t')
             ++at;
-        collectUses(line, at, used);
+        // Names another module defines are defined here by their import.
+        const std::string directive = line.substr(word, at - word);
+        collectUses(line, at, directive == ".import" ? defined : used);
     }
     for (const std::string &name : used)
         check(defined.count(name) == 1);

@@ -290,10 +290,10 @@ TEST(CliAllBanks, LabelFilesOutOfAndIntoTheBankedListing) {
               std::string::npos)
         << ex.out;
     const std::string fixed = orvane::test::readText(tmp.path("g_src/g_bank03.s"));
-    for (const char *s : {"RamCode = $0300\nStart = $8000\n", "PPUCTRL_2 = $0010\n",
+    for (const char *s : {"RamCode = $0300\n", ".import Start\n", "PPUCTRL_2 = $0010\n",
                           "LBL_vRST:\n\tJSR Start\n\tJSR RamCode\n", "LBL_01_8000_2:\n"})
         EXPECT_NE(fixed.find(s), std::string::npos) << s << "\n" << fixed;
     const std::string bank1 = orvane::test::readText(tmp.path("g_src/g_bank01.s"));
-    for (const char *s : {"Start:\n\tLDA #$01\n\tBNE Done\t", "Done:\n\tRTS\n"})
+    for (const char *s : {".export Start\n", "Start:\n\tLDA #$01\n\tBNE Done\n", "Done:\n\tRTS\n"})
         EXPECT_NE(bank1.find(s), std::string::npos) << s << "\n" << bank1;
 }

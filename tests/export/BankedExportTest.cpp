@@ -19,8 +19,8 @@ using namespace orvane::test;
 
 namespace {
 
-// Names of the equates "LBL_03_A000 = $A000" that a bank file defines for another bank.
-std::vector<std::string> crossBankEquates(const std::string &text) {
+// Names "LBL_03_A000" that a bank file takes from another bank (".import LBL_03_A000").
+std::vector<std::string> crossBankImports(const std::string &text) {
     auto hexRun = [&](std::size_t at, std::size_t n) {
         if (at + n > text.size()) return false;
         for (std::size_t k = 0; k < n; ++k)
@@ -30,13 +30,13 @@ std::vector<std::string> crossBankEquates(const std::string &text) {
         return true;
     };
     std::vector<std::string> names;
-    for (std::size_t at = text.find("LBL_"); at != std::string::npos;
-         at = text.find("LBL_", at + 1)) {
-        // LBL_ hh _ hhhh " = $" hhhh newline
-        if (hexRun(at + 4, 2) && text.compare(at + 6, 1, "_") == 0 && hexRun(at + 7, 4) &&
-            text.compare(at + 11, 4, " = $") == 0 && hexRun(at + 15, 4) &&
-            text.compare(at + 19, 1, "\n") == 0)
-            names.push_back(text.substr(at, 11));
+    const std::string lead = ".import LBL_";
+    for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+        const std::size_t name = at + 8;
+        // LBL_ hh _ hhhh newline
+        if (hexRun(name + 4, 2) && text.compare(name + 6, 1, "_") == 0 && hexRun(name + 7, 4) &&
+            text.compare(name + 11, 1, "\n") == 0)
+            names.push_back(text.substr(name, 11));
     }
     return names;
 }
@@ -121,10 +121,13 @@ TEST(BankedExport, HandWorkedReferencesBetweenBanks) {
                                "game_bank03.s", "game.cfg", "Makefile", ".nes-orvane-export"}));
     const std::string fixed = r.file("game_bank03.s");
     for (const char *s :
+         // Bank 1's place is its exported name; $8010, in no one bank, stays an equate.
          {"; Targets outside this bank (RAM, registers, other banks)\nLBL_0300 = $0300\n"
-          "LBL_01_8000 = $8000\nLBL_8010 = $8010\n\n.segment \"PRG03\"\n\t.org $C000\n"
+          "LBL_8010 = $8010\n\n; Names shared with the other banks\n.export LBL_C009\n"
+          ".import LBL_01_8000\n\n.segment \"PRG03\"\n\t.org $C000\n"
           "LBL_vRST:\n\tJSR LBL_01_8000\n\tJSR LBL_8010\n\tJSR LBL_0300\n\n"
-          "LBL_C009:\n\tJMP LBL_C009\t; Wait for interrupt\n\n\t.byte $00,",
+          "LBL_C009:\n\tJMP LBL_C009\t; Wait for interrupt\n\n"
+          ".segment \"PRG03_VECTORS\"\n\t.org $FFFA\n\t.addr LBL_C009",
           "\t.addr LBL_C009\t; NMI / VBLANK vector: $C009\n"
           "\t.addr LBL_vRST\t; Reset vector: $C000\n"
           "\t.addr LBL_C009\t; IRQ / BRK vector: $C009\n",
@@ -132,23 +135,23 @@ TEST(BankedExport, HandWorkedReferencesBetweenBanks) {
         EXPECT_NE(fixed.find(s), std::string::npos) << "missing:\n" << s << "\nin:\n" << fixed;
     const std::string b1 = r.file("game_bank01.s");
     for (const char *s :
-         {"; Targets outside this bank (RAM, registers, other banks)\nLBL_C009 = $C009\n\n"
+         {"; Names shared with the other banks\n.export LBL_01_8000\n.import LBL_C009\n\n"
           ".segment \"PRG01\"\n\t.org $8000\nLBL_01_8000:\n\tLDA #$01\n\n"
           "LBL_01_8002:\n\tBIT $02A9\nLBL_01_8003 := LBL_01_8002 + 1\n"
-          "\tBNE LBL_01_8003\t; $8003 -02\n\tJSR LBL_C009\n\tRTS\n\n"
-          "\t.byte $11,$22,$33,$44\n\nLBL_01_800F:\n"
-          "\t.byte $55,$66,$77,$88,$99,$AA,$FF,$4C\n\t.byte $00,"})
+          "\tBNE LBL_01_8003\n\tJSR LBL_C009\n\tRTS\n\n"
+          "\t.byte $11,$22,$33,$44\t; $800B\n\nLBL_01_800F:\n"
+          "\t.byte $55,$66,$77,$88,$99,$AA,$FF,$4C\t; $800F\n"})
         EXPECT_NE(b1.find(s), std::string::npos) << "missing:\n" << s << "\nin:\n" << b1;
     EXPECT_EQ(b1.find(".addr"), std::string::npos) << "a switchable bank has no vectors";
     EXPECT_NE(r.file("game_bank00.s")
-                  .find("\t.byte $00,$00,$00,$00,$00,$00,$00,$00\n"
+                  .find("\t.byte $00,$00,$00,$00,$00,$00,$00,$00\t; $8000\n"
                         "\t.byte $00,$00,$00,$00,$00,$00,$00,$00\n\n"
                         "LBL_00_8010:\n"),
               std::string::npos);
     const std::string cfg = r.file("game.cfg");
     for (const char *s :
          {"HEADER:  start = $0000, size = $0010,", "PRG00:   start = $8000, size = $4000,",
-          "PRG03:   start = $C000, size = $4000,"})
+          "PRG03:   start = $C000, size = $3FFA,", "PRG03_VECTORS: start = $FFFA, size = $0006,"})
         EXPECT_NE(cfg.find(s), std::string::npos) << s << "\nin:\n" << cfg;
     EXPECT_EQ(cfg.find("CHR"), std::string::npos);
     const std::string make = r.file("Makefile");
@@ -251,17 +254,22 @@ TEST(BankedExport, GeneratedGamesRebuildWithEveryInstructionOfTheirTruth) {
                   "Verified: " + std::to_string(file.size()) + " bytes identical.");
         EXPECT_EQ(r.res.listedInstructionBytes, truthCodeBytes(truth));
         EXPECT_EQ(r.res.exportedInstructionBytes, truthCodeBytes(truth));
-        // Calls into another bank are named by that bank, as an equate of the calling file.
+        // Calls into another bank take the name that bank exports for the place.
         const BankLayout layout =
             BankLayout::fromHeader(file.data(), static_cast<std::int64_t>(file.size()));
         int cross = 0;
+        std::string all;
+        for (int b = 0; b < truth.banks; ++b)
+            all += r.file(bankFileName("game", layout, b));
         for (int b = 0; b < truth.banks; ++b) {
             const std::string text = r.file(bankFileName("game", layout, b));
-            for (const std::string &name : crossBankEquates(text)) {
+            for (const std::string &name : crossBankImports(text)) {
                 ++cross;
                 EXPECT_TRUE(text.find("\tJSR " + name + "\n") != std::string::npos ||
                             text.find("\tJMP " + name + "\n") != std::string::npos)
-                    << name << " defined but not called in bank " << b;
+                    << name << " imported but not called in bank " << b;
+                EXPECT_NE(all.find(".export " + name + "\n"), std::string::npos) << name;
+                EXPECT_EQ(all.find(name + " = $"), std::string::npos) << name;
             }
         }
         EXPECT_GT(cross, 0);
@@ -409,4 +417,137 @@ TEST(BankedExport, GamesOf256BanksAndMoreLinkAndRebuild) {
             EXPECT_EQ(makeBuild(dir, "g"), g.game.bytes());
         }
     }
+}
+
+namespace {
+
+// An MMC1 game worked by hand, its tables and pushed address given as the analysis records
+// them: every reference into the program comes out as a name, and the rebuild is identical.
+struct SymbolCase {
+    RomBuilder rom = RomBuilder(4, 0).mapper(1);
+    WholeRomAnalysis a;
+
+    static std::size_t fixedAt(std::int32_t cpu) {
+        return 3 * 0x4000 + static_cast<std::size_t>(cpu - 0xC000);
+    }
+    SymbolCase() {
+        rom.prg(fixedAt(0xC000),
+                {
+                    0xB9, 0x00, 0xC1, // C000 LDA $C100,Y: a table's first byte
+                    0xB9, 0x01, 0xC1, // C003 LDA $C101,Y: its second
+                    0x8D, 0x00, 0xE0, // C006 STA $E000: MMC1's PRG bank register
+                    0x8D, 0xFF, 0x9F, // C009 STA $9FFF: its control register, at another address
+                    0xA9, 0xC0, 0x48, // C00C LDA #>($C030-1) / PHA
+                    0xA9, 0x2F, 0x48, // C00F LDA #<($C030-1) / PHA
+                    0x60,             // C012 RTS
+                    0x6C, 0x20, 0xC1, // C013 JMP ($C120)
+                    0xAD, 0x05, 0x80, // C016 LDA $8005: bank 1's data
+                    0x4C, 0x19, 0xC0, // C019 JMP $C019
+                })
+            .prg(fixedAt(0xC030), {0x60, 0x60})
+            .prg(fixedAt(0xC100), {0x11, 0x22})
+            .prg(fixedAt(0xC120), {0x30, 0xC0, 0x31, 0xC0}) // words
+            .prg(fixedAt(0xC130), {0x30, 0xC0})             // an RTS-trick word
+            .prg(fixedAt(0xC140), {0x30, 0x31, 0xC0, 0xC0}) // split low and high bytes
+            .prg(fixedAt(0xC150), {0x30, 0xC0})             // an RTS-trick split entry
+            .prg(fixedAt(0xC160), {0x00, 0x00})             // a word that is not its target
+            .prg(fixedAt(0xC170), {'T', 'r', 'y', ' ', 'a', 'g', 'a', 'i', 'n', '!', 0x00})
+            .prg(0x4005, {0x77})
+            .vectors(0xC019, 0xC000, 0xC019);
+        a = allData(rom.bytes());
+        BankAnalysis &fixed = a.banks[3];
+        for (std::int32_t at : {0xC000, 0xC003, 0xC006, 0xC009, 0xC013, 0xC016, 0xC019})
+            code(fixed, at, 3);
+        for (std::int32_t at : {0xC00C, 0xC00F})
+            code(fixed, at, 2);
+        for (std::int32_t at : {0xC00E, 0xC011, 0xC012, 0xC030, 0xC031})
+            code(fixed, at, 1);
+        fixed.model.setLabel(0xC000, LabelKind::Jump);
+        fixed.model.setLabel(0xC030, LabelKind::Jump);
+        fixed.model.setLabel(0xC031, LabelKind::Jump);
+        a.banks[1].model.setLabel(0x8005, LabelKind::Jump); // the one bank named at $8005
+        auto table = [&](TableKind kind, std::int32_t lo, std::int32_t hi,
+                         std::vector<std::int32_t> targets) {
+            FoundTable t;
+            t.kind = kind;
+            t.lo = lo;
+            t.hi = hi;
+            t.count = static_cast<std::int32_t>(targets.size());
+            t.stride = hi < 0 ? 2 : 1;
+            t.targets = std::move(targets);
+            fixed.model.tables.push_back(t);
+        };
+        table(TableKind::Words, 0xC120, -1, {0xC030, 0xC031});
+        table(TableKind::RtsWords, 0xC130, -1, {0xC031});
+        table(TableKind::Split, 0xC140, 0xC142, {0xC030, 0xC031});
+        table(TableKind::RtsSplit, 0xC150, 0xC151, {0xC031});
+        table(TableKind::Words, 0xC160, -1, {0xC030});
+        fixed.model.pushed.push_back({0xC00D, 0xC010, 0xC030});
+    }
+};
+
+} // namespace
+
+TEST(BankedExport, EveryReferenceIntoTheProgramIsANameAndTablesAreWrittenFromLabels) {
+    SymbolCase c;
+    ExportRig r;
+    r.game = c.rom.write(r.tmp.path("game.nes"));
+    r.ws.txtInPathAndFln = r.game;
+    r.req.verify = haveBuildTools();
+    ASSERT_EQ(GoClickExportBanks(r.ws, *r.eng, c.a, r.req, &r.res), 0) << r.ws.status.line(0);
+    const std::string fixed = r.file("game_bank03.s");
+    for (const char *s : {
+             "MMC1_CONTROL_9FFF = $9FFF\t; Control (internal, $8000-$9FFF)\n"
+             "MMC1_PRG_BANK     = $E000\t; PRG bank (internal, $E000-$FFFF)\n",
+             ".import LBL_01_8005\n",
+             "\tLDA LBL_C100,Y\n\tLDA LBL_C100+1,Y\n\tSTA MMC1_PRG_BANK\n\tSTA MMC1_CONTROL_9FFF\n"
+             "\tLDA #>(LBL_C030-1)\n\tPHA\n\tLDA #<(LBL_C030-1)\n\tPHA\n\tRTS\n",
+             "\tJMP (LBL_C120)\n\n\tLDA LBL_01_8005\n",
+             "LBL_C120:\n\t.addr LBL_C030,LBL_C031\t; $C120\n",
+             "LBL_C130:\n\t.word LBL_C031-1\t; $C130\n",
+             "LBL_C140:\n\t.lobytes LBL_C030,LBL_C031\t; $C140\n\nLBL_C142:\n"
+             "\t.hibytes LBL_C030,LBL_C031\t; $C142\n",
+             "LBL_C150:\n\t.lobytes LBL_C031-1\t; $C150\n\nLBL_C151:\n\t.hibytes LBL_C031-1\t; "
+             "$C151\n",
+             // The zeros after the text, as far as an index from a name before them reaches.
+             "\t.byte \"Try again!\"\n\t.res ",
+         })
+        EXPECT_NE(fixed.find(s), std::string::npos) << "missing:\n" << s << "\nin:\n" << fixed;
+    // The table whose bytes are not its target's address stays bytes, and is counted.
+    EXPECT_EQ(fixed.find("LBL_C160"), std::string::npos);
+    for (const char *raw : {"A $", "($"})
+        EXPECT_EQ(fixed.find(raw), std::string::npos) << "a raw operand into the program";
+    const std::string b1 = r.file("game_bank01.s");
+    EXPECT_NE(b1.find(".export LBL_01_8005\n"), std::string::npos) << b1;
+    EXPECT_NE(b1.find("LBL_01_8005:\n\t.byte $77"), std::string::npos) << b1;
+    if (!r.req.verify) GTEST_SKIP() << "cc65 not installed";
+    EXPECT_EQ(r.ws.status.line(0), "Verified: 65552 bytes identical.");
+}
+
+TEST(BankedExport, ABranchIntoTheNextBankKeepsItsDistanceKnownToTheAssembler) {
+    // NROM's two halves as two modules: ca65 must know how far a branch goes, so a branch
+    // target in the other half stays an equate there, while the call back is an import.
+    RomBuilder rom = RomBuilder(2, 0)
+                         .at(0xBFFC, {0xD0, 0x05, 0x60})
+                         .at(0xC000, {0x20, 0xFC, 0xBF, 0x60, 0x4C, 0x04, 0xC0})
+                         .vectors(0xC004, 0xC000, 0xC004);
+    WholeRomAnalysis a = allData(rom.bytes());
+    code(a.banks[0], 0xBFFC, 2);
+    code(a.banks[0], 0xBFFE, 1);
+    code(a.banks[1], 0xC000, 3);
+    code(a.banks[1], 0xC003, 1);
+    code(a.banks[1], 0xC004, 3);
+    a.banks[0].model.setLabel(0xBFFC, LabelKind::Jump);
+    ExportRig r;
+    r.game = rom.write(r.tmp.path("game.nes"));
+    r.ws.txtInPathAndFln = r.game;
+    r.req.verify = haveBuildTools();
+    ASSERT_EQ(GoClickExportBanks(r.ws, *r.eng, a, r.req, &r.res), 0) << r.ws.status.line(0);
+    const std::string b0 = r.file("game_bank00.s");
+    EXPECT_NE(b0.find("LBL_C003 = $C003\n"), std::string::npos) << b0;
+    EXPECT_NE(b0.find("\tBNE LBL_C003\n"), std::string::npos) << b0;
+    EXPECT_EQ(b0.find(".import LBL_C003"), std::string::npos) << b0;
+    EXPECT_NE(r.file("game_bank01.s").find(".import LBL_BFFC\n"), std::string::npos);
+    if (!r.req.verify) GTEST_SKIP() << "cc65 not installed";
+    EXPECT_EQ(r.ws.status.line(0), "Verified: 32784 bytes identical.");
 }

@@ -26,11 +26,23 @@ class ToySyntax final : public AsmSyntax {
     std::string forceAbsolute(const std::string &operand) const override {
         return "ABS(" + operand + ")";
     }
+    // Takes no byte in a string literal, so no text is written.
+    bool takesInString(std::uint8_t) const override { return false; }
+    std::string offsetName(const std::string &name, int offset) const override {
+        return "OFFSET(" + name + ", " + std::to_string(offset) + ")";
+    }
+    std::string lowByte(const std::string &expr) const override { return "LOW(" + expr + ")"; }
+    std::string highByte(const std::string &expr) const override { return "HIGH(" + expr + ")"; }
     std::string segment(const std::string &name) const override { return "SEGMENT " + name + "\n"; }
     std::string origin(std::int32_t addr) const override { return "\tORG " + hex(addr, 4) + "\n"; }
     std::string bytesLine() const override { return "\tDB "; }
     std::string dataSeparator() const override { return ", "; }
     std::string addressLine(const std::string &operand) const override { return "\tDW " + operand; }
+    std::string entriesLine(EntryForm form) const override {
+        return form == EntryForm::LowBytes    ? "\tDL "
+               : form == EntryForm::HighBytes ? "\tDH "
+                                              : "\tDW ";
+    }
     std::string includeBinary(const std::string &file) const override {
         return "\tBINARY " + string(file) + "\n";
     }
@@ -44,6 +56,12 @@ class ToySyntax final : public AsmSyntax {
     std::string equate(const std::string &name, const std::string &value,
                        std::size_t) const override {
         return name + " EQU " + value + "\n";
+    }
+    std::string exportName(const std::string &name) const override {
+        return "PUBLIC " + name + "\n";
+    }
+    std::string importName(const std::string &name) const override {
+        return "EXTERN " + name + "\n";
     }
     std::string label(const std::string &name) const override { return "LABEL " + name + "\n"; }
     std::string alias(const std::string &name, const std::string &base, int offset) const override {

@@ -46,13 +46,17 @@ const Case kCases[] = {
      sixteenK,
      {},
      {"LBL_0300 = $0300\n",
-      "LBL_vRST:\n\tJSR LBL_D701\n\tLDA $D701\n\tSTA PPUCTRL\t; PPU1\n\tJSR LBL_0300\n\n"
-      "LBL_C00C:\n\tJMP LBL_C00C\t; Wait for interrupt\n\n\t.byte $00,",
-      "LBL_D701:\n\tRTS\n\n",
+      "LBL_vRST:\n\tJSR LBL_D701\n\tLDA LBL_D701\n\tSTA PPUCTRL\t; PPU1\n\tJSR LBL_0300\n\n"
+      // The zeros after the wait loop and after the RTS are padding, left to the linker's fill:
+      // the code before them may grow, and what follows (the RTS, the vectors) stays put.
+      "LBL_C00C:\n\tJMP LBL_C00C\t; Wait for interrupt\n\n.segment \"PRG00_D701\"\n"
+      "\t.org $D701\nLBL_D701:\n\tRTS\n\n.segment \"PRG00_VECTORS\"\n\t.org $FFFA\n",
       "\t.addr LBL_C00C\t; NMI / VBLANK vector: $C00C\n"
       "\t.addr LBL_vRST\t; Reset vector: $C000\n"
       "\t.addr LBL_D701\t; IRQ / BRK vector: $D701\n"},
-     {"PRG00:   start = $C000, size = $4000,"},
+     {"PRG00:   start = $C000, size = $1701, type = ro, file = %O, fill = yes;\n"
+      "    PRG00_D701: start = $D701, size = $28F9, type = ro, file = %O, fill = yes;\n"
+      "    PRG00_VECTORS: start = $FFFA, size = $0006,"},
      false},
     {"16 KB game placed at $8000",
      sixteenK,
@@ -60,7 +64,7 @@ const Case kCases[] = {
      {"LBL_0300 = $0300\nLBL_C00C = $C00C\nLBL_D701 = $D701\n", "\tJSR LBL_D701\n",
       "LBL_9701:\n\tRTS\n", "\t.addr $C00C\t; NMI / VBLANK vector: $C00C\n",
       "\t.addr $C000\t; Reset vector: $C000\n"},
-     {"PRG00:   start = $8000, size = $4000,"},
+     {"PRG00:   start = $8000, size = $1701,", "PRG00_VECTORS: start = $BFFA, size = $0006,"},
      false},
     {"absolute operands below $0100",
      [] {
@@ -73,7 +77,7 @@ const Case kCases[] = {
      {},
      {"\tLDX a:$0012\n\tLDX $12\n\tLDA a:$0034,X\n\tLDX $12,Y\n\tSTA $0200,Y\n",
       "\n.segment \"CHR\"\n\t.incbin \"game.chr\"\n"},
-     {"PRG00:   start = $8000, size = $8000,", "CHR:     start = $0000, size = $2000,"},
+     {"PRG00:   start = $8000, size = $7FFA,", "CHR:     start = $0000, size = $2000,"},
      true},
     {"branch into an instruction",
      [] {
@@ -82,14 +86,16 @@ const Case kCases[] = {
              .vectors(0x8006, 0x8000, 0x8006);
      },
      {},
-     {"LBL_8001:\n\tBIT $01A9\nLBL_8002 := LBL_8001 + 1\n\tBNE LBL_8002\t; $8002 -02\n"},
+     {"LBL_8001:\n\tBIT $01A9\nLBL_8002 := LBL_8001 + 1\n\tBNE LBL_8002\n"},
      {},
      true},
     {"label inside a data run",
      tableWithIrqInside,
      {},
-     {"\t.byte $00,$00,$00,$00,$00,$FF,$FF,$FF\n\t.byte $FF\n\nLBL_vIRQ:\n"
-      "\t.byte $FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF\n\t.byte $FF,$FF,$FF,$FF,$00,$00,$00,$00\n",
+     {"\n.segment \"PRG00_8100\"\n\t.org $8100\n\t.byte $FF,$FF,$FF,$FF\t; $8100\n\nLBL_vIRQ:\n"
+      // The zeros after the table are its tail as far as an index from its name reaches.
+      "\t.byte $FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF\t; $8104\n\t.byte $FF,$FF,$FF,$FF\n"
+      "\t.res 244, $00\n\n.segment \"PRG00_VECTORS\"\n",
       "\t.addr LBL_8000\t; NMI / VBLANK vector: $8000\n",
       "\t.addr LBL_vIRQ\t; IRQ / BRK vector: $8104\n"},
      {},
@@ -97,7 +103,8 @@ const Case kCases[] = {
     {"unused IRQ vector into data",
      tableWithIrqInside,
      {{"NoIrqVector", "1"}},
-     {"\t.byte $FF\n\nLBL_8104:\n\t.byte $FF,",
+     {"\t.byte $FF,$FF,$FF,$FF\t; $8100\n\nLBL_8104:\n"
+      "\t.byte $FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF\t; $8104\n",
       "\t.addr LBL_8104\t; IRQ / BRK vector: $8104 (Not Used)\n"},
      {},
      true},
@@ -111,9 +118,10 @@ const Case kCases[] = {
      },
      {},
      {"LBL_BFF0:\n\tRTS\n", "\n.segment \"PRG03\"\n\t.org $C000\nLBL_vRST:\n\tCLC\n"
-                            "\tBCC LBL_BFF0\t; $BFF0 -11 (Return)\n"},
-     {"PRG00:   start = $8000, size = $4000,", "PRG01:   start = $8000, size = $4000,",
-      "PRG02:   start = $8000, size = $4000,", "PRG03:   start = $C000, size = $4000,"},
+                            "\tBCC LBL_BFF0\n"},
+     {"PRG00:   start = $8000, size = $3FF0,", "PRG00_BFF0: start = $BFF0, size = $0010,",
+      "PRG01:   start = $8000, size = $4000,", "PRG02:   start = $8000, size = $4000,",
+      "PRG03:   start = $C000, size = $3FFA,"},
      true},
     {"trainer",
      [] {
@@ -146,8 +154,7 @@ const Case kCases[] = {
              .vectors(0x800C, 0x8000, 0x800C);
      },
      {{"valBRKas1byte", "0"}, {"RunTrace", "0"}},
-     {"\n\t.byte $00,$99\t; BRK $99\nLBL_8003 := LBL_8002 + 1\n\tROR $99\n",
-      "\tBPL LBL_8003\t; $8003 -06\n"},
+     {"\n\t.byte $00,$99\t; BRK $99\nLBL_8003 := LBL_8002 + 1\n\tROR $99\n", "\tBPL LBL_8003\n"},
      {},
      true},
     {"a prefix and comment symbol ca65 cannot take",
@@ -205,12 +212,14 @@ TEST(Export, LogAndLabelFileAddCodeAndNames) {
     std::string log(16384, '\0');
     log[0x0F] = log[0x10] = log[0x11] = 1; // $C00F-$C011 ran as code
     ASSERT_TRUE(writeNewFile(r.tmp.path("game.cdl"), log));
-    ASSERT_TRUE(writeNewFile(r.tmp.path("game.mlb"), "P:1701:PlaySound\n"));
+    ASSERT_TRUE(writeNewFile(r.tmp.path("game.mlb"), "P:1701:PlaySound:Plays one sound\n"));
     r.eng->factSources = {r.tmp.path("game.cdl"), {r.tmp.path("game.mlb")}};
     ASSERT_EQ(r.run(sixteenK().at(0xC00F, {0xA9, 0x01, 0x60})), 0);
     const std::string src = r.source();
     EXPECT_NE(src.find("\tJSR PlaySound\n"), std::string::npos) << src;
-    EXPECT_NE(src.find("PlaySound:\n\tRTS\n"), std::string::npos);
+    // The name reaches the data read of the same place, the comment the line above it.
+    EXPECT_NE(src.find("\tLDA PlaySound\n"), std::string::npos);
+    EXPECT_NE(src.find("; Plays one sound\nPlaySound:\n\tRTS\n"), std::string::npos);
     EXPECT_NE(src.find("\tLDA #$01\n\tRTS\n"), std::string::npos);
     EXPECT_EQ(r.res.exportedInstructionBytes, r.res.listedInstructionBytes);
 }

@@ -1,0 +1,24 @@
+// The whole-ROM analysis's banks as the judge needs them, in a file of their own: the engine's
+// whole-ROM header and the project's header both name an EntrySource, so no file takes both.
+#pragma once
+
+#include "engine/ByteModel.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+
+struct BankModel {
+    std::int32_t bank = 0;
+    std::int32_t windowStart = 0;
+    std::int64_t fileOffset = 0;
+    std::int64_t size = 0;
+    ByteModel model;
+};
+
+/// Analyses every bank of the game at `path` as the whole-ROM listing does; false when refused.
+bool analyseBanks(const std::string &path, std::vector<BankModel> &out);
+
+} // namespace orvane::test
