@@ -147,6 +147,8 @@ int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries) {
     const std::size_t plainEntries = eng.entryPoints.size();
     if (!eng.outside.prgMarks.empty())
         enterLoggedBytes(ws, eng, windowMarks(ws, eng.outside.prgMarks), eng.outside.loggedRoles);
+    // A project's ranges beat the log; its entry points and address tables are traced.
+    enterProjectBytes(ws, eng);
 
     if (opt.RunTrace == 1) {
         if (procTrace(ws, eng) == 1) {
@@ -169,6 +171,7 @@ int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries) {
         procLinearScan(ws, eng);
     }
     if (!eng.outside.loggedRoles.empty()) settleLoggedBytes(ws, eng, eng.outside.loggedRoles);
+    settleProjectBytes(ws, eng);
     eng.entryPoints.resize(plainEntries);
 
     // The six vector bytes are always data.
@@ -195,6 +198,7 @@ int procProcess(Workspace &ws, Engine &eng) {
     eng.lineBuf.clear();
 
     settleListing(ws, eng, 0x8000, 0x8000 + g.prgEnd);
+    addProjectPlaces(eng.outside.project, eng.model);
     procLinePass(ws, eng, 0x8000, 0x8000 + g.prgEnd);
 
     for (std::int32_t a = 0x8000; a <= 0x10000; ++a)

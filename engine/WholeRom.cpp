@@ -110,6 +110,10 @@ class WholeRomRun {
     void finish();
     void viewMarks(std::int32_t bank, std::int32_t windowStart,
                    std::vector<std::uint8_t> &out) const;
+    /// The PRG file offset of each byte of the view from $8000 (-1: filler).
+    std::vector<std::int64_t> viewOffsets(std::int32_t bank, std::int32_t windowStart) const;
+    /// The window the project places a bank at, or -1.
+    std::int32_t placedAt(std::int32_t bank) const;
 
     Workspace &ws_;
     Engine &eng_;
@@ -146,6 +150,8 @@ void WholeRomRun::take(const EntryPoint &e) {
     auto add = [&](std::int32_t bank) {
         if (bank < 0 || bank >= l_.bankCount() || !l_.canSit(bank, s)) return;
         if (!locked_.empty() && locked_[static_cast<std::size_t>(bank)] != start) return;
+        const std::int32_t placed = placedAt(bank);
+        if (placed >= 0 && placed != start) return;
         std::int32_t addr = e.addr;
         Placement *p = placement(bank, start, false);
         // A bank fixed in two slots (16 KB NROM) is analysed at one: the other is its mirror.
@@ -207,9 +213,16 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
     OutsideFacts saved;
     std::swap(saved, eng_.outside);
     if (!rom_.prgMarks.empty()) viewMarks(bank, r.window.start, eng_.outside.prgMarks);
+    if (rom_.project.given)
+        projectView(rom_.project, viewOffsets(bank, r.window.start), eng_.outside.project);
     const bool stopped = procAnalyse(view_, eng_, true) == 1;
     std::swap(saved, eng_.outside);
     p.kept = stopped ? std::vector<std::int32_t>{} : eng_.entryPoints;
+    // The places the project leads to in this bank are kept entry points (labelled) too.
+    if (!stopped)
+        for (std::int32_t t : projectTargets(saved.project))
+            if (r.holds(t) && std::find(p.kept.begin(), p.kept.end(), t) == p.kept.end())
+                p.kept.push_back(t);
     eng_.entryPoints.clear();
     r.linearFallback = eng_.linearFallback == 1;
 
@@ -221,6 +234,7 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
         markAllData(r);
     else
         settleListedRoles(view_, eng_, first, last, r.model);
+    if (!stopped) addProjectTables(saved.project, r.model);
     r.model.clearLabels();
     // A bank's listing knows its bytes only as listed: the marks of the view are not kept.
     for (std::int32_t s = first; s <= last; ++s) {
@@ -256,6 +270,28 @@ void WholeRomRun::viewMarks(std::int32_t bank, std::int32_t windowStart,
     }
 }
 
+std::vector<std::int64_t> WholeRomRun::viewOffsets(std::int32_t bank,
+                                                   std::int32_t windowStart) const {
+    std::vector<std::int64_t> out(0x8000, -1);
+    for (int s = 0; s < l_.slotCount(); ++s) {
+        const BankWindow w = l_.slotWindow(s);
+        const std::int32_t shown = shownInView(l_, s, bank, windowStart);
+        if (shown < 0) continue;
+        const BankAnalysis &b = rom_.banks[static_cast<std::size_t>(shown)];
+        for (std::size_t k = 0;
+             k < b.bytes.size() && w.start + k <= static_cast<std::size_t>(w.end); ++k)
+            out[static_cast<std::size_t>(w.start - 0x8000) + k] =
+                b.fileOffset - l_.prgFileOffset() + static_cast<std::int64_t>(k);
+    }
+    return out;
+}
+
+std::int32_t WholeRomRun::placedAt(std::int32_t bank) const {
+    const std::int32_t w = rom_.project.placementOf(bank);
+    const int s = w >= 0 ? l_.slotAt(w) : -1;
+    return s >= 0 && l_.canSit(bank, s) ? l_.slotWindow(s).start : -1;
+}
+
 void WholeRomRun::seed(const std::vector<EntrySource *> &sources) {
     const std::int32_t n = l_.bankCount();
     const std::int32_t vb = l_.vectorsBank();
@@ -270,12 +306,25 @@ void WholeRomRun::seed(const std::vector<EntrySource *> &sources) {
         const bool logged = rom_.loggedCode(rom_.banks[static_cast<std::size_t>(b)]);
         if (logged && !locked_.empty() && locked_[static_cast<std::size_t>(b)] >= 0)
             start = locked_[static_cast<std::size_t>(b)];
-        if (!traced_ || home.fixed || b == vb || logged)
+        // A bank the project places is listed at that window, whatever leads into it.
+        const std::int32_t placed = placedAt(b);
+        if (placed >= 0) start = placed;
+        if (!traced_ || home.fixed || b == vb || logged || placed >= 0)
             if (Placement *p = placement(b, start, true)) p->initial = true;
     }
-    if (traced_)
+    if (traced_) {
         for (EntrySource *src : sources)
             src->initial(rom_, found_);
+        // The project's entry points and code ranges, in their banks.
+        const ProjectFacts &project = rom_.project;
+        for (std::int64_t off : project.starts) {
+            const std::int32_t b = static_cast<std::int32_t>(off / l_.bankSize());
+            if (b < 0 || b >= n) continue;
+            const std::int32_t placed = placedAt(b);
+            const std::int32_t at = placed >= 0 ? placed : l_.homeWindow(b).start;
+            found_.push_back({at + static_cast<std::int32_t>(off % l_.bankSize()), b, -1});
+        }
+    }
 }
 
 void WholeRomRun::settle(const std::vector<EntrySource *> &sources) {
@@ -517,10 +566,12 @@ int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out,
         markAllData(a);
         out.banks.push_back(std::move(a));
     }
+    if (readProjectFacts(ws, eng.factSources, out.project) == 1) return 1;
     if (!eng.factSources.cdlPath.empty() &&
         readLoggedMarks(ws, eng.factSources.cdlPath, wholeFileShape(out.file, l), out.prgMarks) ==
             1)
         return 1;
+    maskLoggedMarks(out.project, out.prgMarks);
     Options &opt = ws.options;
     opt.setSymbols();
     setOpSizesFromSettings(eng, opt);
