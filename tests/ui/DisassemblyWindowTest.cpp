@@ -325,8 +325,8 @@ TEST_F(DisassemblyWindowTest, SplitTableNeedsEvenHalves) {
 }
 
 // Marking an address table makes the places it names code: the analysis takes the project's
-// ranges as its strongest source (off until the analysis reads the project held in memory).
-TEST_F(DisassemblyWindowTest, DISABLED_MarkedTableTargetsBecomeCode) {
+// ranges as its strongest source.
+TEST_F(DisassemblyWindowTest, MarkedTableTargetsBecomeCode) {
     open(game32());
     EXPECT_NE(model().row(rowAt(0x9100)).kind, DisassemblyModel::RowKind::Instruction);
     select(0x9000, 0x9003);
