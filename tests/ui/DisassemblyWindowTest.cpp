@@ -408,4 +408,18 @@ TEST_F(DisassemblyWindowTest, KeepsItsGeometryAndLeavesKeysToTheFields) {
     EXPECT_EQ(w->undoStack()->count(), 1);
 }
 
+TEST_F(DisassemblyWindowTest, BankedTableMarkedInItsBank) {
+    RomBuilder b = banked();
+    b.prg(0x4010, {0x00, 0x81}).prg(0x4100, {0xA9, 0x03, 0x60});
+    open(b);
+    EXPECT_NE(model().row(rowAt(0x8100, 1)).kind, DisassemblyModel::RowKind::Instruction);
+    select(0x8010, 0x8011, 1);
+    key(Qt::Key_W);
+    EXPECT_EQ(textAt(0x8100, 1), "LDA #$03");
+    EXPECT_EQ(textAt(0x8010, 1), ".addr LBL_01_8100");
+    EXPECT_EQ(textAt(0xC005, 3), "JSR LBL_01_8000"); // the other banks as they were
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(model().row(rowAt(0x8100, 1)).kind, DisassemblyModel::RowKind::Instruction);
+}
+
 } // namespace
