@@ -2,6 +2,7 @@
 // edit undone) saved into the project file, the game analysed again, the table rebuilt and its
 // visible rows painted. On the 32 KB demo game, whose window is analysed whole, and on a
 // 512 KB banked game (64 banks of 8 KB, MMC3), where only the bank edited is analysed again.
+#include "engine/ViewAnalysis.h"
 #include "tests/support/BankedGame.h"
 #include "ui/DisassemblyWindow.h"
 
@@ -74,7 +75,7 @@ void BM_EditToRepaint32K(benchmark::State &state) {
 }
 BENCHMARK(BM_EditToRepaint32K)->Unit(benchmark::kMillisecond);
 
-void BM_EditToRepaint512K(benchmark::State &state) {
+const std::string &game512k() {
     static const std::string game = [] {
         if (!orvane::test::haveCc65()) return std::string();
         orvane::test::BankedGamePlan plan;
@@ -85,9 +86,29 @@ void BM_EditToRepaint512K(benchmark::State &state) {
         if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
         return error.empty() ? scratch() + "mmc3_512k.nes" : std::string();
     }();
-    editToRepaint(state, game, true);
+    return game;
+}
+
+void BM_EditToRepaint512K(benchmark::State &state) {
+    editToRepaint(state, game512k(), true);
 }
 BENCHMARK(BM_EditToRepaint512K)->Unit(benchmark::kMillisecond);
+
+// For comparison: the whole 512 KB game analysed again, as an edit would cost without the
+// analysis of one bank alone.
+void BM_AnalyseWhole512K(benchmark::State &state) {
+    if (game512k().empty()) {
+        state.SkipWithError("no game (it is built with ca65 and ld65)");
+        return;
+    }
+    Workspace ws;
+    ws.txtInPathAndFln = game512k();
+    auto eng = std::make_unique<Engine>();
+    ViewAnalysis view;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(analyseForView(ws, *eng, true, view));
+}
+BENCHMARK(BM_AnalyseWhole512K)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
