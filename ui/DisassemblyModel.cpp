@@ -129,7 +129,9 @@ ViewPlace DisassemblyModel::viewPlace(const Place &p) const {
 
 ViewPlace DisassemblyModel::resolve(int from, std::int32_t addr) const {
     const std::vector<ViewBank> &banks = view_->banks;
-    if (from >= 0 && banks[static_cast<std::size_t>(from)].holds(addr)) return {from, addr};
+    if (from >= 0 && static_cast<std::size_t>(from) < banks.size() &&
+        banks[static_cast<std::size_t>(from)].holds(addr))
+        return {from, addr};
     int only = -1, count = 0, labelled = -1, labels = 0;
     for (std::size_t i = 0; i < banks.size(); ++i) {
         if (!banks[i].holds(addr)) continue;

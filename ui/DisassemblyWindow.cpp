@@ -422,10 +422,12 @@ void DisassemblyWindow::showContent() {
         if (model_->row(r).kind == DisassemblyModel::RowKind::Instruction)
             code += model_->row(r).len;
     }
-    status(QString("%1 lines; %2 of %3 bytes listed as code.")
-               .arg(model_->rowCount())
-               .arg(code)
-               .arg(bytes));
+    // An analysis that failed keeps its reason on the status line.
+    if (!view_.banks.empty())
+        status(QString("%1 lines; %2 of %3 bytes listed as code.")
+                   .arg(model_->rowCount())
+                   .arg(code)
+                   .arg(bytes));
     QStringList names;
     for (const std::string &n : model_->names())
         names << qstr(n);

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 using namespace orvane;
@@ -420,6 +421,20 @@ TEST_F(DisassemblyWindowTest, BankedTableMarkedInItsBank) {
     EXPECT_EQ(textAt(0xC005, 3), "JSR LBL_01_8000"); // the other banks as they were
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_NE(model().row(rowAt(0x8100, 1)).kind, DisassemblyModel::RowKind::Instruction);
+}
+
+TEST_F(DisassemblyWindowTest, GameGoneAfterOpening) {
+    open(game32());
+    std::remove(path.c_str());
+    w->navigateTo({0, 0x8010}, false);
+    answers << "UpdateScroll";
+    key(Qt::Key_N);
+    // The edit is kept; the game it cannot read again leaves the table empty, and says why.
+    EXPECT_EQ(w->project().labels.size(), 1u);
+    EXPECT_EQ(model().rowCount(), 0);
+    EXPECT_TRUE(w->lastStatus().endsWith("No actions taken.")) << w->lastStatus().toStdString();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(w->project().labels.empty());
 }
 
 } // namespace
