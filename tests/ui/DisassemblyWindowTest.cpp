@@ -437,4 +437,23 @@ TEST_F(DisassemblyWindowTest, GameGoneAfterOpening) {
     EXPECT_TRUE(w->project().labels.empty());
 }
 
+TEST_F(DisassemblyWindowTest, ExportsFromTheWindow) {
+    path = game32().write(tmp.path("game.nes"));
+    Options o;
+    o.outPathText = tmp.dir();
+    o.asmFileName = "game";
+    DisassemblyWindow d(o, path, FactSources{}, false, std::string(), nullptr);
+    ASSERT_TRUE(d.loaded());
+    QStringList asked;
+    d.setChooser([&](const QString &, const QStringList &choices) {
+        asked = choices;
+        return 1; // the Mesen file
+    });
+    get<QAction>(d, "actExportLabels")->trigger();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_NE(test::readText(tmp.path("game.mlb")).find("LBL_8010"), std::string::npos);
+    get<QAction>(d, "actExportSource")->trigger();
+    EXPECT_NE(test::readText(tmp.path("game_src/game.s")).find("LBL_8010"), std::string::npos);
+}
+
 } // namespace
