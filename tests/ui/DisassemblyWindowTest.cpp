@@ -454,6 +454,17 @@ TEST_F(DisassemblyWindowTest, ExportsFromTheWindow) {
     EXPECT_NE(test::readText(tmp.path("game.mlb")).find("LBL_8010"), std::string::npos);
     get<QAction>(d, "actExportSource")->trigger();
     EXPECT_NE(test::readText(tmp.path("game_src/game.s")).find("LBL_8010"), std::string::npos);
+    // A name given in the window is the exports' name too.
+    d.setAsker([](const QString &, const QString &, QString &text) {
+        text = "UpdateScroll";
+        return true;
+    });
+    d.navigateTo({0, 0x8010}, false);
+    d.renameClick();
+    get<QAction>(d, "actExportLabels")->trigger();
+    EXPECT_NE(test::readText(tmp.path("game.mlb")).find("UpdateScroll"), std::string::npos);
+    get<QAction>(d, "actExportSource")->trigger();
+    EXPECT_NE(test::readText(tmp.path("game_src/game.s")).find("UpdateScroll"), std::string::npos);
 }
 
 } // namespace
