@@ -467,4 +467,19 @@ TEST_F(DisassemblyWindowTest, ExportsFromTheWindow) {
     EXPECT_NE(test::readText(tmp.path("game_src/game.s")).find("UpdateScroll"), std::string::npos);
 }
 
+TEST_F(DisassemblyWindowTest, AnEditKeepsTheViewWhereItWas) {
+    open(game32());
+    w->resize(900, 500);
+    QApplication::processEvents();
+    w->navigateTo({0, 0x9100}, false);
+    const ViewPlace top = model().placeOf(table()->rowAt(0));
+    ASSERT_NE(top.addr, 0x8000); // scrolled away from the start
+    select(0x9100, 0x9100);
+    key(Qt::Key_T);
+    EXPECT_EQ(model().placeOf(table()->rowAt(0)), top);
+    EXPECT_EQ(w->currentPlace(), (ViewPlace{0, 0x9100}));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(model().placeOf(table()->rowAt(0)), top);
+}
+
 } // namespace
