@@ -5,6 +5,7 @@
 #include "core/BankLayout.h"
 #include "core/Workspace.h"
 #include "engine/OpcodeTable.h"
+#include "engine/ProjectFacts.h"
 #include "engine/Steps.h"
 #include "engine/WholeRom.h"
 
@@ -53,6 +54,32 @@ void takeBank(const BankAnalysis &a, ViewBank &b) {
     b.bytes = a.bytes;
     b.model = a.model;
     b.entries = a.entries;
+}
+
+// The bank a view of `bank` at windowStart shows in slot s: the bank itself in its window, a
+// fixed bank in its own, none (-1) in the other switchable slots.
+std::int32_t shownInView(const BankLayout &l, int s, std::int32_t bank, std::int32_t windowStart) {
+    if (l.slotWindow(s).start == windowStart) return bank;
+    if (l.slot(s).fixed != kSwitchable) return fixedBankAt(l, l.slotWindow(s).start, bank);
+    return -1;
+}
+
+// The PRG file offset of each byte of the view of `bank` from $8000 (-1: filler).
+std::vector<std::int64_t> viewOffsets(const WholeRomAnalysis &rom, std::int32_t bank,
+                                      std::int32_t windowStart) {
+    const BankLayout &l = rom.layout;
+    std::vector<std::int64_t> out(0x8000, -1);
+    for (int s = 0; s < l.slotCount(); ++s) {
+        const BankWindow w = l.slotWindow(s);
+        const std::int32_t shown = shownInView(l, s, bank, windowStart);
+        if (shown < 0) continue;
+        const BankAnalysis &b = rom.banks[static_cast<std::size_t>(shown)];
+        for (std::size_t k = 0;
+             k < b.bytes.size() && w.start + k <= static_cast<std::size_t>(w.end); ++k)
+            out[static_cast<std::size_t>(w.start - 0x8000) + k] =
+                b.fileOffset - l.prgFileOffset() + static_cast<std::int64_t>(k);
+    }
+    return out;
 }
 
 // Labels where listed instructions name them, as the whole-ROM analysis places them: the kept
@@ -152,6 +179,10 @@ int reanalyseViewBank(Workspace &ws, Engine &eng, ViewAnalysis &view, std::size_
     const BankLayout &l = rom.layout;
     BankAnalysis &r = rom.banks[index];
     const std::int32_t bank = r.bank;
+    // The project as it stands now; a bank it places elsewhere needs every bank placed again.
+    if (readProjectFacts(ws, eng.factSources, rom.project) == 1) return 1;
+    const std::int32_t placed = rom.project.placementOf(bank);
+    if (placed >= 0 && placed != r.window.start) return 1;
 
     // The bank at the window it was placed in, traced as the whole-ROM analysis traces it.
     Workspace viewWs;
@@ -173,11 +204,16 @@ int reanalyseViewBank(Workspace &ws, Engine &eng, ViewAnalysis &view, std::size_
         if (g.irqVector == 0) viewWs.options.NoIrqVector = 1;
     }
     // The entry points the whole-ROM analysis gives the bank, in the order it finds them: the
-    // vectors of other banks, then every call into the bank's window. Those it kept last time
-    // are not taken as such: an edit may have taken away what led to them.
+    // vectors of other banks, the project's entry points and code ranges, then every call into
+    // the bank's window. Those it kept last time are not taken as such: a project edit may have
+    // taken away what led to them.
     std::vector<EntryPoint> found;
     CrossBankCalls calls;
     calls.initial(rom, found);
+    for (std::int64_t off : rom.project.starts)
+        if (off / l.bankSize() == bank)
+            found.push_back(
+                {r.window.start + static_cast<std::int32_t>(off % l.bankSize()), bank, -1});
     for (const BankAnalysis &b : rom.banks)
         if (b.bank != bank) calls.fromBank(rom, b, found);
     std::vector<std::int32_t> entries;
@@ -194,8 +230,18 @@ int reanalyseViewBank(Workspace &ws, Engine &eng, ViewAnalysis &view, std::size_
     for (std::int32_t t : entries)
         if (flowOf(g.rom(t)) != Flow::Break) eng.entryPoints.push_back(t);
     eng.linearFallback = 0;
+    OutsideFacts saved;
+    std::swap(saved, eng.outside);
+    if (rom.project.given)
+        projectView(rom.project, viewOffsets(rom, bank, r.window.start), eng.outside.project);
     const bool stopped = procAnalyse(viewWs, eng, true) == 1;
+    std::swap(saved, eng.outside);
     std::vector<std::int32_t> kept = stopped ? std::vector<std::int32_t>{} : eng.entryPoints;
+    // The places the project leads to in this bank are kept entry points too.
+    if (!stopped)
+        for (std::int32_t t : projectTargets(saved.project))
+            if (r.holds(t) && std::find(kept.begin(), kept.end(), t) == kept.end())
+                kept.push_back(t);
     eng.entryPoints.clear();
     r.linearFallback = eng.linearFallback == 1;
     const std::int32_t first = r.window.start;
@@ -206,6 +252,7 @@ int reanalyseViewBank(Workspace &ws, Engine &eng, ViewAnalysis &view, std::size_
             r.model.setRole(s, ByteRole::Data, ByteRole::Data, Provenance::None);
     } else {
         settleListedRoles(viewWs, eng, first, last, r.model);
+        addProjectTables(saved.project, r.model);
     }
     r.instructionBytes = 0;
     for (std::int32_t s = first; s <= last; ++s) {

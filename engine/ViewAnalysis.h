@@ -54,9 +54,11 @@ struct ViewAnalysis {
 /// listing refuses the game. Posts each step; returns 1 when the game was refused (reported).
 int analyseForView(Workspace &ws, Engine &eng, bool allBanks, ViewAnalysis &out);
 
-/// Analyses bank `index` of a banked view again from the entry points it had, and places the
+/// Analyses bank `index` of a banked view again, with the project of eng.factSources as it is
+/// now, from the entry points the other banks' code and the project give it, and places the
 /// labels of every bank anew; the other banks' code is kept as it was. Returns 1 when the view
-/// cannot be analysed one bank at a time (a one-window view, or a code/data log attached).
+/// cannot be analysed one bank at a time (a one-window view, a code/data log attached, or a
+/// project that places the bank elsewhere); the caller then analyses the whole game.
 int reanalyseViewBank(Workspace &ws, Engine &eng, ViewAnalysis &view, std::size_t index);
 
 } // namespace orvane

@@ -326,8 +326,8 @@ TEST_F(DisassemblyWindowTest, SplitTableNeedsEvenHalves) {
 }
 
 // Marking an address table makes the places it names code: the analysis takes the project's
-// ranges as its strongest source (off until the analysis reads the project held in memory).
-TEST_F(DisassemblyWindowTest, DISABLED_MarkedTableTargetsBecomeCode) {
+// ranges as its strongest source.
+TEST_F(DisassemblyWindowTest, MarkedTableTargetsBecomeCode) {
     open(game32());
     EXPECT_NE(model().row(rowAt(0x9100)).kind, DisassemblyModel::RowKind::Instruction);
     select(0x9000, 0x9003);
@@ -409,6 +409,20 @@ TEST_F(DisassemblyWindowTest, KeepsItsGeometryAndLeavesKeysToTheFields) {
     EXPECT_EQ(w->undoStack()->count(), 1);
 }
 
+TEST_F(DisassemblyWindowTest, BankedTableMarkedInItsBank) {
+    RomBuilder b = banked();
+    b.prg(0x4010, {0x00, 0x81}).prg(0x4100, {0xA9, 0x03, 0x60});
+    open(b);
+    EXPECT_NE(model().row(rowAt(0x8100, 1)).kind, DisassemblyModel::RowKind::Instruction);
+    select(0x8010, 0x8011, 1);
+    key(Qt::Key_W);
+    EXPECT_EQ(textAt(0x8100, 1), "LDA #$03");
+    EXPECT_EQ(textAt(0x8010, 1), ".addr LBL_01_8100");
+    EXPECT_EQ(textAt(0xC005, 3), "JSR LBL_01_8000"); // the other banks as they were
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(model().row(rowAt(0x8100, 1)).kind, DisassemblyModel::RowKind::Instruction);
+}
+
 TEST_F(DisassemblyWindowTest, GameGoneAfterOpening) {
     open(game32());
     std::remove(path.c_str());
@@ -440,6 +454,17 @@ TEST_F(DisassemblyWindowTest, ExportsFromTheWindow) {
     EXPECT_NE(test::readText(tmp.path("game.mlb")).find("LBL_8010"), std::string::npos);
     get<QAction>(d, "actExportSource")->trigger();
     EXPECT_NE(test::readText(tmp.path("game_src/game.s")).find("LBL_8010"), std::string::npos);
+    // A name given in the window is the exports' name too.
+    d.setAsker([](const QString &, const QString &, QString &text) {
+        text = "UpdateScroll";
+        return true;
+    });
+    d.navigateTo({0, 0x8010}, false);
+    d.renameClick();
+    get<QAction>(d, "actExportLabels")->trigger();
+    EXPECT_NE(test::readText(tmp.path("game.mlb")).find("UpdateScroll"), std::string::npos);
+    get<QAction>(d, "actExportSource")->trigger();
+    EXPECT_NE(test::readText(tmp.path("game_src/game.s")).find("UpdateScroll"), std::string::npos);
 }
 
 TEST_F(DisassemblyWindowTest, AnEditKeepsTheViewWhereItWas) {

@@ -4,6 +4,7 @@
 #include "engine/ViewAnalysis.h"
 #include "core/Workspace.h"
 #include "engine/Engine.h"
+#include "project/Project.h"
 #include "tests/support/BankedGame.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/TempDir.h"
@@ -83,6 +84,50 @@ TEST(ViewAnalysisTest, OneWindowViewIsNotAnalysedByBank) {
     EXPECT_EQ(v.banks[0].at(0xC002).role, ByteRole::Start);
     EXPECT_EQ(v.banks[0].at(0xC001).role, ByteRole::Operand);
     EXPECT_EQ(reanalyseViewBank(ws, *eng, v, 0), 1);
+}
+
+// The project edited between analyses: one bank analysed again with the new project gives what
+// the whole game analysed with it gives.
+TEST(ViewAnalysisTest, OneBankAgainTakesTheEditedProject) {
+    TempDir tmp;
+    // UxROM: the fixed bank calls bank 1's $8000; at $8010 bank 1 holds two address words
+    // nothing reads, leading to LDA #3 / RTS and LDA #4 / RTS.
+    test::RomBuilder b(4, 0);
+    b.mapper(2)
+        .at(0xC000, {0xA9, 0x01, 0x8D, 0x00, 0xC0, 0x20, 0x00, 0x80, 0x4C, 0x08, 0xC0})
+        .prg(0x4000, {0xA9, 0x02, 0x60})
+        .prg(0x4010, {0x00, 0x81, 0x00, 0x82})
+        .prg(0x4100, {0xA9, 0x03, 0x60})
+        .prg(0x4200, {0xA9, 0x04, 0x60})
+        .vectors(0xC000, 0xC000, 0xC000);
+    Workspace ws;
+    ws.txtInPathAndFln = b.write(tmp.path("u.nes"));
+    auto eng = std::make_unique<Engine>();
+    Project none, table;
+    ProjectRange r;
+    r.bank = 1;
+    r.start = 0x8010;
+    r.end = 0x8013;
+    r.type = RangeType::AddrTable;
+    table.ranges.push_back(r);
+
+    ViewAnalysis whole, edited;
+    eng->factSources.project = &none;
+    ASSERT_EQ(analyseForView(ws, *eng, true, edited), 0);
+    ASSERT_EQ(edited.banks.size(), 4u);
+    EXPECT_EQ(edited.banks[1].at(0x8100).role, ByteRole::Data);
+    eng->factSources.project = &table;
+    ASSERT_EQ(analyseForView(ws, *eng, true, whole), 0);
+    ASSERT_EQ(reanalyseViewBank(ws, *eng, edited, 1), 0);
+    EXPECT_EQ(firstDifference(whole, edited), "");
+    for (std::int32_t t : {0x8100, 0x8200}) {
+        EXPECT_EQ(edited.banks[1].at(t).role, ByteRole::Start) << t;
+        EXPECT_EQ(edited.banks[1].at(t).label, LabelKind::Jump) << t;
+    }
+    // And back: the table unmarked, its targets data again.
+    eng->factSources.project = &none;
+    ASSERT_EQ(reanalyseViewBank(ws, *eng, edited, 1), 0);
+    EXPECT_EQ(edited.banks[1].at(0x8100).role, ByteRole::Data);
 }
 
 } // namespace
