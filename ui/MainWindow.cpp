@@ -14,6 +14,7 @@
 #include "ui/AppIcon.h"
 #include "ui/ByteEditorWindow.h"
 #include "ui/CleanDialog.h"
+#include "ui/DisassemblyWindow.h"
 #include "ui/GraphicsPanel.h"
 #include "ui/HelpWindow.h"
 #include "ui/ImageControls.h"
@@ -165,6 +166,9 @@ void MainWindow::createMenus() {
     mnuStatusLog_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     mnuViewChr_ = view->addAction("CHR Pages...");
     mnuViewChr_->setObjectName("mnuViewChr");
+    mnuDisassembly_ = view->addAction("Disassembly...");
+    mnuDisassembly_->setObjectName("mnuDisassembly");
+    mnuDisassembly_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     QMenu *help = menuBar()->addMenu("&Help");
     help->setObjectName("mnuHelp");
     mnuGeneral_ = help->addAction("General");
@@ -202,6 +206,10 @@ void MainWindow::createMenus() {
         {mnuExit_, "Close the program"},
         {mnuStatusLog_, "Every status line of the last job, to read whole and copy"},
         {mnuViewChr_, "Show the game's CHR pages in the chosen colours"},
+        {mnuDisassembly_,
+         "Read the game as a table of code and data: follow labels, see who calls a place, "
+         "rename, comment and mark bytes; every edit goes into the game's project file "
+         "(GAME.orvane)"},
         {mnuGeneral_, "Open the help topics"},
     };
     for (const auto &[a, tip] : tips) {
@@ -372,6 +380,7 @@ void MainWindow::connectWidgets() {
     connect(mnuViewChr_, &QAction::triggered, this, [this] {
         if (auto *b = findChild<QPushButton *>("cmdViewChr")) b->click();
     });
+    connect(mnuDisassembly_, &QAction::triggered, this, &MainWindow::openDisassembly);
     connect(mnuExit_, &QAction::triggered, this, &QWidget::close);
     connect(mnuCreatePatch_, &QAction::triggered, this, &MainWindow::createPatchClick);
     connect(mnuApplyPatch_, &QAction::triggered, this, &MainWindow::applyPatchClick);
@@ -851,6 +860,25 @@ StatusLogWindow *MainWindow::openStatusLog() {
     logView_->show();
     logView_->raise();
     return logView_;
+}
+
+DisassemblyWindow *MainWindow::openDisassembly() {
+    const std::string game = pathOf(txtInPathAndFln_);
+    // One window at a time; a window of another game or other settings is replaced.
+    if (disassembly_) disassembly_->close();
+    auto *w = new DisassemblyWindow(ws_.options, game, eng_->factSources, ws_.options.AllBanks == 1,
+                                    std::string(), this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    if (!w->loaded()) {
+        for (const std::string &line : w->problems())
+            ws_.updateStatus(line);
+        delete w;
+        return nullptr;
+    }
+    disassembly_ = w;
+    w->show();
+    w->raise();
+    return w;
 }
 
 std::string MainWindow::codeDataLog() const {

@@ -32,6 +32,7 @@ struct GraphicsStore;
 namespace orvane::ui {
 
 class AnalysisPage;
+class DisassemblyWindow;
 class GraphicsPanel;
 class StatusLogWindow;
 class StatusPanel;
@@ -68,6 +69,9 @@ class MainWindow : public QMainWindow {
     const std::vector<std::string> &jobLog() const { return jobLog_; }
     /// "View > Status Log...": the log window, opened on first use and kept.
     StatusLogWindow *openStatusLog();
+    /// "View > Disassembly...": the game in the input field in the disassembly window, with the
+    /// attached log and labels and its project; null when the game or project was refused.
+    DisassemblyWindow *openDisassembly();
 
     int currentSection() const { return currentSection_; }
     int lastSection() const { return lastSection_; }
@@ -159,7 +163,7 @@ class MainWindow : public QMainWindow {
     QAction *mnuOpen_ = nullptr, *mnuExportSource_ = nullptr, *mnuExit_ = nullptr,
             *mnuGeneral_ = nullptr, *mnuCodeDataLog_ = nullptr;
     QAction *mnuImportLabels_ = nullptr, *mnuExportLabels_ = nullptr, *mnuDetachFacts_ = nullptr,
-            *mnuStatusLog_ = nullptr, *mnuViewChr_ = nullptr;
+            *mnuStatusLog_ = nullptr, *mnuViewChr_ = nullptr, *mnuDisassembly_ = nullptr;
     QAction *mnuCreatePatch_ = nullptr, *mnuApplyPatch_ = nullptr, *mnuUndo_ = nullptr,
             *mnuUndoJournal_ = nullptr;
     QScrollArea *cntClientScroll_ = nullptr;
@@ -168,6 +172,7 @@ class MainWindow : public QMainWindow {
     QPushButton *cmdStatusLog_ = nullptr;
     std::vector<std::string> jobLog_;
     QPointer<StatusLogWindow> logView_;
+    QPointer<DisassemblyWindow> disassembly_;
     bool screenWatched_ = false;
     QTabBar *tabSections_ = nullptr;
     QLineEdit *txtInPathAndFln_ = nullptr, *txtOutPath_ = nullptr, *txtInBmpPathAndFln_ = nullptr;

@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "ui/ByteEditorWindow.h"
 #include "ui/ChrViewer.h"
+#include "ui/DisassemblyWindow.h"
 #include "ui/OptionsWindow.h"
 #include "ui/StatusLogWindow.h"
 
@@ -193,6 +194,21 @@ void shootAll(const QString &out, const QString &game) {
             save(&options, out, "options_preview");
         }
         options.close();
+    }
+    // The disassembly window at the NMI routine, its callers in the references pane.
+    if (orvane::ui::DisassemblyWindow *dis = w.openDisassembly()) {
+        dis->resize(1100, 640);
+        // The routine with the most callers.
+        int best = -1;
+        std::size_t most = 0;
+        for (int r = 0; r < dis->model().rowCount(); ++r)
+            if (dis->model().refsTo(r).size() > most) {
+                most = dis->model().refsTo(r).size();
+                best = r;
+            }
+        if (best >= 0) dis->navigateTo(dis->model().placeOf(best), false);
+        save(dis, out, "disassembly");
+        dis->close();
     }
     {
         orvane::Engine eng;
