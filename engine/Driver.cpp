@@ -236,6 +236,38 @@ std::vector<FoundStart> defaultRulesCode(Workspace &ws, Engine &eng, bool dropIn
     return found;
 }
 
+// Bytes the stronger analysis keeps as data on purpose: what a table, inline data, the user's
+// project or a log made data. The default rules' instructions never take their place.
+std::vector<bool> dataOnPurpose(const Workspace &ws, const Engine &eng) {
+    const Game &g = ws.game;
+    std::vector<bool> kept(static_cast<std::size_t>(g.gameEnd - 0x8000 + 1), false);
+    auto keep = [&](std::int32_t from, std::int32_t to) {
+        for (std::int32_t a = std::max(from, 0x8000); a <= std::min(to, g.gameEnd); ++a)
+            kept[static_cast<std::size_t>(a - 0x8000)] = true;
+    };
+    for (const InlineData &d : eng.found.inlineData)
+        keep(d.start, d.end);
+    for (const FoundTable &t : eng.found.tables) {
+        const bool split = t.kind == TableKind::Split || t.kind == TableKind::RtsSplit;
+        for (std::int32_t k = 0; k < t.count; ++k) {
+            const std::int32_t at = t.lo + k * t.stride;
+            if (split) {
+                keep(at, at);
+                keep(t.hi + k * t.stride, t.hi + k * t.stride);
+            } else {
+                keep(at, at + 1);
+            }
+        }
+    }
+    for (std::int32_t a = 0x8000; a <= g.gameEnd; ++a) {
+        const Provenance p = eng.codeFromAt(g.retRomIndex(a));
+        if (p == Provenance::ProjectFile || p == Provenance::User || p == Provenance::CodeDataLog ||
+            p == Provenance::TableWalk)
+            keep(a, a);
+    }
+    return kept;
+}
+
 } // namespace
 
 int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries) {
@@ -247,11 +279,13 @@ int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries) {
     const std::vector<FoundStart> floor = defaultRulesCode(ws, eng, dropInvalidEntries);
     if (analyseOnce(ws, eng, dropInvalidEntries) == 1) return 1;
     const Game &g = ws.game;
+    const std::vector<bool> kept = dataOnPurpose(ws, eng);
     for (const FoundStart &f : floor) {
         const int n = eng.OpSizeTable[g.rom(g.retRomIndex(f.at))];
         bool free = n > 0 && f.at + n - 1 <= g.gameEnd;
         for (int k = 0; free && k < n; ++k)
-            free = eng.codeAt(g.retRomIndex(f.at + k)) == ByteRole::Data;
+            free = eng.codeAt(g.retRomIndex(f.at + k)) == ByteRole::Data &&
+                   !kept[static_cast<std::size_t>(f.at + k - 0x8000)];
         if (!free) continue;
         eng.setCodeAt(g.retRomIndex(f.at), ByteRole::Start, f.from);
         eng.setInvalidAt(g.retRomIndex(f.at), 0);

@@ -391,8 +391,14 @@ void SpanWriter::placeLabels(const std::set<std::int32_t> &extra) {
 
 std::set<std::string> SpanWriter::definedNames() const {
     std::set<std::string> d;
-    for (std::int32_t t : lineLabels_)
+    for (std::int32_t t : lineLabels_) {
+        // The second byte of an address written from a label gets no line of its own.
+        const auto e = entries_.find(t - 1);
+        if (e != entries_.end() &&
+            (e->second.form == EntryForm::Address || e->second.form == EntryForm::Word))
+            continue;
         d.insert(nameOf(t));
+    }
     for (const auto &entry : inner_)
         d.insert(nameOf(entry.first));
     for (const auto &[addr, name] : names_)
@@ -994,12 +1000,17 @@ void shareNames(std::vector<std::unique_ptr<BankWriter>> &writers, const WholeRo
             ++exporters[names[k][t]];
         }
     std::set<std::pair<std::size_t, std::string>> exported;
+    // A place the owner could not give a line of its own (inside a table entry written from a
+    // label) keeps its number in the modules that use it.
+    std::vector<std::set<std::string>> defines(writers.size());
+    for (std::size_t k = 0; k < writers.size(); ++k)
+        defines[k] = writers[k]->definedNames();
     for (std::size_t k = 0; k < writers.size(); ++k) {
         if (uses[k].empty()) continue;
-        const std::set<std::string> own = writers[k]->definedNames();
+        const std::set<std::string> &own = defines[k];
         for (auto [t, owner] : uses[k]) {
             const std::string &n = names[owner].at(t);
-            if (exporters[n] > 1 || own.count(n)) continue;
+            if (exporters[n] > 1 || own.count(n) || !defines[owner].count(n)) continue;
             writers[k]->importName(t, n);
             if (exported.emplace(owner, n).second) writers[owner]->exportName(n);
         }
