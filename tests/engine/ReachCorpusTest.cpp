@@ -121,7 +121,23 @@ TEST(ReachCorpus, KeepsWhatTheWalkReachesWithoutListingMoreUnreachedCode) {
         std::printf("%-28s %7ld %7ld %4.1f%% %7ld %4.1f%% %9ld %9ld %7zu %9ld\n", g.c_str(), total,
                     offListed, pct(offListed), onListed, pct(onListed), offUnreached, onUnreached,
                     on.tableEntries.size(), onBeyondTables);
-        EXPECT_LE(onBeyondTables, offUnreached);
+        // The stronger analysis keeps every instruction the default rules list, those the walk
+        // cannot reach among them. What it adds beyond them must be reached, unless it carries
+        // on code the default rules already list where the walk does not go (a routine reached
+        // only through a pointer the walk cannot follow), or is where an instruction the walk
+        // reaches falls through to while the walk took a branch into its middle first (an
+        // instruction that hides another in its operand).
+        long addedUnreached = 0;
+        for (std::size_t k = 0; k < bytes; ++k) {
+            if (on.listed[k] != 1 || off.listed[k] == 1 || withTables[k] == 1) continue;
+            bool carriesOn = false;
+            for (std::size_t b = 1; b <= 16 && b <= k && !carriesOn; ++b)
+                carriesOn = (off.listed[k - b] == 1 && reached[k - b] != 1) ||
+                            (b <= 3 && on.listed[k - b] == 1 && withTables[k - b] == 1 &&
+                             withTables[k + 1 < bytes ? k + 1 : k] == 1);
+            if (!carriesOn) ++addedUnreached;
+        }
+        EXPECT_EQ(addedUnreached, 0);
         if (g == "AccuracyCoin.nes" || g == "robo-ninja-climb.nes") {
             EXPECT_GE(onListed * 100, total * 99);
         }
