@@ -9,7 +9,7 @@
 //
 // Where the traces start:
 //  - the power-on vectors bank and the banks fixed beside it are traced from the vectors;
-//  - every other start is an entry point from an EntrySource: a CPU address, in one bank or in
+//  - every other start is an entry point from an EntryFinder: a CPU address, in one bank or in
 //    every bank that can sit there. A bank is tried at each window an entry names, and an entry
 //    is kept only where the validity scan lets an instruction start and not on a BRK byte, where
 //    no call lands (entries are guesses; a bad one must not spoil a bank). The first source is
@@ -111,11 +111,11 @@ class WholeRomRun {
         view_.options = ws.options;
     }
 
-    void run(const std::vector<EntrySource *> &sources);
+    void run(const std::vector<EntryFinder *> &sources);
 
   private:
-    void seed(const std::vector<EntrySource *> &sources);
-    void settle(const std::vector<EntrySource *> &sources);
+    void seed(const std::vector<EntryFinder *> &sources);
+    void settle(const std::vector<EntryFinder *> &sources);
     const Placement *best(std::int32_t bank) const;
     Placement *placement(std::int32_t bank, std::int32_t windowStart, bool create);
     void take(const EntryPoint &e);
@@ -332,7 +332,7 @@ std::int32_t WholeRomRun::placedAt(std::int32_t bank) const {
     return s >= 0 && l_.canSit(bank, s) ? l_.slotWindow(s).start : -1;
 }
 
-void WholeRomRun::seed(const std::vector<EntrySource *> &sources) {
+void WholeRomRun::seed(const std::vector<EntryFinder *> &sources) {
     const std::int32_t n = l_.bankCount();
     const std::int32_t vb = l_.vectorsBank();
     const int vs = l_.slotAt(kVectors);
@@ -353,7 +353,7 @@ void WholeRomRun::seed(const std::vector<EntrySource *> &sources) {
             if (Placement *p = placement(b, start, true)) p->initial = true;
     }
     if (traced_) {
-        for (EntrySource *src : sources)
+        for (EntryFinder *src : sources)
             src->initial(rom_, found_);
         // The project's entry points and code ranges, in their banks.
         const ProjectFacts &project = rom_.project;
@@ -367,7 +367,7 @@ void WholeRomRun::seed(const std::vector<EntrySource *> &sources) {
     }
 }
 
-void WholeRomRun::settle(const std::vector<EntrySource *> &sources) {
+void WholeRomRun::settle(const std::vector<EntryFinder *> &sources) {
     for (;;) {
         for (const EntryPoint &e : found_)
             take(e);
@@ -380,7 +380,7 @@ void WholeRomRun::settle(const std::vector<EntrySource *> &sources) {
                 any = true;
                 analyse(static_cast<std::int32_t>(b), p);
                 if (traced_)
-                    for (EntrySource *src : sources)
+                    for (EntryFinder *src : sources)
                         src->fromBank(rom_, p.result, found_);
             }
         }
@@ -405,7 +405,7 @@ const Placement *WholeRomRun::best(std::int32_t bank) const {
     return best;
 }
 
-void WholeRomRun::run(const std::vector<EntrySource *> &sources) {
+void WholeRomRun::run(const std::vector<EntryFinder *> &sources) {
     const std::int32_t n = l_.bankCount();
     traced_ = ws_.options.RunTrace == 1;
     seed(sources);
@@ -619,7 +619,7 @@ int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out) {
 }
 
 int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out,
-                    const std::vector<EntrySource *> &sources) {
+                    const std::vector<EntryFinder *> &sources) {
     out = WholeRomAnalysis{};
     if (!readFile(ws.txtInPathAndFln, out.file) || out.file.size() < 16) {
         ws.updateStatus(".Nes file too small. No actions taken.");

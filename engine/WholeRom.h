@@ -68,9 +68,9 @@ struct EntryPoint {
 };
 
 /// Where the whole-ROM analysis gets the entry points of banks the vectors do not lead to.
-class EntrySource {
+class EntryFinder {
   public:
-    virtual ~EntrySource() = default;
+    virtual ~EntryFinder() = default;
     /// Entry points known before any bank is traced.
     virtual void initial(const WholeRomAnalysis &rom, std::vector<EntryPoint> &out) = 0;
     /// Entry points one bank's analysis reveals (`bank` as it was analysed, at its window).
@@ -80,7 +80,7 @@ class EntrySource {
 
 /// The source the trace gives: every call or jump a bank's listed code makes out of its own
 /// window, and the vector words of banks that carry vectors but are not the power-on bank.
-class CrossBankCalls : public EntrySource {
+class CrossBankCalls : public EntryFinder {
   public:
     void initial(const WholeRomAnalysis &rom, std::vector<EntryPoint> &out) override;
     void fromBank(const WholeRomAnalysis &rom, const BankAnalysis &bank,
@@ -109,6 +109,6 @@ std::string bankStatusLine(const WholeRomAnalysis &rom, const BankAnalysis &bank
 int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out);
 /// The same with the entry-point sources given (tried in order, every round).
 int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out,
-                    const std::vector<EntrySource *> &sources);
+                    const std::vector<EntryFinder *> &sources);
 
 } // namespace orvane

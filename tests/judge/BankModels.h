@@ -1,5 +1,4 @@
-// The whole-ROM analysis's banks as the judge needs them, in a file of their own: the engine's
-// whole-ROM header and the project's header both name an EntrySource, so no file takes both.
+// The whole-ROM analysis's banks as the judge needs them: each bank's byte model at its window.
 #pragma once
 
 #include "engine/ByteModel.h"
