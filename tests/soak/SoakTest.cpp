@@ -200,11 +200,11 @@ CliRun runModel(const std::vector<std::string> &args, const std::vector<std::str
     return {rc, std::move(out), std::move(err)};
 }
 
-// Every file and folder under `dir`: the game file with its bytes (it is written in place,
-// and a timestamp may not move within a clock tick), any other file with its size, inode
-// and modification time (the program writes those only as new files renamed into place),
-// without reading every listing and image again for each command.
-Snapshot fingerprints(const std::string &dir, const std::string &game) {
+// Every file and folder under `dir`: games (written in place, where a timestamp may not move
+// within a clock tick) and small files (project files, journals, patches) with their bytes, any
+// other file with its size, inode and modification time (the program writes those only as new
+// files renamed into place), without reading every listing and image again for each command.
+Snapshot fingerprints(const std::string &dir) {
     Snapshot all;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(dir, ec);
@@ -214,8 +214,8 @@ Snapshot fingerprints(const std::string &dir, const std::string &game) {
         if (::lstat(it->path().c_str(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
             all[rel] = "<folder>";
-        } else if (it->path() == game) {
-            const std::vector<std::uint8_t> b = readAll(game);
+        } else if (it->path().extension() == ".nes" || st.st_size <= 65536) {
+            const std::vector<std::uint8_t> b = readAll(it->path().string());
             all[rel] = std::string(b.begin(), b.end());
         } else {
             all[rel] = std::to_string(st.st_size) + " bytes, inode " + std::to_string(st.st_ino) +
@@ -227,11 +227,10 @@ Snapshot fingerprints(const std::string &dir, const std::string &game) {
 }
 
 // Runs one command and checks what it did to the files under `root`.
-void runStep(const std::string &root, const std::string &game, const std::string &where,
-             const Step &step, CliRun &run) {
-    const Snapshot before = fingerprints(root, game);
+void runStep(const std::string &root, const std::string &where, const Step &step, CliRun &run) {
+    const Snapshot before = fingerprints(root);
     run = step.modelSettings.empty() ? runCli(step.args) : runModel(step.args, step.modelSettings);
-    const Snapshot after = fingerprints(root, game);
+    const Snapshot after = fingerprints(root);
     std::string context = where + ": " + quoted(step.args);
     for (const std::string &nv : step.modelSettings)
         context += " [in-process, " + nv + "]";
@@ -347,7 +346,7 @@ TEST_P(CorpusSoak, EveryCommandUnderRandomSettings) {
         std::string image; // the first image the extraction wrote
         for (const Step &step : steps) {
             CliRun run;
-            runStep(root, game, where, step, run);
+            runStep(root, where, step, run);
             if (HasFatalFailure()) return;
             const std::set<std::string> wrote = written(run.err, root);
             if (step.imagesToInsert && run.rc == 0 && !wrote.empty()) image = root + *wrote.begin();
@@ -371,7 +370,7 @@ TEST_P(CorpusSoak, EveryCommandUnderRandomSettings) {
         for (const Step &step : writers) {
             const std::size_t sizeBefore = readAll(game).size();
             CliRun run;
-            runStep(root, game, where, step, run);
+            runStep(root, where, step, run);
             if (HasFatalFailure()) return;
             const std::vector<std::uint8_t> now = readAll(game);
             // A page inserted into a game without CHR ROM is appended after the PRG.
@@ -416,7 +415,7 @@ struct Pass {
     // when they failed.
     bool step(const std::vector<std::string> &args, CliRun &run, bool mayBeUsageError = false) {
         Step s{args, mayBeUsageError};
-        runStep(root, game, where, s, run);
+        runStep(root, where, s, run);
         ++outcomes[std::min(run.rc, 2)];
         return !testing::Test::HasFatalFailure();
     }
