@@ -52,6 +52,14 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kDefaultSeed = 20261214;
 
+// Names the project pass gives each game (and half as many comments); the sanitizer build,
+// where each command costs several times as much, gives fewer.
+#ifdef ORVANE_SOAK_SANITIZED
+constexpr int kProjectNames = 6;
+#else
+constexpr int kProjectNames = 12;
+#endif
+
 std::uint64_t envNumber(const char *name, std::uint64_t fallback) {
     const char *v = std::getenv(name);
     return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
@@ -518,7 +526,7 @@ TEST_P(CorpusSoak, ProjectCommands) {
     }
     ASSERT_GE(rangeTypes.size(), 8u) << rangeTypeNames();
     int saved = 0;
-    for (int n = 0; n < 12; ++n) {
+    for (int n = 0; n < kProjectNames; ++n) {
         const std::string at = placeArg(dice, prg, banks), name = labelName(dice, n);
         std::vector<std::string> words = {"name", at, name};
         if (dice.chance(40))
@@ -528,7 +536,7 @@ TEST_P(CorpusSoak, ProjectCommands) {
         ASSERT_TRUE(pass.step(project(words), run, true));
         if (run.rc == 0) lastNamed = "  " + at + " " + name, ++saved;
     }
-    for (int n = 0; n < 6; ++n) {
+    for (int n = 0; n < kProjectNames / 2; ++n) {
         const std::vector<std::string> words = {
             dice.chance(50) ? "comment" : "block", placeArg(dice, prg, banks),
             dice.pick<std::string>(
