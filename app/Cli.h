@@ -35,10 +35,12 @@ struct Job {
     std::string format = "bmp";     // extract --format
     int page = -1;                  // insert --page (-1: the first page, unchecked)
 
-    std::string cdl;                     // --cdl FILE (absolute)
-    std::vector<std::string> labelFiles; // --labels FILE... (absolute)
-    std::string labelFormat = "nl";      // labels --format
-    bool quiet = false;                  // -q: progress lines are dropped, results are not
+    std::string cdl;                        // --cdl FILE (absolute)
+    std::vector<std::string> labelFiles;    // --labels FILE... (absolute)
+    std::string projectFile;                // --project FILE (absolute)
+    std::shared_ptr<const Project> project; // the project read from it, checked for the game
+    std::string labelFormat = "nl";         // labels --format
+    bool quiet = false;                     // -q: progress lines are dropped, results are not
     /// Why the job stopped with exit status 1 when no status line says so; standard error
     /// gets it.
     std::string refusal;
@@ -50,6 +52,8 @@ struct Job {
         FactSources f;
         f.cdlPath = cdl;
         f.labelPaths = labelFiles;
+        f.projectPath = projectFile;
+        f.project = project.get();
         return f;
     }
 };

@@ -5,6 +5,7 @@
 #include "core/Paths.h"
 #include "core/SettingsTable.h"
 #include "export/Export.h"
+#include "project/ProjectFile.h"
 
 #include <CLI/CLI.hpp>
 
@@ -59,6 +60,28 @@ int prepare(Job &job, const std::string &outDir, const std::vector<std::string> 
             return usageError(err);
     }
     ws.txtOutPath = ws.options.outPathText;
+    return 0;
+}
+
+// Reads --project for the game, refused whole with every reason on standard error; its
+// settings go before the --set ones.
+int readProject(Job &job, std::vector<std::string> &sets) {
+    job.projectFile = absolutePath(job.projectFile);
+    auto project = std::make_shared<Project>();
+    std::string note;
+    std::vector<std::string> problems;
+    if (!readProjectForGame(absolutePath(job.game), job.projectFile, *project, note, problems)) {
+        std::fprintf(stderr, "Error: %s\n",
+                     problems.empty() ? "the project is refused" : problems.front().c_str());
+        for (std::size_t k = 1; k < problems.size(); ++k)
+            std::fprintf(stderr, "  %s\n", problems[k].c_str());
+        return 1;
+    }
+    std::vector<std::string> first;
+    for (const auto &[name, value] : project->settings)
+        first.push_back(name + "=" + value);
+    sets.insert(sets.begin(), first.begin(), first.end());
+    job.project = std::move(project);
     return 0;
 }
 
@@ -207,6 +230,9 @@ int run(int argc, char **argv) {
             c->add_option("--labels", job.labelFiles,
                           "label names from an .nl, .mlb or ld65 .dbg file (repeatable)")
                 ->allow_extra_args(false);
+        c->add_option("--project", job.projectFile,
+                      "a project file of the game: its ranges, names, comments, entry points, "
+                      "bank placements and settings (before --set)");
     };
     addCommon(dis, true);
     addFacts(dis, true);
@@ -304,6 +330,10 @@ int run(int argc, char **argv) {
         if (sub[c.name]->parsed()) command = &c;
     if (!command) return usageError("a command is required");
     if (!command->takesGame) return finishOutput(command->handler(job));
+    if (!job.projectFile.empty()) {
+        // The project's settings come first, so --set still has the last word.
+        if (int rc = readProject(job, sets); rc != 0) return rc;
+    }
     if (int rc = prepare(job, outDir, sets); rc != 0) return rc;
     if (!job.cdl.empty()) job.cdl = absolutePath(job.cdl);
     for (std::string &f : job.labelFiles)

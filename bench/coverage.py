@@ -5,10 +5,12 @@ For every game of the corpus: play it in jsnes under seeded scripted input
 (tests/emulator/record-cdl.js; the logs are kept under BUILD/coverage/logs), then list it with
 nes-orvane-cli four ways and count the executed PRG bytes each listing shows inside an
 instruction line:
-  default  one-window listing, default rules
-  reach    one-window listing, "Keep Reachable Code" (ReachabilityFirst=1)
-  whole    --all-banks with "Keep Reachable Code", for games whose PRG is banked (else = reach)
-  log      the emulator's log given with --cdl (and --all-banks for banked games)
+  default   one-window listing, default rules
+  stronger  one-window listing, the stronger analysis ("Keep Reachable Code", ReachabilityFirst=1)
+  whole     --all-banks as the job decides (the stronger analysis unless the user chooses), for
+            games whose PRG is banked (else = stronger)
+  log       the emulator's log given with --cdl (and --all-banks for banked games), settings as
+            the job decides
 
   bench/coverage.py [--cli PATH] [--roms DIR] [--build DIR] [--frames N] [--seed S] [GAME...]
 """
@@ -93,7 +95,8 @@ def instruction_offsets(rows, prg, prg_size):
         for bank, start, addr, extent, is_ins, _ in rows:
             if is_ins and bank is not None:
                 base = bank * size + addr - start
-                shown.update(range(base, min(base + extent, bank * size + size)))
+                # An instruction may run across the seam into the bank fixed after it.
+                shown.update(range(base, min(base + extent, prg_size)))
         return shown
     # One window: find which part of the PRG it shows from the bytes of its .db lines.
     window = min(prg_size, 0x8000)
@@ -149,7 +152,7 @@ def main():
     if not os.path.exists(os.path.join(ROOT, "tests", "emulator", "node_modules")):
         sys.exit("tests/emulator/node_modules is missing: run scripts/install-deps.sh")
     games = a.games or sorted(os.path.splitext(f)[0] for f in os.listdir(a.roms) if f.endswith(".nes"))
-    cols = ["default", "reach", "whole", "log"]
+    cols = ["default", "stronger", "whole", "log"]
     total = {c: 0 for c in ["executed"] + cols}
     print(f"{'game':28} {'mapper':>6} {'PRG':>5} {'executed':>9} " + " ".join(f"{c:>13}" for c in cols))
     for name in games:
@@ -166,13 +169,13 @@ def main():
             cdl = f.read(prg_size)
         executed = {i for i, b in enumerate(cdl) if b & 1}
         banked = mapper not in FIXED_PRG and prg_size > 16384
-        reach = ["--set", "ReachabilityFirst=1"]
         whole = ["--all-banks"] if banked else []
-        runs = {"default": [], "reach": reach, "whole": reach + whole, "log": ["--cdl", log] + whole}
+        runs = {"default": [], "stronger": ["--set", "ReachabilityFirst=1"], "whole": whole,
+                "log": ["--cdl", log] + whole}
         figures = {}
         for col in cols:
             if col == "whole" and not banked:
-                figures[col] = figures["reach"]
+                figures[col] = figures["stronger"]
                 continue
             rows = listing(a.cli, game, runs[col])
             figures[col] = None if rows is None else len(executed & instruction_offsets(rows, prg, prg_size))

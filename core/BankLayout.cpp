@@ -129,7 +129,7 @@ bool BankLayout::setMode(int m) {
 
 const BankSlot &BankLayout::slot(int s) const {
     const BankMode &m = modeRow();
-    return m.slots[static_cast<std::size_t>(std::clamp(s, 0, m.slotCount - 1))];
+    return m.slotTable[static_cast<std::size_t>(std::clamp(s, 0, m.slotCount - 1))];
 }
 
 int BankLayout::slotAt(std::int32_t addr) const {
@@ -204,7 +204,7 @@ bool BankLayout::isOnlyBankAt(std::int32_t bank, std::int32_t addr) const {
 std::int32_t BankLayout::vectorsBank() const {
     if (bankCount_ == 0) return -1;
     const BankMode &m = row_->modes[0];
-    const BankSlot &sl = m.slots[static_cast<std::size_t>(m.slotCount - 1)];
+    const BankSlot &sl = m.slotTable[static_cast<std::size_t>(m.slotCount - 1)];
     // Where the board leaves the outer bank open, the last one is assumed, as for open slots.
     if (sl.powerOn == kOpenBank) return bankCount_ - 1;
     return resolve(sl.powerOn, outerCount() - 1);
@@ -213,7 +213,7 @@ std::int32_t BankLayout::vectorsBank() const {
 bool BankLayout::vectorsBankCertain() const {
     const BankMode &m = row_->modes[0];
     return bankCount_ > 0 &&
-           m.slots[static_cast<std::size_t>(m.slotCount - 1)].powerOn != kOpenBank &&
+           m.slotTable[static_cast<std::size_t>(m.slotCount - 1)].powerOn != kOpenBank &&
            outerCount() == 1;
 }
 

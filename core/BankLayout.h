@@ -47,8 +47,8 @@ struct BankSlot {
 
 struct BankMode {
     const char *name;
-    std::uint8_t slotCount; // slots tile $8000-$FFFF in order
-    std::array<BankSlot, 4> slots;
+    std::uint8_t slotCount;            // slots tile $8000-$FFFF in order
+    std::array<BankSlot, 4> slotTable; // (not "slots": a Qt keyword)
 };
 
 /// One row of the table.

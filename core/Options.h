@@ -36,6 +36,9 @@ struct Options {
     Flag AllBanks = 0;          // list and export every PRG bank at its mapper's window
     Flag ReachabilityFirst = 0; // keep what the trace reaches; the validity scan guards the rest
     Flag UndoJournal = 1;       // record every in-place change of the game so it can be undone
+    /// ReachabilityFirst was given by the user (a --set, a project file), not left at its
+    /// default; not a setting of its own. Where it was not, the job decides (StrongerByDefault).
+    bool reachabilityChosen = false;
 
     // Main-window numeric settings.
     std::int16_t valLinearOnTraceFail = 1;
@@ -110,6 +113,24 @@ struct Options {
     std::string codeSeparator() const { return valTabSpaceCode == 1 ? cTab : std::string(" "); }
     /// Colour index of NES pixel value 0..3.
     std::int16_t colour(int nesValue) const;
+};
+
+/// For the length of a job whose output must hold all the code (the export, the whole-ROM
+/// listing, the label files): the stronger analysis (ReachabilityFirst) unless the user chose
+/// the classic rules; the setting is put back when the job ends. The one-window listing keeps
+/// the setting as it is.
+class StrongerByDefault {
+  public:
+    explicit StrongerByDefault(Options &o) : o_(o), kept_(o.ReachabilityFirst) {
+        if (!o.reachabilityChosen) o.ReachabilityFirst = 1;
+    }
+    ~StrongerByDefault() { o_.ReachabilityFirst = kept_; }
+    StrongerByDefault(const StrongerByDefault &) = delete;
+    StrongerByDefault &operator=(const StrongerByDefault &) = delete;
+
+  private:
+    Options &o_;
+    Flag kept_;
 };
 
 /// A check-box state (0, 1, 2 greyed) as a stored flag: 2 becomes 1; the argument is changed too.

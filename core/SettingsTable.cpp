@@ -222,6 +222,7 @@ bool setOptionByName(Options &o, const std::string &name, const std::string &val
     case Kind::Range:
         if (!parseInt(value, v) || v < e.lo || v > e.hi) return refuse();
         o.*(e.num) = static_cast<std::int16_t>(v);
+        if (e.num == &Options::ReachabilityFirst) o.reachabilityChosen = true;
         break;
     case Kind::Choice: {
         bool ok = parseInt(value, v);

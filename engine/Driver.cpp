@@ -121,7 +121,9 @@ std::int32_t displayOffset(const Workspace &ws) {
     }
 }
 
-int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries) {
+namespace {
+
+int analyseOnce(Workspace &ws, Engine &eng, bool dropInvalidEntries) {
     Game &g = ws.game;
     Options &opt = ws.options;
     ws.enableGo(false);
@@ -147,6 +149,8 @@ int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries) {
     const std::size_t plainEntries = eng.entryPoints.size();
     if (!eng.outside.prgMarks.empty())
         enterLoggedBytes(ws, eng, windowMarks(ws, eng.outside.prgMarks), eng.outside.loggedRoles);
+    // A project's ranges beat the log; its entry points and address tables are traced.
+    enterProjectBytes(ws, eng);
 
     if (opt.RunTrace == 1) {
         if (procTrace(ws, eng) == 1) {
@@ -169,6 +173,7 @@ int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries) {
         procLinearScan(ws, eng);
     }
     if (!eng.outside.loggedRoles.empty()) settleLoggedBytes(ws, eng, eng.outside.loggedRoles);
+    settleProjectBytes(ws, eng);
     eng.entryPoints.resize(plainEntries);
 
     // The six vector bytes are always data.
@@ -179,6 +184,79 @@ int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries) {
         const std::int32_t i = g.retRomIndex(g.gameEnd + k);
         eng.setCodeAt(i, ByteRole::Data, Provenance::VectorTrace);
         eng.setInvalidAt(i, 1);
+    }
+    return 0;
+}
+
+// An instruction the default rules found: its first byte and the step that found it.
+struct FoundStart {
+    std::int32_t at;
+    Provenance from;
+};
+
+// The instructions the default rules leave in the window, found by a quiet run of them that
+// leaves the engine's maps and entry points as it found them.
+std::vector<FoundStart> defaultRulesCode(Workspace &ws, Engine &eng, bool dropInvalidEntries) {
+    const Game &g = ws.game;
+    Options &opt = ws.options;
+    // The validity steps read and write these CPU addresses of the window and just below it.
+    constexpr std::int32_t kLow = 0x7FF8;
+    const std::int32_t high = g.gameEnd + 6;
+    std::vector<std::uint8_t> invalid;
+    invalid.reserve(static_cast<std::size_t>(high - kLow + 1));
+    for (std::int32_t a = kLow; a <= high; ++a)
+        invalid.push_back(eng.invalidAt(g.retRomIndex(a)));
+    const std::vector<std::int32_t> entries = eng.entryPoints;
+    const std::int32_t scanBottom = eng.scanBottom;
+    const Options kept = opt;
+    StatusLog quiet;
+    std::swap(ws.status, quiet);
+    opt.ReachabilityFirst = 0;
+    // A trace the default rules give up on would stop the job there: no floor then (a full
+    // clean-up would also empty the image this run still needs).
+    opt.valLinearOnTraceFail = 1;
+    eng.linearFallback = 0;
+    std::vector<FoundStart> found;
+    const bool listed = analyseOnce(ws, eng, dropInvalidEntries) == 0 &&
+                        (eng.linearFallback == 0 || kept.valLinearOnTraceFail == 1);
+    if (listed)
+        for (std::int32_t s = 0x8000; s <= g.gameEnd; ++s) {
+            const std::int32_t i = g.retRomIndex(s);
+            if (eng.codeAt(i) == ByteRole::Start && eng.invalidAt(i) == 0)
+                found.push_back({s, eng.codeFromAt(i)});
+        }
+    std::swap(ws.status, quiet);
+    opt = kept;
+    eng.entryPoints = entries;
+    eng.scanBottom = scanBottom;
+    eng.linearFallback = 0;
+    eng.traceFailed = 0;
+    for (std::int32_t a = kLow; a <= high; ++a)
+        eng.setInvalidAt(g.retRomIndex(a), invalid[static_cast<std::size_t>(a - kLow)]);
+    return found;
+}
+
+} // namespace
+
+int procAnalyse(Workspace &ws, Engine &eng, bool dropInvalidEntries) {
+    const Options &opt = ws.options;
+    if (opt.ReachabilityFirst != 1 || opt.RunTrace != 1)
+        return analyseOnce(ws, eng, dropInvalidEntries);
+    // The stronger analysis never lists less than the default rules: their instructions lie
+    // under what it finds, wherever it left the bytes data.
+    const std::vector<FoundStart> floor = defaultRulesCode(ws, eng, dropInvalidEntries);
+    if (analyseOnce(ws, eng, dropInvalidEntries) == 1) return 1;
+    const Game &g = ws.game;
+    for (const FoundStart &f : floor) {
+        const int n = eng.OpSizeTable[g.rom(g.retRomIndex(f.at))];
+        bool free = n > 0 && f.at + n - 1 <= g.gameEnd;
+        for (int k = 0; free && k < n; ++k)
+            free = eng.codeAt(g.retRomIndex(f.at + k)) == ByteRole::Data;
+        if (!free) continue;
+        eng.setCodeAt(g.retRomIndex(f.at), ByteRole::Start, f.from);
+        eng.setInvalidAt(g.retRomIndex(f.at), 0);
+        for (int k = 1; k < n; ++k)
+            eng.setCodeAt(g.retRomIndex(f.at + k), ByteRole::Operand, f.from);
     }
     return 0;
 }
@@ -195,6 +273,7 @@ int procProcess(Workspace &ws, Engine &eng) {
     eng.lineBuf.clear();
 
     settleListing(ws, eng, 0x8000, 0x8000 + g.prgEnd);
+    addProjectPlaces(eng.outside.project, eng.model);
     procLinePass(ws, eng, 0x8000, 0x8000 + g.prgEnd);
 
     for (std::int32_t a = 0x8000; a <= 0x10000; ++a)

@@ -84,6 +84,7 @@ std::string withSeparator(std::string dir, PathStyle style) {
 } // namespace
 
 int GoClickLabels(Workspace &ws, Engine &eng, const std::string &format) {
+    const StrongerByDefault analysis(ws.options);
     if (startListingJob(ws, eng) == 1) return 1;
     const Options &opt = ws.options;
     RomShape shape;

@@ -48,9 +48,11 @@ void settleListedRoles(const Workspace &ws, Engine &eng, std::int32_t first, std
     std::int32_t argument = -1; // the byte after the last call to a stack-trick routine
     for (std::int32_t s = first; s <= last; ++s) {
         const std::int32_t i = g.retRomIndex(s);
-        const int size = eng.OpSizeTable[g.rom(i)];
         const ByteRole mark = eng.codeAt(i);
         const Provenance from = eng.codeFromAt(i);
+        // A start the log saw run is an instruction whatever the validity settings say.
+        const bool logged = mark == ByteRole::Start && from == Provenance::CodeDataLog;
+        const int size = logged ? loggedSize(eng, g.rom(i)) : eng.OpSizeTable[g.rom(i)];
         // Data: where the steps left data, where no instruction may start (or none is), and
         // where the instruction would run past the vectors or the end of the window.
         if (mark == ByteRole::Data) {

@@ -121,12 +121,15 @@ RomShape wholeFileShape(const std::vector<std::uint8_t> &file, const BankLayout 
 int readBankedNames(Workspace &ws, const WholeRomAnalysis &rom,
                     const std::vector<std::string> &paths, BankedNames &out) {
     out = BankedNames{};
-    if (paths.empty()) return 0;
+    if (paths.empty() && rom.project.labels.empty()) return 0;
     const BankLayout &layout = rom.layout;
     const RomShape shape = wholeFileShape(rom.file, layout);
+    // The project's names and comments first, as in the one-window listing.
     std::vector<Label> labels;
     for (const std::string &path : paths)
         if (readLabelFile(path, shape, labels, ws.status) == 1) return 1;
+    dropLabelsLeftToAnalysis(rom.project, labels);
+    labels.insert(labels.begin(), rom.project.labels.begin(), rom.project.labels.end());
     settleLabelNames(labels, ws.status);
     std::set<std::string> taken;
     for (const Label &l : labels)
@@ -156,8 +159,9 @@ int readBankedNames(Workspace &ws, const WholeRomAnalysis &rom,
             out.rom.emplace(std::make_pair(bank, at), l.name);
         }
     }
-    ws.updateStatus("Labels: " + dec(used) + " names placed from " +
-                    dec(static_cast<long long>(paths.size())) + " label files.");
+    if (!paths.empty())
+        ws.updateStatus("Labels: " + dec(used) + " names placed from " +
+                        dec(static_cast<long long>(paths.size())) + " label files.");
     return 0;
 }
 
@@ -222,14 +226,24 @@ int readOutsideFacts(Workspace &ws, const FactSources &sources, OutsideFacts &fa
     RomShape shape;
     if (loadedRomShape(ws, shape) == 1) return 1;
     OutsideFacts f;
+    ProjectFacts project;
+    if (readProjectFacts(ws, sources, project) == 1) return 1;
     if (!sources.cdlPath.empty() && readLoggedMarks(ws, sources.cdlPath, shape, f.prgMarks) == 1)
         return 1;
-    if (sources.labelPaths.empty()) {
+    if (project.given) {
+        maskLoggedMarks(project, f.prgMarks);
+        projectView(project, windowOffsets(ws), f.project);
+    }
+    if (sources.labelPaths.empty() && project.labels.empty()) {
         facts = std::move(f);
         return 0;
     }
+    // The project's names and comments first: a label file's name for a place it names is an
+    // alias, and a name it gives another place is renamed.
     for (const std::string &path : sources.labelPaths)
         if (readLabelFile(path, shape, f.labels, ws.status) == 1) return 1;
+    dropLabelsLeftToAnalysis(project, f.labels);
+    f.labels.insert(f.labels.begin(), project.labels.begin(), project.labels.end());
     settleLabelNames(f.labels, ws.status);
 
     // PRG offset -> the first window address that shows it.
@@ -262,8 +276,9 @@ int readOutsideFacts(Workspace &ws, const FactSources &sources, OutsideFacts &fa
         appendHex(generated, shown, 4);
         if (l.name != generated) f.names[at] = l.name;
     }
-    ws.updateStatus("Labels: " + dec(used) + " names placed from " +
-                    dec(static_cast<long long>(sources.labelPaths.size())) + " label files.");
+    if (!sources.labelPaths.empty())
+        ws.updateStatus("Labels: " + dec(used) + " names placed from " +
+                        dec(static_cast<long long>(sources.labelPaths.size())) + " label files.");
     if (outside > 0)
         ws.updateStatus("Warning: " + dec(outside) +
                         " labels name PRG bytes outside the listing's window; not used.");
@@ -290,14 +305,14 @@ void enterLoggedBytes(const Workspace &ws, Engine &eng, const std::vector<std::u
             roles[static_cast<std::size_t>(k++)] = ByteRole::Data;
             continue;
         }
-        // Executed bytes are decoded in order from where the run starts; a known instruction
-        // start inside an operand wins over the operand.
-        const int n = eng.OpSizeTable[g.rom(g.retRomIndex(0x8000 + k))];
+        // Executed bytes are decoded in order from where the run starts. The opcode byte seen
+        // run proves its instruction: whatever the settings make of its value (SED as invalid)
+        // and whatever the log says of its operands (an emulator clears the mark of a ROM byte
+        // the game writes to). Only a known instruction start inside an operand wins over it.
+        const int n = loggedSize(eng, g.rom(g.retRomIndex(0x8000 + k)));
         bool fits = n > 0 && k + n - 1 <= codeEnd;
-        for (int j = 1; fits && j < n; ++j) {
-            const std::uint8_t o = mark(k + j);
-            fits = (o & cdl::kCode) && !(o & cdl::kCodeStart);
-        }
+        for (int j = 1; fits && j < n; ++j)
+            fits = !(mark(k + j) & cdl::kCodeStart);
         if (!fits) {
             roles[static_cast<std::size_t>(k++)] = ByteRole::Data;
             continue;

@@ -6,6 +6,7 @@
 #include "annotations/Labels.h"
 #include "annotations/RomShape.h"
 #include "engine/ByteModel.h"
+#include "engine/ProjectFacts.h"
 
 #include <cstdint>
 #include <map>
@@ -47,8 +48,10 @@ struct OutsideFacts {
     std::map<std::int32_t, std::string> comments; // ROM places of the window
     /// What the log made of each window byte from $8000 (Unknown: not seen).
     std::vector<ByteRole> loggedRoles;
+    /// What a project says of the window; empty: no project.
+    ProjectView project;
 
-    bool empty() const { return prgMarks.empty() && labels.empty(); }
+    bool empty() const { return prgMarks.empty() && labels.empty() && project.empty(); }
 };
 
 struct WholeRomAnalysis;
@@ -77,9 +80,10 @@ int readBankedNames(Workspace &ws, const WholeRomAnalysis &rom,
 void viewNames(const WholeRomAnalysis &rom, const BankedNames &names, std::int32_t bank,
                OutsideFacts &facts);
 
-/// Reads the log and label files of `sources` for the game just loaded into `ws` and places
-/// them in the listing's window. Returns 1 when a file is refused (the reason posted); `facts`
-/// is then left empty.
+/// Reads the project, log and label files of `sources` for the game just loaded into `ws` and
+/// places them in the listing's window: the project's ranges clear the log's marks, its names
+/// and comments come before any label file's. Returns 1 when a file is refused (the reason posted);
+/// `facts` is then left empty.
 int readOutsideFacts(Workspace &ws, const FactSources &sources, OutsideFacts &facts);
 
 /// Reads the code/data log at `path` for a game of `shape` into `prgMarks` (by PRG file offset)

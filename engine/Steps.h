@@ -27,6 +27,12 @@ inline std::int32_t retAddr16(const Game &g, std::int32_t opcodeAddr) {
     return foldCpu(g, high * 256 + low);
 }
 
+/// The size of an instruction a code/data log saw run: the run's own size, or the documented
+/// one where the settings make the value no instruction (SED as invalid).
+inline int loggedSize(const Engine &eng, std::uint8_t o) {
+    return eng.OpSizeTable[o] != 0 ? eng.OpSizeTable[o] : sizeOfMode(kOpcodes[o].mode);
+}
+
 // Validity scan.
 /// 1 when an instruction may start at CPU address wAddr.
 int inRangeAndValid(const Workspace &ws, const Engine &eng, std::int32_t wAddr);

@@ -70,6 +70,18 @@ std::int32_t targetAt(const BankAnalysis &b, std::size_t k) {
                       byte(k + 2));
 }
 
+// The slot holding CPU address addr is fixed: whatever sits in a fixed window beside it is always
+// there too, so an instruction may run across the seam between the two.
+bool fixedSlotAt(const BankLayout &l, std::int32_t addr) {
+    const int s = addr >= 0x8000 && addr <= 0xFFFF ? l.slotAt(addr) : -1;
+    return s >= 0 && l.slot(s).fixed != kSwitchable;
+}
+
+// Size of the instruction at byte k of a bank as its listing decodes it.
+int sizeAt(const Engine &eng, const BankAnalysis &b, std::size_t k) {
+    return eng.OpSizeTable[b.bytes[k]];
+}
+
 /// One try of a bank at one window: its entry points there and what the analysis made of it.
 struct Placement {
     BankAnalysis result; // window, bytes, code; entries: the ones given
@@ -108,8 +120,13 @@ class WholeRomRun {
     void take(const EntryPoint &e);
     void analyse(std::int32_t bank, Placement &p);
     void finish();
+    void joinSeams();
     void viewMarks(std::int32_t bank, std::int32_t windowStart,
                    std::vector<std::uint8_t> &out) const;
+    /// The PRG file offset of each byte of the view from $8000 (-1: filler).
+    std::vector<std::int64_t> viewOffsets(std::int32_t bank, std::int32_t windowStart) const;
+    /// The window the project places a bank at, or -1.
+    std::int32_t placedAt(std::int32_t bank) const;
 
     Workspace &ws_;
     Engine &eng_;
@@ -146,6 +163,8 @@ void WholeRomRun::take(const EntryPoint &e) {
     auto add = [&](std::int32_t bank) {
         if (bank < 0 || bank >= l_.bankCount() || !l_.canSit(bank, s)) return;
         if (!locked_.empty() && locked_[static_cast<std::size_t>(bank)] != start) return;
+        const std::int32_t placed = placedAt(bank);
+        if (placed >= 0 && placed != start) return;
         std::int32_t addr = e.addr;
         Placement *p = placement(bank, start, false);
         // A bank fixed in two slots (16 KB NROM) is analysed at one: the other is its mirror.
@@ -207,9 +226,16 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
     OutsideFacts saved;
     std::swap(saved, eng_.outside);
     if (!rom_.prgMarks.empty()) viewMarks(bank, r.window.start, eng_.outside.prgMarks);
+    if (rom_.project.given)
+        projectView(rom_.project, viewOffsets(bank, r.window.start), eng_.outside.project);
     const bool stopped = procAnalyse(view_, eng_, true) == 1;
     std::swap(saved, eng_.outside);
     p.kept = stopped ? std::vector<std::int32_t>{} : eng_.entryPoints;
+    // The places the project leads to in this bank are kept entry points (labelled) too.
+    if (!stopped)
+        for (std::int32_t t : projectTargets(saved.project))
+            if (r.holds(t) && std::find(p.kept.begin(), p.kept.end(), t) == p.kept.end())
+                p.kept.push_back(t);
     eng_.entryPoints.clear();
     r.linearFallback = eng_.linearFallback == 1;
 
@@ -217,10 +243,33 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
     const std::int32_t first = r.window.start;
     const std::int32_t last = r.end() - 1;
     r.instructionBytes = 0;
-    if (stopped)
+    if (stopped) {
         markAllData(r);
-    else
-        settleListedRoles(view_, eng_, first, last, r.model);
+    } else {
+        // Between banks that always sit side by side (both windows fixed), an instruction runs
+        // across the seam as it does in the view: its first bytes are listed in the bank
+        // before, its operand bytes here are its own.
+        std::int32_t from = first;
+        const bool joined = r.window.fixed && r.end() == last + 1;
+        if (joined && fixedSlotAt(l_, first - 1))
+            for (std::int32_t j = 2; j >= 1; --j) {
+                const std::int32_t i = g.retRomIndex(first - j);
+                const int n = eng_.OpSizeTable[g.rom(i)];
+                if (eng_.codeAt(i) == ByteRole::Start && eng_.invalidAt(i) == 0 && n > j)
+                    from = std::min(last + 1, first - j + n);
+            }
+        const std::int32_t to = joined && fixedSlotAt(l_, last + 1) ? last + 2 : last;
+        ByteModel settled;
+        if (from <= to) settleListedRoles(view_, eng_, from, to, settled);
+        r.model.reset(first, r.bytes.size());
+        for (std::int32_t a = first; a <= last; ++a) {
+            const ByteAttr b = a < from ? ByteAttr{ByteRole::Operand, ByteRole::Operand,
+                                                   LabelKind::None, Provenance::VectorTrace}
+                                        : settled.at(a);
+            r.model.setRole(a, b.role, b.mark, b.from);
+        }
+    }
+    if (!stopped) addProjectTables(saved.project, r.model);
     r.model.clearLabels();
     // A bank's listing knows its bytes only as listed: the marks of the view are not kept.
     for (std::int32_t s = first; s <= last; ++s) {
@@ -256,6 +305,28 @@ void WholeRomRun::viewMarks(std::int32_t bank, std::int32_t windowStart,
     }
 }
 
+std::vector<std::int64_t> WholeRomRun::viewOffsets(std::int32_t bank,
+                                                   std::int32_t windowStart) const {
+    std::vector<std::int64_t> out(0x8000, -1);
+    for (int s = 0; s < l_.slotCount(); ++s) {
+        const BankWindow w = l_.slotWindow(s);
+        const std::int32_t shown = shownInView(l_, s, bank, windowStart);
+        if (shown < 0) continue;
+        const BankAnalysis &b = rom_.banks[static_cast<std::size_t>(shown)];
+        for (std::size_t k = 0;
+             k < b.bytes.size() && w.start + k <= static_cast<std::size_t>(w.end); ++k)
+            out[static_cast<std::size_t>(w.start - 0x8000) + k] =
+                b.fileOffset - l_.prgFileOffset() + static_cast<std::int64_t>(k);
+    }
+    return out;
+}
+
+std::int32_t WholeRomRun::placedAt(std::int32_t bank) const {
+    const std::int32_t w = rom_.project.placementOf(bank);
+    const int s = w >= 0 ? l_.slotAt(w) : -1;
+    return s >= 0 && l_.canSit(bank, s) ? l_.slotWindow(s).start : -1;
+}
+
 void WholeRomRun::seed(const std::vector<EntrySource *> &sources) {
     const std::int32_t n = l_.bankCount();
     const std::int32_t vb = l_.vectorsBank();
@@ -270,12 +341,25 @@ void WholeRomRun::seed(const std::vector<EntrySource *> &sources) {
         const bool logged = rom_.loggedCode(rom_.banks[static_cast<std::size_t>(b)]);
         if (logged && !locked_.empty() && locked_[static_cast<std::size_t>(b)] >= 0)
             start = locked_[static_cast<std::size_t>(b)];
-        if (!traced_ || home.fixed || b == vb || logged)
+        // A bank the project places is listed at that window, whatever leads into it.
+        const std::int32_t placed = placedAt(b);
+        if (placed >= 0) start = placed;
+        if (!traced_ || home.fixed || b == vb || logged || placed >= 0)
             if (Placement *p = placement(b, start, true)) p->initial = true;
     }
-    if (traced_)
+    if (traced_) {
         for (EntrySource *src : sources)
             src->initial(rom_, found_);
+        // The project's entry points and code ranges, in their banks.
+        const ProjectFacts &project = rom_.project;
+        for (std::int64_t off : project.starts) {
+            const std::int32_t b = static_cast<std::int32_t>(off / l_.bankSize());
+            if (b < 0 || b >= n) continue;
+            const std::int32_t placed = placedAt(b);
+            const std::int32_t at = placed >= 0 ? placed : l_.homeWindow(b).start;
+            found_.push_back({at + static_cast<std::int32_t>(off % l_.bankSize()), b, -1});
+        }
+    }
 }
 
 void WholeRomRun::settle(const std::vector<EntrySource *> &sources) {
@@ -340,6 +424,45 @@ void WholeRomRun::run(const std::vector<EntrySource *> &sources) {
     finish();
 }
 
+// Each instruction that runs across the seam into the fixed bank beside its own keeps its
+// operand bytes there, and only where that bank lists them as operands; an instruction the two
+// sides do not agree on is data on both.
+void WholeRomRun::joinSeams() {
+    for (BankAnalysis &b : rom_.banks) {
+        if (!b.window.fixed || b.bytes.empty() || !fixedSlotAt(l_, b.end())) continue;
+        const std::int32_t nb = fixedBankAt(l_, b.end(), b.bank);
+        BankAnalysis *next = nb >= 0 ? &rom_.banks[static_cast<std::size_t>(nb)] : nullptr;
+        const bool adjacent = next && next->start() == b.end() && next->window.fixed;
+        // The operand bytes the next bank holds of the instruction that ends this one.
+        std::int32_t start = -1, over = 0;
+        for (std::size_t k = b.bytes.size() >= 2 ? b.bytes.size() - 2 : 0; k < b.bytes.size(); ++k)
+            if (b.roleAt(k) == ByteRole::Start) {
+                const std::int32_t n = sizeAt(eng_, b, k);
+                const std::int32_t beyond =
+                    static_cast<std::int32_t>(k) + n - static_cast<std::int32_t>(b.bytes.size());
+                start = b.start() + static_cast<std::int32_t>(k);
+                over = beyond > 0 ? beyond : 0;
+            }
+        bool agreed = adjacent && over > 0 && next->bytes.size() > static_cast<std::size_t>(over);
+        for (std::int32_t j = 0; agreed && j < over; ++j)
+            agreed = next->roleAt(static_cast<std::size_t>(j)) == ByteRole::Operand;
+        if (over > 0 && !agreed) {
+            b.model.setRole(start, ByteRole::Data, ByteRole::Data, Provenance::ListingRule);
+            for (std::int32_t a = start + 1; a < b.end(); ++a)
+                b.model.setRole(a, ByteRole::Data, ByteRole::Data, Provenance::ListingRule);
+            b.instructionBytes -= b.end() - start;
+        }
+        if (!adjacent) continue;
+        // Operand bytes at the start of the next bank that no instruction here runs into.
+        for (std::size_t j = agreed ? static_cast<std::size_t>(over) : 0;
+             j < next->bytes.size() && next->roleAt(j) == ByteRole::Operand; ++j) {
+            next->model.setRole(next->start() + static_cast<std::int32_t>(j), ByteRole::Data,
+                                ByteRole::Data, Provenance::ListingRule);
+            --next->instructionBytes;
+        }
+    }
+}
+
 void WholeRomRun::finish() {
     for (std::int32_t b = 0; b < l_.bankCount(); ++b) {
         const Placement *chosen = best(b);
@@ -350,6 +473,7 @@ void WholeRomRun::finish() {
         for (std::int32_t e : out.entries)
             out.model.setLabel(e, LabelKind::Jump);
     }
+    joinSeams();
     // Labels where listed instructions name them, resolved against the entry labels alone so
     // the order banks are visited in cannot change a name.
     struct Ref {
@@ -416,12 +540,17 @@ std::int32_t fixedBankAt(const BankLayout &layout, std::int32_t addr, std::int32
 void CrossBankCalls::initial(const WholeRomAnalysis &rom, std::vector<EntryPoint> &out) {
     // A bank that carries vectors of its own but is not the one shown at power-on (32 KB
     // banks, MMC1's other outer bank): its vectors are where an interrupt would enter it.
+    // The power-on bank's vectors that lead into a switchable window (an NMI routine in
+    // UxROM's $8000 window) enter every bank that can sit there, as a call would; a fixed
+    // bank beside the vectors is traced from them already.
     const std::int32_t vb = rom.layout.vectorsBank();
     for (const BankAnalysis &b : rom.banks) {
-        if (b.bank == vb || !b.holds(kVectors + 5)) continue;
+        if (!b.holds(kVectors + 5)) continue;
         for (std::int32_t v = kVectors; v < kVectors + 6; v += 2) {
             const std::int32_t t = b.bytes[b.at(v)] | b.bytes[b.at(v + 1)] << 8;
-            if (b.holds(t)) out.push_back({t, b.bank});
+            if (b.bank != vb && b.holds(t)) out.push_back({t, b.bank});
+            if (b.bank == vb && !b.holds(t) && t >= 0x8000 && fixedBankAt(rom.layout, t, vb) < 0)
+                out.push_back({t, -1, -1});
         }
     }
 }
@@ -431,6 +560,11 @@ void CrossBankCalls::fromBank(const WholeRomAnalysis &rom, const BankAnalysis &b
     for (std::size_t k = 0; k < b.bytes.size(); ++k) {
         if (b.roleAt(k) != ByteRole::Start) continue;
         const Flow flow = flowOf(b.bytes[k]);
+        // Code that runs off the end of its window goes on in the bank fixed after it.
+        const std::int32_t next =
+            b.start() + static_cast<std::int32_t>(k) + sizeOfMode(kOpcodes[b.bytes[k]].mode);
+        if (next >= b.end() && next <= 0xFFFF && !endsRoute(flow) && flow != Flow::Break)
+            out.push_back({next, fixedBankAt(rom.layout, next, b.bank), b.bank});
         if (flow != Flow::Branch && !hasWordTarget(flow)) continue;
         const std::int32_t t = targetAt(b, k);
         if (t < 0x8000 || t > 0xFFFF || b.holds(t)) continue;
@@ -517,10 +651,12 @@ int analyseWholeRom(Workspace &ws, Engine &eng, WholeRomAnalysis &out,
         markAllData(a);
         out.banks.push_back(std::move(a));
     }
+    if (readProjectFacts(ws, eng.factSources, out.project) == 1) return 1;
     if (!eng.factSources.cdlPath.empty() &&
         readLoggedMarks(ws, eng.factSources.cdlPath, wholeFileShape(out.file, l), out.prgMarks) ==
             1)
         return 1;
+    maskLoggedMarks(out.project, out.prgMarks);
     Options &opt = ws.options;
     opt.setSymbols();
     setOpSizesFromSettings(eng, opt);

@@ -45,6 +45,9 @@ struct WholeRomAnalysis {
     std::vector<BankAnalysis> banks; // in file order
     /// The code/data log's attribute (cdl::k...) per PRG byte, by PRG file offset; empty: none.
     std::vector<std::uint8_t> prgMarks;
+    /// The project of the run (its ranges, entry points, names and bank placements); not
+    /// given when there is none.
+    ProjectFacts project;
 
     /// The log's mark of byte k of bank b (0 when there is no log).
     std::uint8_t markAt(const BankAnalysis &b, std::size_t k) const;
@@ -97,8 +100,9 @@ void loadBankView(Game &g, const WholeRomAnalysis &rom, std::int32_t bank, std::
 std::string bankStatusLine(const WholeRomAnalysis &rom, const BankAnalysis &bank);
 
 /// Reads the game named by ws.txtInPathAndFln whole and analyses every PRG bank, with the
-/// code/data log of eng.factSources when it names one: in each bank's view, logged code is
-/// listed as instructions traced from its starts, logged data as data. Any mapper
+/// code/data log and project of eng.factSources when they name them: in each bank's view,
+/// logged code is listed as instructions traced from its starts, logged data as data, and the
+/// project's ranges beat the log; a bank the project places is listed at that window. Any mapper
 /// and PRG size is taken (a mapper missing from the bank table gets the fallback layout, with
 /// one status line saying so). Posts each step and every refusal on the status log. Returns 0
 /// when `out` holds the analysis, 1 when the game was refused (reported).

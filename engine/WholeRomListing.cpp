@@ -93,7 +93,11 @@ void listBank(Workspace &view, Engine &eng, const WholeRomAnalysis &rom, const B
     loadModel(eng, b.model);
     eng.addToThisPos = 0;
     eng.lineBuf.clear();
-    procLinePass(view, eng, b.start(), b.end() - 1);
+    // Operand bytes of an instruction that runs in from the bank before are listed with it.
+    std::int32_t first = b.start();
+    while (first < b.end() && b.model.role(first) == ByteRole::Operand)
+        ++first;
+    procLinePass(view, eng, first, b.end() - 1);
 }
 
 } // namespace
@@ -174,6 +178,7 @@ int wholeRomLabels(Workspace &ws, Engine &eng, RomShape &shape, std::vector<Labe
 }
 
 int GoClickDisassembleAllBanks(Workspace &ws, Engine &eng) {
+    const StrongerByDefault analysis(ws.options);
     if (startListingJob(ws, eng) == 1) return 1;
     Options &opt = ws.options;
     // The header block reads the game's header fields; the banks come from the analysis.

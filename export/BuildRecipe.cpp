@@ -157,20 +157,35 @@ std::string segmentName(const FilePart &p) {
     }
 }
 
-std::string ld65Config(const std::vector<FilePart> &parts, const std::string &name) {
+std::string ld65Config(const std::vector<FilePart> &parts, const std::string &name,
+                       const SourceLayout &layout) {
     std::string mem, seg;
+    auto area = [&](const std::string &n, std::int32_t start, std::int64_t size, int fill) {
+        std::string pad(n.size() < 8 ? 8 - n.size() : 1, ' ');
+        mem += "    " + n + ":" + pad + "start = $" + retHexLong(start, 4) + ", size = $" +
+               retHexLong(static_cast<std::int32_t>(size), 4) +
+               ", type = ro, file = %O, fill = yes" +
+               (fill > 0 ? ", fillval = $" + retHexLong(fill, 2) : std::string()) + ";\n";
+        seg += "    " + n + ":" + pad + "load = " + n + ", type = ro;\n";
+    };
+    bool areas = false;
     for (const FilePart &p : parts) {
         const std::string n = segmentName(p);
-        std::string pad(n.size() < 8 ? 8 - n.size() : 1, ' ');
-        mem += "    " + n + ":" + pad + "start = $" + retHexLong(p.cpu, 4) + ", size = $" +
-               retHexLong(static_cast<std::int32_t>(p.size), 4) +
-               ", type = ro, file = %O, fill = yes;\n";
-        seg += "    " + n + ":" + pad + "load = " + n + ", type = ro;\n";
+        const auto l = layout.find(n);
+        if (l == layout.end() || l->second.empty()) {
+            area(n, p.cpu, p.size, 0);
+            continue;
+        }
+        areas = areas || l->second.size() > 1;
+        for (const LayoutArea &a : l->second)
+            area(a.name, a.cpu, a.size, a.fill);
     }
-    return "# ld65 configuration of " + name +
-           ".s: the file parts in file order, so the linked file is the whole game.\n"
-           "MEMORY {\n" +
-           mem + "}\nSEGMENTS {\n" + seg + "}\n";
+    std::string text = "# ld65 configuration of " + name +
+                       ".s: the file parts in file order, so the linked file is the whole game.\n";
+    if (areas)
+        text += "# Code may grow into the padding at the end of its area (an overflow is ld65's "
+                "error)\n# or shrink: the next area, and the vectors, stay where they are.\n";
+    return text + "MEMORY {\n" + mem + "}\nSEGMENTS {\n" + seg + "}\n";
 }
 
 } // namespace orvane

@@ -3,13 +3,13 @@
 // and the ld65 configuration that lays the linked file out as the game file.
 #pragma once
 
+#include "export/SourceLayout.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace orvane {
-
-struct FilePart;
 
 /// One word of a build command: a plain word, a file of the source folder, or a file the
 /// build makes (under build/ in the Makefile, in a scratch folder when verifying).
@@ -55,8 +55,11 @@ struct OriginalGame {
 std::string makefileText(const BuildRecipe &r, const OriginalGame *original = nullptr);
 
 /// The ld65 configuration: one memory area and one segment per file part, in file order and
-/// filled, so the linked file is the whole game.
-std::string ld65Config(const std::vector<FilePart> &parts, const std::string &name);
+/// filled, so the linked file is the whole game; a program part with areas in `layout` (by its
+/// segment name) has one memory area and segment per area, each at its own fixed address and
+/// padded with the game's padding byte.
+std::string ld65Config(const std::vector<FilePart> &parts, const std::string &name,
+                       const SourceLayout &layout = {});
 
 /// The segment (and memory area) a file part is assembled into.
 std::string segmentName(const FilePart &p);

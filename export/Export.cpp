@@ -335,6 +335,7 @@ int exportGame(Workspace &ws, Engine &eng, const ExportRequest &req, const Tools
 } // namespace
 
 int GoClickExport(Workspace &ws, Engine &eng, const ExportRequest &req, ExportResult *result) {
+    const StrongerByDefault analysis(ws.options);
     return exportJob(ws, eng, req, result, [&](const Tools &tools, ExportResult &res) {
         return exportGame(ws, eng, req, tools, res);
     });

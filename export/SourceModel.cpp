@@ -112,6 +112,43 @@ void takeBank(const Engine &eng, const WholeRomAnalysis &a, const BankAnalysis &
     }
 }
 
+// Between two banks that always sit side by side (both windows fixed, one right after the
+// other), an instruction the analysis lists across the seam is written whole in the first
+// bank's part: the part grows by its operand bytes and the next one starts after them.
+void joinSeam(const Engine &eng, const WholeRomAnalysis &a, std::size_t i, BankedModel &m) {
+    const BankAnalysis &b = a.banks[i];
+    const BankAnalysis &n = a.banks[i + 1];
+    if (!b.window.fixed || !n.window.fixed || n.start() != b.end() || b.bytes.size() < 2) return;
+    CodeSpan &s = m.banks[i];
+    CodeSpan &t = m.banks[i + 1];
+    for (std::int32_t cpu = b.end() - 2; cpu < b.end(); ++cpu) {
+        if (!b.model.listedAsInstruction(cpu)) continue;
+        const int size = eng.OpSizeTable[b.bytes[b.at(cpu)]];
+        const std::int32_t over = cpu + size - b.end();
+        if (over <= 0 || static_cast<std::size_t>(over) >= t.bytes.size()) continue;
+        bool operands = true;
+        for (std::int32_t j = 0; j < over; ++j)
+            operands = operands && n.model.role(n.start() + j) == ByteRole::Operand;
+        if (!operands) continue;
+        const auto cut = static_cast<std::ptrdiff_t>(over);
+        s.bytes.insert(s.bytes.end(), t.bytes.begin(), t.bytes.begin() + cut);
+        s.role.resize(s.bytes.size(), ByteRole::Data);
+        s.size.resize(s.bytes.size(), 0);
+        s.labelMap.resize(s.bytes.size(), LabelKind::None);
+        markInstruction(s, cpu, size);
+        t.bytes.erase(t.bytes.begin(), t.bytes.begin() + cut);
+        t.role.erase(t.role.begin(), t.role.begin() + cut);
+        t.size.erase(t.size.begin(), t.size.begin() + cut);
+        t.labelMap.erase(t.labelMap.begin(), t.labelMap.begin() + cut);
+        t.base += over;
+        m.parts[i].size += over;
+        m.parts[i + 1].fileOffset += over;
+        m.parts[i + 1].size -= over;
+        m.parts[i + 1].cpu += over;
+        return;
+    }
+}
+
 } // namespace
 
 bool buildBankedModel(const Engine &eng, const WholeRomAnalysis &a, bool labelsOnBranches,
@@ -131,6 +168,8 @@ bool buildBankedModel(const Engine &eng, const WholeRomAnalysis &a, bool labelsO
         m.banks.emplace_back();
         takeBank(eng, a, b, labelsOnBranches, m.banks.back(), m.listedInstructionBytes);
     }
+    for (std::size_t i = 0; i + 1 < a.banks.size(); ++i)
+        joinSeam(eng, a, i, m);
     if (a.file.size() < 16) return false;
     const bool trainer = (a.file[6] & 0x04) != 0;
     addOuterParts(m.parts, fileSize, trainer, prgEnd, static_cast<std::int64_t>(a.file[5]) * 8192);

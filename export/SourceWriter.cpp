@@ -8,6 +8,7 @@
 #include "engine/Registers.h"
 #include "export/AsmSyntax.h"
 #include "export/BuildRecipe.h"
+#include "export/SourceLayout.h"
 
 #include <algorithm>
 #include <map>
@@ -108,6 +109,7 @@ class SpanWriter {
     SpanWriter &operator=(const SpanWriter &) = delete;
 
     long long instructionBytes() const { return instructionBytes_; }
+    const SourceLayout &layout() const { return layout_; }
     /// References into the program written as numbers: instruction operands, and words of
     /// tables the analysis found whose entries could not be written from labels.
     long long rawReferences() const { return rawReferences_; }
@@ -155,7 +157,8 @@ class SpanWriter {
     void registers(std::string &out) const;
     void equates(std::string &out, const std::string &title) const;
     /// The span's bytes from first to last (exclusive), which lie at fileOffset in the file.
-    void body(std::string &out, std::int32_t first, std::int32_t last, std::int64_t fileOffset);
+    void body(std::string &out, std::int32_t first, std::int32_t last, std::int64_t fileOffset,
+              const std::string &segment);
     /// A run of data bytes of the span with no label inside: lines of bytes, printable runs as
     /// text, and the address on the first line of a block.
     void dataRun(std::string &out, std::int32_t cpu, std::int32_t count, std::int64_t fileOffset);
@@ -219,6 +222,7 @@ class SpanWriter {
     bool inData_ = false; // the last line written was a data line
     long long instructionBytes_ = 0;
     long long rawReferences_ = 0;
+    SourceLayout layout_;
 };
 
 // The target of a branch, JSR or JMP absolute at cpu, or -1.
@@ -461,7 +465,20 @@ void dataLines(const AsmSyntax &syn, std::string &out, const std::vector<std::ui
 }
 
 void SpanWriter::dataBytes(std::string &out, std::int64_t fileOffset, std::int64_t count) const {
-    dataLines(syn_, out, file_, fileOffset, count);
+    // Lines of bytes, and a long run of one byte as one reservation.
+    std::int64_t from = 0;
+    for (std::int64_t i = 0; i < count;) {
+        const std::int64_t run = sameByteRun(file_.data() + fileOffset + i, count - i);
+        if (run < kFillRunBytes) {
+            i += run;
+            continue;
+        }
+        dataLines(syn_, out, file_, fileOffset + from, i - from);
+        out += fillLine(syn_, run, file_[static_cast<std::size_t>(fileOffset + i)]);
+        i += run;
+        from = i;
+    }
+    dataLines(syn_, out, file_, fileOffset + from, count - from);
 }
 
 // Printable bytes read as text: a word of four letters or more, each word in one case (or
@@ -518,7 +535,22 @@ void SpanWriter::dataRun(std::string &out, std::int32_t cpu, std::int32_t count,
     const std::string start = syn_.bytesLine(), separator = syn_.dataSeparator();
     const std::uint8_t *p = file_.data() + fileOffset;
     std::int64_t i = 0;
+    auto fillRun = [&](std::int64_t at) {
+        const std::int64_t run = sameByteRun(p + at, count - at);
+        return run >= kFillRunBytes ? run : 0;
+    };
     while (i < count) {
+        if (const std::int64_t run = fillRun(i)) {
+            // A long run of one byte: one reservation.
+            std::string line = fillLine(syn_, run, p[i]);
+            line.pop_back();
+            if (!inData_)
+                line += opt_.commSymb + " " + syn_.hex(cpu + static_cast<std::int32_t>(i), 4);
+            inData_ = true;
+            out += line + '\n';
+            i += run;
+            continue;
+        }
         std::string line = start;
         const std::int64_t text = textRunEnd(syn_, p, i, count);
         std::int64_t next = i;
@@ -528,7 +560,7 @@ void SpanWriter::dataRun(std::string &out, std::int32_t cpu, std::int32_t count,
         } else {
             // Bytes up to eight to a line, up to where text begins.
             while (next < count && next < i + 8 &&
-                   (next == i || textRunEnd(syn_, p, next, count) == next)) {
+                   (next == i || (textRunEnd(syn_, p, next, count) == next && !fillRun(next)))) {
                 if (next > i) line += separator;
                 syn_.appendByte(line, p[next]);
                 ++next;
@@ -692,11 +724,39 @@ void SpanWriter::comment(std::string &out, std::int32_t cpu) {
 }
 
 void SpanWriter::body(std::string &out, std::int32_t first, std::int32_t last,
-                      std::int64_t fileOffset) {
+                      std::int64_t fileOffset, const std::string &segment) {
     blank_ = true;
     inData_ = false;
+    // Every place the source names or writes as a table entry stays out of the padding.
+    std::set<std::int32_t> named(lineLabels_);
+    for (const auto &i : inner_)
+        named.insert(i.first);
+    for (const auto &n : names_)
+        named.insert(n.first);
+    for (const auto &n : notes_)
+        named.insert(n.first);
+    for (const auto &e : entries_)
+        for (int b = 0; b < e.second.size(); ++b)
+            named.insert(e.first + b);
+    const std::vector<LayoutArea> &areas = layout_[segment] =
+        planAreas(m_, first, last, segment, named);
+    std::size_t area = 0;
     std::int32_t cpu = first;
     while (cpu < last) {
+        // The end of an area's source: its padding is ld65's fill, the next area its own
+        // segment.
+        const std::int32_t areaEnd =
+            area < areas.size() ? areas[area].cpu + areas[area].content : last;
+        if (cpu == areaEnd && area < areas.size()) {
+            cpu = areas[area].cpu + areas[area].size;
+            if (++area < areas.size()) {
+                out += (blank_ ? "" : "\n") + syn_.segment(areas[area].name) +
+                       syn_.origin(areas[area].cpu);
+                blank_ = true;
+                inData_ = false;
+            }
+            continue;
+        }
         const std::size_t k = m_.at(cpu);
         const bool labelled = lineLabels_.count(cpu) != 0;
         if (notes_.count(cpu)) {
@@ -730,12 +790,13 @@ void SpanWriter::body(std::string &out, std::int32_t first, std::int32_t last,
             continue;
         }
         if (entries_.count(cpu)) {
-            entries(out, cpu, last);
+            entries(out, cpu, areaEnd);
             continue;
         }
-        // A data run, ended by an instruction, a label, a table entry or the vectors.
+        // A data run, ended by an instruction, a label, a table entry, the vectors or the end of
+        // the area.
         std::int32_t stop = cpu + 1;
-        while (stop < last && m_.role[m_.at(stop)] == ByteRole::Data && !lineBreakBefore(stop))
+        while (stop < areaEnd && m_.role[m_.at(stop)] == ByteRole::Data && !lineBreakBefore(stop))
             ++stop;
         dataRun(out, cpu, stop - cpu, fileOffset + (cpu - first));
         cpu = stop;
@@ -822,7 +883,8 @@ SourceTexts WindowWriter::run(const std::string &name) {
         if (p.kind == FilePart::Kind::Window) {
             // Absolute code: a branch from one window part into another has a known distance.
             out += "\n" + syn_.segment(segmentName(p)) + syn_.origin(p.cpu);
-            body(out, p.cpu, p.cpu + static_cast<std::int32_t>(p.size), p.fileOffset);
+            body(out, p.cpu, p.cpu + static_cast<std::int32_t>(p.size), p.fileOffset,
+                 segmentName(p));
         } else {
             out += "\n" +
                    note(syn_, "PRG page " + std::to_string(p.bank) +
@@ -899,7 +961,7 @@ std::string BankWriter::run(const std::string &name, const std::string &fileName
     registers(out);
     equates(out, "Targets outside this bank (RAM, registers, other banks)");
     out += syn_.segment(segmentName(p)) + syn_.origin(p.cpu);
-    body(out, p.cpu, last, p.fileOffset);
+    body(out, p.cpu, last, p.fileOffset, segmentName(p));
     return out;
 }
 
@@ -955,7 +1017,8 @@ SourceTexts writeSourceTexts(Workspace &ws, const Options &opt, const SourceMode
                              const std::string &name, const AsmSyntax &syn) {
     WindowWriter w(ws, opt, syn, m, names);
     SourceTexts t = w.run(name);
-    t.config = ld65Config(m.parts, name);
+    t.layout = w.layout();
+    t.config = ld65Config(m.parts, name, t.layout);
     t.recipe = cc65Recipe(name, {name}, !t.chr.empty());
     const OriginalGame original{ws.txtInPathAndFln, crc32Of(m.file)};
     t.makefile = makefileText(t.recipe, &original);
@@ -1015,6 +1078,7 @@ SourceTexts writeBankedTexts(Workspace &ws, const Options &opt, const WholeRomAn
         t.modules.emplace_back(file, w.run(name, file, p, group));
         t.instructionBytes += w.instructionBytes();
         t.rawReferences += w.rawReferences();
+        t.layout.insert(w.layout().begin(), w.layout().end());
         writers[bank].reset();
         if (grouped) {
             if (groups.empty() || groups.back().first != group) {
@@ -1036,7 +1100,7 @@ SourceTexts writeBankedTexts(Workspace &ws, const Options &opt, const WholeRomAn
     }
     for (auto &g : groups)
         t.modules.push_back(std::move(g));
-    t.config = ld65Config(m.parts, name);
+    t.config = ld65Config(m.parts, name, t.layout);
     t.recipe = cc65Recipe(name, modules, !t.chr.empty(), included);
     const OriginalGame original{ws.txtInPathAndFln, crc32Of(a.file)};
     t.makefile = makefileText(t.recipe, &original);

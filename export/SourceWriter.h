@@ -5,6 +5,7 @@
 
 #include "export/AsmSyntax.h"
 #include "export/BuildRecipe.h"
+#include "export/SourceLayout.h"
 #include "export/SourceModel.h"
 
 #include <map>
@@ -27,6 +28,7 @@ struct SourceTexts {
     /// References into the program left as numbers: operands pointing into PRG no name was
     /// found for, and entries of found tables whose bytes do not match their targets.
     long long rawReferences = 0;
+    SourceLayout layout; // the program parts' memory areas
 };
 
 /// Writes the folder's texts. `opt`: the settings the source follows, with the assembler's

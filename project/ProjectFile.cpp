@@ -640,6 +640,45 @@ bool openProject(const std::string &gamePath, const std::string &projectPath, Op
     return true;
 }
 
+bool readProjectForGame(const std::string &gamePath, const std::string &projectPath, Project &out,
+                        std::string &note, std::vector<std::string> &problems) {
+    if (fileLength(projectPath) < 0) {
+        problems.push_back("the project file is not found: " + projectPath);
+        return false;
+    }
+    OpenedProject opened;
+    if (!openProject(gamePath, projectPath, opened, problems)) return false;
+    note = opened.note;
+    out = std::move(opened.project);
+    return true;
+}
+
+bool checkProjectForGame(const std::string &gamePath, const Project &p, std::string &note,
+                         std::vector<std::string> &problems) {
+    GameIdentity id;
+    std::string error;
+    if (!readGameIdentity(gamePath, id, error)) {
+        problems.push_back(error + ": " + gamePath);
+        return false;
+    }
+    if (!p.game.file.empty() && matchGame(p.game, id, note) == GameMatch::Other) {
+        problems.push_back(note);
+        note.clear();
+        return false;
+    }
+    std::vector<std::uint8_t> header;
+    readBytes(gamePath, 0, 16, header);
+    const std::int32_t bankLimit =
+        BankLayout::fromHeader(header.data(), fileLength(gamePath)).bankCount();
+    std::vector<std::string> faults;
+    if (!checkProject(p, bankLimit, faults)) {
+        problems.push_back("the project is refused");
+        problems.insert(problems.end(), faults.begin(), faults.end());
+        return false;
+    }
+    return true;
+}
+
 bool saveProjectFile(const std::string &path, const Project &p) {
     return writeNewFile(path, projectText(p));
 }

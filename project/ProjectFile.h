@@ -50,6 +50,15 @@ struct OpenedProject {
 bool openProject(const std::string &gamePath, const std::string &projectPath, OpenedProject &out,
                  std::vector<std::string> &problems);
 
+/// The project a run is told to take (--project FILE) for the game at gamePath: the file must
+/// exist, be well-formed, belong to the game and fit its banks. False with one line per fault
+/// in `problems` (the first says what was refused); `note` reports a header-only change.
+bool readProjectForGame(const std::string &gamePath, const std::string &projectPath, Project &out,
+                        std::string &note, std::vector<std::string> &problems);
+/// The same checks for a project held in memory (the window's).
+bool checkProjectForGame(const std::string &gamePath, const Project &p, std::string &note,
+                         std::vector<std::string> &problems);
+
 /// Writes the project file through a temporary file, so a failure leaves the old one whole.
 bool saveProjectFile(const std::string &path, const Project &p);
 

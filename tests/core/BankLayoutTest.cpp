@@ -49,7 +49,7 @@ TEST(BankLayout, TableCoversTheNamedMappersAndEveryModeTilesTheWindow) {
             const BankMode &mode = row.modes[static_cast<std::size_t>(m)];
             EXPECT_EQ(mode.slotCount * row.bankSize, 0x8000) << row.name << " " << mode.name;
             for (int s = 0; s < mode.slotCount; ++s) {
-                const BankSlot &sl = mode.slots[static_cast<std::size_t>(s)];
+                const BankSlot &sl = mode.slotTable[static_cast<std::size_t>(s)];
                 EXPECT_EQ(sl.start, 0x8000 + s * row.bankSize) << row.name << " " << mode.name;
                 if (sl.fixed != kSwitchable) {
                     EXPECT_EQ(sl.powerOn, sl.fixed) << row.name;

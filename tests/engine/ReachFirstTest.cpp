@@ -121,8 +121,10 @@ TEST(ReachabilityFirst, KeepsReachableCodeTheDefaultAnalysisDrops) {
 
 TEST(ReachabilityFirst, PathsEndWhereNoRouteGoesOn) {
     // Reset: LDA $8020; STA $1B; LDA $8021; STA $1C; JMP ($001B), then bytes that decode:
-    // the loads are not indexed, so no table is taken, and nothing falls through the jump.
+    // the loads are not indexed, so no table is taken, and its own paths end at the jump.
     // NMI $8030: LDX #$00; BRK; INX; RTI. The target of the pointer, $8040, is never listed.
+    // What the default rules list past the jump and the BRK stays listed: the stronger
+    // analysis never lists less.
     const RomBuilder game = RomBuilder(2, 0)
                                 .at(0x8000, {0xAD, 0x20, 0x80, 0x85, 0x1B, 0xAD, 0x21, 0x80, 0x85,
                                              0x1C, 0x6C, 0x1B, 0x00, 0xA9, 0x02, 0x60})
@@ -133,9 +135,9 @@ TEST(ReachabilityFirst, PathsEndWhereNoRouteGoesOn) {
     const std::pair<std::int32_t, std::pair<const char *, const char *>> rows[] = {
         // address, listed off, listed on
         {0x800A, {"code", "code"}}, // JMP ($001B)
-        {0x800D, {"code", "data"}}, // after the jump
-        {0x8032, {"code", "data"}}, // BRK
-        {0x8033, {"code", "data"}}, // after it
+        {0x800D, {"code", "code"}}, // after the jump
+        {0x8032, {"code", "code"}}, // BRK
+        {0x8033, {"code", "code"}}, // after it
         {0x8040, {"data", "data"}}, // no table, no entry
     };
     EngineRig off, on;

@@ -255,9 +255,7 @@ TEST(WholeRomFixtures, ACodeDataLogSplitsEveryBankAsItSays) {
                                                             : 'D';
             std::string want = map;
             std::replace(want.begin(), want.end(), '-', 'D');
-            // By default SED is no instruction at all (SEDasInvalid): the log cannot make one.
-            for (std::size_t k = 0; k < want.size(); ++k)
-                if (want[k] == 'O' && a.bytes[k] == 0xF8) want[k] = 'D';
+            // SED is no instruction by default (SEDasInvalid), but one the log saw run is.
             if (split != want) {
                 const std::size_t at = static_cast<std::size_t>(
                     std::mismatch(split.begin(), split.end(), want.begin()).first - split.begin());

@@ -126,7 +126,8 @@ TEST(BankedExport, HandWorkedReferencesBetweenBanks) {
           "LBL_8010 = $8010\n\n; Names shared with the other banks\n.export LBL_C009\n"
           ".import LBL_01_8000\n\n.segment \"PRG03\"\n\t.org $C000\n"
           "LBL_vRST:\n\tJSR LBL_01_8000\n\tJSR LBL_8010\n\tJSR LBL_0300\n\n"
-          "LBL_C009:\n\tJMP LBL_C009\t; Wait for interrupt\n\n\t.byte $00,",
+          "LBL_C009:\n\tJMP LBL_C009\t; Wait for interrupt\n\n"
+          ".segment \"PRG03_VECTORS\"\n\t.org $FFFA\n\t.addr LBL_C009",
           "\t.addr LBL_C009\t; NMI / VBLANK vector: $C009\n"
           "\t.addr LBL_vRST\t; Reset vector: $C000\n"
           "\t.addr LBL_C009\t; IRQ / BRK vector: $C009\n",
@@ -139,7 +140,7 @@ TEST(BankedExport, HandWorkedReferencesBetweenBanks) {
           "LBL_01_8002:\n\tBIT $02A9\nLBL_01_8003 := LBL_01_8002 + 1\n"
           "\tBNE LBL_01_8003\n\tJSR LBL_C009\n\tRTS\n\n"
           "\t.byte $11,$22,$33,$44\t; $800B\n\nLBL_01_800F:\n"
-          "\t.byte $55,$66,$77,$88,$99,$AA,$FF,$4C\t; $800F\n\t.byte $00,"})
+          "\t.byte $55,$66,$77,$88,$99,$AA,$FF,$4C\t; $800F\n"})
         EXPECT_NE(b1.find(s), std::string::npos) << "missing:\n" << s << "\nin:\n" << b1;
     EXPECT_EQ(b1.find(".addr"), std::string::npos) << "a switchable bank has no vectors";
     EXPECT_NE(r.file("game_bank00.s")
@@ -150,7 +151,7 @@ TEST(BankedExport, HandWorkedReferencesBetweenBanks) {
     const std::string cfg = r.file("game.cfg");
     for (const char *s :
          {"HEADER:  start = $0000, size = $0010,", "PRG00:   start = $8000, size = $4000,",
-          "PRG03:   start = $C000, size = $4000,"})
+          "PRG03:   start = $C000, size = $3FFA,", "PRG03_VECTORS: start = $FFFA, size = $0006,"})
         EXPECT_NE(cfg.find(s), std::string::npos) << s << "\nin:\n" << cfg;
     EXPECT_EQ(cfg.find("CHR"), std::string::npos);
     const std::string make = r.file("Makefile");
@@ -508,7 +509,8 @@ TEST(BankedExport, EveryReferenceIntoTheProgramIsANameAndTablesAreWrittenFromLab
              "\t.hibytes LBL_C030,LBL_C031\t; $C142\n",
              "LBL_C150:\n\t.lobytes LBL_C031-1\t; $C150\n\nLBL_C151:\n\t.hibytes LBL_C031-1\t; "
              "$C151\n",
-             "\t.byte \"Try again!\"\n\t.byte $00,",
+             // The zeros after the text, as far as an index from a name before them reaches.
+             "\t.byte \"Try again!\"\n\t.res ",
          })
         EXPECT_NE(fixed.find(s), std::string::npos) << "missing:\n" << s << "\nin:\n" << fixed;
     // The table whose bytes are not its target's address stays bytes, and is counted.

@@ -47,13 +47,16 @@ const Case kCases[] = {
      {},
      {"LBL_0300 = $0300\n",
       "LBL_vRST:\n\tJSR LBL_D701\n\tLDA LBL_D701\n\tSTA PPUCTRL\t; PPU1\n\tJSR LBL_0300\n\n"
-      "LBL_C00C:\n\tJMP LBL_C00C\t; Wait for interrupt\n\n\t.byte $00,"
-      "$00,$00,$00,$00,$00,$00,$00\t; $C00F\n",
-      "LBL_D701:\n\tRTS\n\n",
+      // The zeros after the wait loop and after the RTS are padding, left to the linker's fill:
+      // the code before them may grow, and what follows (the RTS, the vectors) stays put.
+      "LBL_C00C:\n\tJMP LBL_C00C\t; Wait for interrupt\n\n.segment \"PRG00_D701\"\n"
+      "\t.org $D701\nLBL_D701:\n\tRTS\n\n.segment \"PRG00_VECTORS\"\n\t.org $FFFA\n",
       "\t.addr LBL_C00C\t; NMI / VBLANK vector: $C00C\n"
       "\t.addr LBL_vRST\t; Reset vector: $C000\n"
       "\t.addr LBL_D701\t; IRQ / BRK vector: $D701\n"},
-     {"PRG00:   start = $C000, size = $4000,"},
+     {"PRG00:   start = $C000, size = $1701, type = ro, file = %O, fill = yes;\n"
+      "    PRG00_D701: start = $D701, size = $28F9, type = ro, file = %O, fill = yes;\n"
+      "    PRG00_VECTORS: start = $FFFA, size = $0006,"},
      false},
     {"16 KB game placed at $8000",
      sixteenK,
@@ -61,7 +64,7 @@ const Case kCases[] = {
      {"LBL_0300 = $0300\nLBL_C00C = $C00C\nLBL_D701 = $D701\n", "\tJSR LBL_D701\n",
       "LBL_9701:\n\tRTS\n", "\t.addr $C00C\t; NMI / VBLANK vector: $C00C\n",
       "\t.addr $C000\t; Reset vector: $C000\n"},
-     {"PRG00:   start = $8000, size = $4000,"},
+     {"PRG00:   start = $8000, size = $1701,", "PRG00_VECTORS: start = $BFFA, size = $0006,"},
      false},
     {"absolute operands below $0100",
      [] {
@@ -74,7 +77,7 @@ const Case kCases[] = {
      {},
      {"\tLDX a:$0012\n\tLDX $12\n\tLDA a:$0034,X\n\tLDX $12,Y\n\tSTA $0200,Y\n",
       "\n.segment \"CHR\"\n\t.incbin \"game.chr\"\n"},
-     {"PRG00:   start = $8000, size = $8000,", "CHR:     start = $0000, size = $2000,"},
+     {"PRG00:   start = $8000, size = $7FFA,", "CHR:     start = $0000, size = $2000,"},
      true},
     {"branch into an instruction",
      [] {
@@ -89,9 +92,10 @@ const Case kCases[] = {
     {"label inside a data run",
      tableWithIrqInside,
      {},
-     {"\t.byte $00,$00,$00,$00,$00,$FF,$FF,$FF\n\t.byte $FF\n\nLBL_vIRQ:\n"
-      "\t.byte $FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF\t; $8104\n"
-      "\t.byte $FF,$FF,$FF,$FF,$00,$00,$00,$00\n",
+     {"\n.segment \"PRG00_8100\"\n\t.org $8100\n\t.byte $FF,$FF,$FF,$FF\t; $8100\n\nLBL_vIRQ:\n"
+      // The zeros after the table are its tail as far as an index from its name reaches.
+      "\t.byte $FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF\t; $8104\n\t.byte $FF,$FF,$FF,$FF\n"
+      "\t.res 244, $00\n\n.segment \"PRG00_VECTORS\"\n",
       "\t.addr LBL_8000\t; NMI / VBLANK vector: $8000\n",
       "\t.addr LBL_vIRQ\t; IRQ / BRK vector: $8104\n"},
      {},
@@ -99,7 +103,8 @@ const Case kCases[] = {
     {"unused IRQ vector into data",
      tableWithIrqInside,
      {{"NoIrqVector", "1"}},
-     {"\t.byte $FF\n\nLBL_8104:\n\t.byte $FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF\t; $8104\n",
+     {"\t.byte $FF,$FF,$FF,$FF\t; $8100\n\nLBL_8104:\n"
+      "\t.byte $FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF\t; $8104\n",
       "\t.addr LBL_8104\t; IRQ / BRK vector: $8104 (Not Used)\n"},
      {},
      true},
@@ -114,8 +119,9 @@ const Case kCases[] = {
      {},
      {"LBL_BFF0:\n\tRTS\n", "\n.segment \"PRG03\"\n\t.org $C000\nLBL_vRST:\n\tCLC\n"
                             "\tBCC LBL_BFF0\n"},
-     {"PRG00:   start = $8000, size = $4000,", "PRG01:   start = $8000, size = $4000,",
-      "PRG02:   start = $8000, size = $4000,", "PRG03:   start = $C000, size = $4000,"},
+     {"PRG00:   start = $8000, size = $3FF0,", "PRG00_BFF0: start = $BFF0, size = $0010,",
+      "PRG01:   start = $8000, size = $4000,", "PRG02:   start = $8000, size = $4000,",
+      "PRG03:   start = $C000, size = $3FFA,"},
      true},
     {"trainer",
      [] {

@@ -250,7 +250,7 @@ TEST(ExportFaults, FullDisk) {
     // The source's size depends on the analysis; the limits are placed around it.
     ASSERT_EQ(runCli({"export", s.game, "--out-dir", s.tmp.path("ref")}).rc, 0);
     const long long sourceBytes = fileLength(s.tmp.path("ref/g.s"));
-    ASSERT_GT(sourceBytes, 4096);
+    ASSERT_GT(sourceBytes, 2048);
     ASSERT_LT(sourceBytes, kChrBytes);
     ASSERT_EQ(fileLength(s.tmp.path("ref/g.chr")), kChrBytes);
 
@@ -259,7 +259,7 @@ TEST(ExportFaults, FullDisk) {
         long long limit;
         std::string line; // "" = a verification failure whose wording is the tools'
     } rows[] = {
-        {"no file fits", 4096, "Attempt failed: Cannot write SRC/g.s."},
+        {"no file fits", sourceBytes / 2, "Attempt failed: Cannot write SRC/g.s."},
         {"the source fits, the CHR does not", sourceBytes,
          "Attempt failed: Cannot write SRC/g.chr."},
     };
