@@ -11,7 +11,6 @@
 #include "core/SettingsTable.h"
 #include "core/UndoJournal.h"
 #include "export/Verify.h"
-#include "project/Project.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/RomBuilder.h"
 #include "tests/support/Snapshot.h"
@@ -38,6 +37,11 @@
 #include <sys/wait.h>
 
 extern char **environ;
+
+namespace orvane {
+// From project/Project.h, whose EntrySource the command line's headers name otherwise.
+std::string rangeTypeNames();
+} // namespace orvane
 
 using namespace orvane;
 using namespace orvane::test;
@@ -617,6 +621,25 @@ TEST_P(CorpusSoak, ProjectCommands) {
     ASSERT_TRUE(pass.step(project({}), run));
     ASSERT_EQ(run.rc, 0) << pass.context(project({}), run);
 
+    // The jobs that read the project: the listing, the labels and the export. A game the
+    // one-window listing refuses is listed bank by bank.
+    const int mapper = (pass.original[6] >> 4) | (pass.original[7] & 0xF0);
+    const bool allBanks =
+        prg > 0x8000 || (mapper != 0 && mapper != 2 && mapper != 3) || dice.chance(30);
+    std::vector<std::vector<std::string>> jobs = {{"disassemble", game, "--out-dir", pass.out},
+                                                  {"labels", game, "--out-dir", pass.out},
+                                                  {"export", game, "--out-dir", pass.out + "src"}};
+    for (std::vector<std::string> &job : jobs) {
+        job.insert(job.end(), {"--project", projectFile});
+        if (allBanks) job.push_back("--all-banks");
+    }
+    if (fs::exists(projectFile)) {
+        for (const std::vector<std::string> &job : jobs) {
+            ASSERT_TRUE(pass.step(job, run));
+            EXPECT_EQ(run.rc, 0) << pass.context(job, run);
+        }
+    }
+
     // A damaged project file is refused, whatever the command, and stays as it is.
     if (fs::exists(projectFile)) {
         std::ofstream(projectFile, std::ios::app) << "\nthis line = = is no TOML [\n";
@@ -624,6 +647,10 @@ TEST_P(CorpusSoak, ProjectCommands) {
                  {}, {"name", "C000", "Fine"}, {"entry", "C000"}, {"import", mlb}}) {
             ASSERT_TRUE(pass.step(project(words), run, true));
             EXPECT_EQ(run.rc, 1) << pass.context(project(words), run);
+        }
+        for (const std::vector<std::string> &job : jobs) {
+            ASSERT_TRUE(pass.step(job, run));
+            EXPECT_EQ(run.rc, 1) << pass.context(job, run);
         }
     }
     EXPECT_TRUE(readAll(game) == pass.original) << pass.where << ": the project changed the game";
