@@ -256,9 +256,11 @@ void SpanWriter::tables() {
             const std::int32_t v = (target - adjust) & 0xFFFF;
             const std::int32_t lo = t.lo + i * t.stride;
             const std::int32_t hi = split ? t.hi + i * t.stride : lo + 1;
-            const bool fits = isData(lo) && isData(hi) && !entries_.count(lo) &&
-                              !entries_.count(hi) && byteAt(lo) == (v & 0xFF) &&
-                              byteAt(hi) == v >> 8 && (split || hi == lo + 1);
+            // An entry whose value wraps past $0000 has no name to be written from: its bytes stay.
+            const bool fits = target >= adjust && target <= 0xFFFF && isData(lo) && isData(hi) &&
+                              !entries_.count(lo) && !entries_.count(hi) &&
+                              byteAt(lo) == (v & 0xFF) && byteAt(hi) == v >> 8 &&
+                              (split || hi == lo + 1);
             if (!fits) {
                 ++rawReferences_;
                 continue;
@@ -287,7 +289,8 @@ void SpanWriter::pushed() {
     };
     for (const PushedAddress &p : m_.pushed) {
         const std::int32_t v = (p.target - 1) & 0xFFFF;
-        if (!immediate(p.hiOperand) || !immediate(p.loOperand) || byteAt(p.hiOperand) != v >> 8 ||
+        if (p.target < 1 || p.target > 0xFFFF || !immediate(p.hiOperand) ||
+            !immediate(p.loOperand) || byteAt(p.hiOperand) != v >> 8 ||
             byteAt(p.loOperand) != (v & 0xFF))
             continue;
         pushedBytes_[p.hiOperand] = {EntryForm::HighBytes, p.target, 1};
@@ -385,6 +388,15 @@ void SpanWriter::placeLabels(const std::set<std::int32_t> &extra) {
             lineLabels_.insert(s);
         } else {
             lineLabels_.insert(t);
+        }
+    }
+    // An address whose second byte is a place of its own is written as its bytes, so that
+    // place gets its line.
+    for (std::int32_t t : lineLabels_) {
+        const auto e = entries_.find(t - 1);
+        if (e != entries_.end() && e->second.size() == 2) {
+            entries_.erase(e);
+            ++rawReferences_;
         }
     }
 }

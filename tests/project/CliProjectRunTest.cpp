@@ -99,6 +99,54 @@ TEST(CliProjectRun, AProjectMadeOnTheCommandLineReproducesItsListingAndExport) {
     EXPECT_EQ(readAll(f.game), game); // the game is never written
 }
 
+// Project tables the export cannot write wholly from names still rebuild the game: an RTS-trick
+// entry of $FFFF (a return to $0000, whose name minus one is no address) and an address whose
+// second byte a JSR leads to (a place inside the entry's line) stay bytes, the others names.
+TEST(CliProjectRun, TableEntriesThatNoNameGivesBackStayBytes) {
+    struct Case {
+        const char *what;
+        RomBuilder game;
+        std::vector<std::vector<std::string>> edits;
+        const char *named; // an entry still written from its target's name
+    };
+    const std::vector<Case> cases = {
+        {"return to $0000",
+         RomBuilder(2, 1)
+             .at(0xC000, {0xA9, 0x01, 0x60})
+             .at(0xC030, {0xA9, 0x02, 0x60})
+             .at(0xC040, {0xFF, 0xFF, 0x2F, 0xC0})
+             .vectors(0xC000, 0xC000, 0xC000),
+         {{"mark", "C040-C043", "rts-table"}},
+         "ShowTwo-1"},
+        {"JSR into an entry",
+         RomBuilder(2, 1)
+             .at(0xC000, {0x20, 0x41, 0xC0, 0x60})
+             .at(0xC030, {0xA9, 0x02, 0x60})
+             .at(0xC040, {0x30, 0xC0, 0x30, 0xC0})
+             .vectors(0xC000, 0xC000, 0xC000),
+         {{"mark", "C040-C043", "addr-table"}, {"mark", "C000-C003", "code"}},
+         "ShowTwo"},
+    };
+    for (const Case &c : cases) {
+        for (const bool allBanks : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (allBanks ? ", all banks" : ""));
+            Fixture f;
+            c.game.write(f.game);
+            for (const std::vector<std::string> &edit : c.edits)
+                f.edit(edit);
+            f.edit({"name", "C030", "ShowTwo"});
+            std::vector<std::string> args = {"--project", f.project, "--verify"};
+            if (allBanks) args.push_back("--all-banks");
+            const CliRun r = f.run("export", "src", args);
+            EXPECT_EQ(r.rc, 0) << r.out << r.err;
+            std::string source;
+            for (const auto &file : std::filesystem::directory_iterator(f.tmp.path("src")))
+                if (file.path().extension() == ".s") source += readText(file.path().string());
+            EXPECT_TRUE(has(source, c.named)) << source;
+        }
+    }
+}
+
 // Label files into a project and back out: labels --project writes the very file imported.
 TEST(CliProjectRun, LabelsGoThroughAProjectUnchanged) {
     for (const char *format : {"nl", "mlb"}) {

@@ -633,6 +633,8 @@ TEST_P(CorpusSoak, ProjectCommands) {
         job.insert(job.end(), {"--project", projectFile});
         if (allBanks) job.push_back("--all-banks");
     }
+    // The export rebuilds the game from its source, the project's names and tables in it.
+    if (!findTool("ca65").empty() && !findTool("ld65").empty()) jobs.back().push_back("--verify");
     if (fs::exists(projectFile)) {
         for (const std::vector<std::string> &job : jobs) {
             ASSERT_TRUE(pass.step(job, run));
