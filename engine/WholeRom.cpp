@@ -126,6 +126,9 @@ class WholeRomRun {
                    std::vector<std::uint8_t> &out) const;
     /// The PRG file offset of each byte of the view from $8000 (-1: filler).
     std::vector<std::int64_t> viewOffsets(std::int32_t bank, std::int32_t windowStart) const;
+    /// Calls take(index from $8000, bank, index in the bank) for each byte of the view.
+    template <class Take>
+    void forEachViewByte(std::int32_t bank, std::int32_t windowStart, Take &&take) const;
     /// The window the project places a bank at, or -1.
     std::int32_t placedAt(std::int32_t bank) const;
 
@@ -296,9 +299,8 @@ void WholeRomRun::analyse(std::int32_t bank, Placement &p) {
     p.dirty = false;
 }
 
-void WholeRomRun::viewMarks(std::int32_t bank, std::int32_t windowStart,
-                            std::vector<std::uint8_t> &out) const {
-    out.assign(0x8000, 0);
+template <class Take>
+void WholeRomRun::forEachViewByte(std::int32_t bank, std::int32_t windowStart, Take &&take) const {
     for (int s = 0; s < l_.slotCount(); ++s) {
         const BankWindow w = l_.slotWindow(s);
         const std::int32_t shown = shownInView(l_, s, bank, windowStart);
@@ -306,23 +308,24 @@ void WholeRomRun::viewMarks(std::int32_t bank, std::int32_t windowStart,
         const BankAnalysis &b = rom_.banks[static_cast<std::size_t>(shown)];
         for (std::size_t k = 0;
              k < b.bytes.size() && w.start + k <= static_cast<std::size_t>(w.end); ++k)
-            out[static_cast<std::size_t>(w.start - 0x8000) + k] = rom_.markAt(b, k);
+            take(static_cast<std::size_t>(w.start - 0x8000) + k, b, k);
     }
+}
+
+void WholeRomRun::viewMarks(std::int32_t bank, std::int32_t windowStart,
+                            std::vector<std::uint8_t> &out) const {
+    out.assign(0x8000, 0);
+    forEachViewByte(bank, windowStart, [&](std::size_t at, const BankAnalysis &b, std::size_t k) {
+        out[at] = rom_.markAt(b, k);
+    });
 }
 
 std::vector<std::int64_t> WholeRomRun::viewOffsets(std::int32_t bank,
                                                    std::int32_t windowStart) const {
     std::vector<std::int64_t> out(0x8000, -1);
-    for (int s = 0; s < l_.slotCount(); ++s) {
-        const BankWindow w = l_.slotWindow(s);
-        const std::int32_t shown = shownInView(l_, s, bank, windowStart);
-        if (shown < 0) continue;
-        const BankAnalysis &b = rom_.banks[static_cast<std::size_t>(shown)];
-        for (std::size_t k = 0;
-             k < b.bytes.size() && w.start + k <= static_cast<std::size_t>(w.end); ++k)
-            out[static_cast<std::size_t>(w.start - 0x8000) + k] =
-                b.fileOffset - l_.prgFileOffset() + static_cast<std::int64_t>(k);
-    }
+    forEachViewByte(bank, windowStart, [&](std::size_t at, const BankAnalysis &b, std::size_t k) {
+        out[at] = b.fileOffset - l_.prgFileOffset() + static_cast<std::int64_t>(k);
+    });
     return out;
 }
 

@@ -604,14 +604,23 @@ bool loadProjectFile(const std::string &path, Project &out, std::vector<std::str
     return parseProjectText(std::string(bytes.begin(), bytes.end()), out, problems);
 }
 
+namespace {
+
+// The game's identity, or the reason it cannot be read added to `problems`.
+bool identityOrProblem(const std::string &gamePath, GameIdentity &id,
+                       std::vector<std::string> &problems) {
+    std::string error;
+    if (readGameIdentity(gamePath, id, error)) return true;
+    problems.push_back(error + ": " + gamePath);
+    return false;
+}
+
+} // namespace
+
 bool openProject(const std::string &gamePath, const std::string &projectPath, OpenedProject &out,
                  std::vector<std::string> &problems) {
     GameIdentity id;
-    std::string error;
-    if (!readGameIdentity(gamePath, id, error)) {
-        problems.push_back(error + ": " + gamePath);
-        return false;
-    }
+    if (!identityOrProblem(gamePath, id, problems)) return false;
     std::vector<std::uint8_t> header;
     readBytes(gamePath, 0, 16, header);
     OpenedProject o;
@@ -656,11 +665,7 @@ bool readProjectForGame(const std::string &gamePath, const std::string &projectP
 bool checkProjectForGame(const std::string &gamePath, const Project &p, std::string &note,
                          std::vector<std::string> &problems) {
     GameIdentity id;
-    std::string error;
-    if (!readGameIdentity(gamePath, id, error)) {
-        problems.push_back(error + ": " + gamePath);
-        return false;
-    }
+    if (!identityOrProblem(gamePath, id, problems)) return false;
     if (!p.game.file.empty() && matchGame(p.game, id, note) == GameMatch::Other) {
         problems.push_back(note);
         note.clear();

@@ -13,6 +13,7 @@
 
 namespace {
 
+using orvane::test::acrossTheSeam;
 using orvane::test::readText;
 using orvane::test::RomBuilder;
 using orvane::test::runCli;
@@ -100,21 +101,6 @@ TEST(CliJobAnalysis, TheExportTakesTheStrongerAnalysisUnlessTheUserChooses) {
         EXPECT_EQ(source.find("\tJSR ") != std::string::npos, c.stronger) << label << "\n"
                                                                           << source.substr(0, 1500);
     }
-}
-
-} // namespace
-
-namespace {
-
-// A 32 KB mapper-0 game whose LDA #$CF at $BFFF runs across the seam of its two banks.
-RomBuilder acrossTheSeam() {
-    RomBuilder b(2, 0);
-    b.fillPrg(0xFF);
-    b.at(0x8000, {0x78, 0x4C, 0xFD, 0xBF}); // SEI / JMP $BFFD
-    b.at(0xBFFD, {0xA2, 0x22, 0xA9});       // LDX #$22 / LDA #...
-    b.at(0xC000, {0xCF, 0x4C, 0x01, 0xC0}); // ... $CF / JMP *
-    b.vectors(0x8000, 0x8000, 0x8000);
-    return b;
 }
 
 TEST(CliBankedExport, AnInstructionAcrossTheSeamIsWrittenWholeAndRebuildsTheGame) {

@@ -18,6 +18,7 @@ const jsnesSrc = path.join(here, "node_modules", "jsnes", "src");
 const { default: NES } = await import(path.join(jsnesSrc, "nes.js"));
 const { default: Controller } = await import(path.join(jsnesSrc, "controller.js"));
 const { default: Mappers } = await import(path.join(jsnesSrc, "mappers", "index.js"));
+const { mulberry32 } = await import(path.join(here, "seeded.js"));
 
 function usage(msg) {
   if (msg) process.stderr.write(msg + "\n");
@@ -73,14 +74,6 @@ function runnable(image) {
 
 // Seeded scripted input: Start pressed three times while a title screen may wait, then every
 // eight frames a new random set of d-pad directions, with now and then Start.
-function mulberry32(s) {
-  return () => {
-    s = (s + 0x6d2b79f5) | 0;
-    let t = Math.imul(s ^ (s >>> 15), 1 | s);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 const buttons = [
   Controller.BUTTON_START, Controller.BUTTON_UP, Controller.BUTTON_DOWN, Controller.BUTTON_LEFT,
   Controller.BUTTON_RIGHT,

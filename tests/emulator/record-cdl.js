@@ -17,6 +17,7 @@ const { default: NES } = await import(path.join(jsnesSrc, "nes.js"));
 const { default: CPU } = await import(path.join(jsnesSrc, "cpu.js"));
 const { default: Controller } = await import(path.join(jsnesSrc, "controller.js"));
 const { default: Mappers } = await import(path.join(jsnesSrc, "mappers", "index.js"));
+const { mulberry32 } = await import(path.join(here, "seeded.js"));
 
 function usage(msg) {
   if (msg) process.stderr.write(msg + "\n");
@@ -165,14 +166,6 @@ CPU.prototype.emulate = function () {
 
 // Seeded scripted input: Start pressed early (and again, for title screens that wait for a
 // release), then a new random set of buttons every few frames.
-function mulberry32(s) {
-  return () => {
-    s = (s + 0x6d2b79f5) | 0;
-    let t = Math.imul(s ^ (s >>> 15), 1 | s);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 const random = mulberry32(seed);
 const buttons = [
   Controller.BUTTON_A, Controller.BUTTON_B, Controller.BUTTON_SELECT, Controller.BUTTON_START,

@@ -286,18 +286,6 @@ TEST(WholeRomEntries, VectorTargetsInASwitchableWindowAreTracedInEveryBankThatCa
     }
 }
 
-// A 32 KB mapper-0 game (two 16 KB banks, both always in place): LDA #$CF at $BFFF runs
-// across the seam; JMP * follows at $C001.
-RomBuilder acrossTheSeam() {
-    RomBuilder b(2, 0);
-    b.fillPrg(0xFF);
-    b.at(0x8000, {0x78, 0x4C, 0xFD, 0xBF}); // SEI / JMP $BFFD
-    b.at(0xBFFD, {0xA2, 0x22, 0xA9});       // LDX #$22 / LDA #...
-    b.at(0xC000, {0xCF, 0x4C, 0x01, 0xC0}); // ... $CF / JMP *
-    b.vectors(0x8000, 0x8000, 0x8000);
-    return b;
-}
-
 TEST(WholeRomSeam, AnInstructionAcrossTheSeamOfBanksAlwaysSideBySideStaysOne) {
     for (bool logged : {false, true}) {
         SCOPED_TRACE(logged ? "with a log" : "without a log");

@@ -122,4 +122,14 @@ std::string readText(const std::string &path) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+RomBuilder acrossTheSeam() {
+    RomBuilder b(2, 0);
+    b.fillPrg(0xFF);
+    b.at(0x8000, {0x78, 0x4C, 0xFD, 0xBF}); // SEI / JMP $BFFD
+    b.at(0xBFFD, {0xA2, 0x22, 0xA9});       // LDX #$22 / LDA #...
+    b.at(0xC000, {0xCF, 0x4C, 0x01, 0xC0}); // ... $CF / JMP *
+    b.vectors(0x8000, 0x8000, 0x8000);
+    return b;
+}
+
 } // namespace orvane::test

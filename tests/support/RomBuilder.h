@@ -46,6 +46,10 @@ class RomBuilder {
     long long truncate_ = -1;
 };
 
+/// A 32 KB mapper-0 game (two 16 KB banks, both always in place): LDA #$CF at $BFFF runs
+/// across the seam; JMP * follows at $C001.
+RomBuilder acrossTheSeam();
+
 /// Reads a whole file (empty when missing).
 std::vector<std::uint8_t> readAll(const std::string &path);
 /// Reads a whole file as text.
