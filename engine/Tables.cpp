@@ -269,7 +269,10 @@ bool IndirectCode::round(std::vector<std::int32_t> &targets) {
         starts.push_back(a);
         const std::uint8_t o = byte(a);
         const Mode m = kOpcodes[o].mode;
-        if ((m == Mode::Abs || m == Mode::Abx || m == Mode::Aby) && !hasWordTarget(flowOf(o))) {
+        // A store into ROM is a mapper register write, not a place the program keeps data.
+        const bool store = kOpcodes[o].mnemonic[0] == 'S' && kOpcodes[o].mnemonic[1] == 'T';
+        if ((m == Mode::Abs || m == Mode::Abx || m == Mode::Aby) && !hasWordTarget(flowOf(o)) &&
+            !store) {
             const std::int32_t r = foldCpu(g, word(a + 1));
             if (inProgram(r)) reads_.push_back(r);
         }
