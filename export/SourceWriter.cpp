@@ -195,6 +195,7 @@ class SpanWriter {
     }
     void tables();
     void pushed();
+    void immediatePointers();
     void vectors(std::string &out);
     void instruction(std::string &out, std::int32_t cpu);
     void entries(std::string &out, std::int32_t &cpu, std::int32_t last);
@@ -299,6 +300,188 @@ void SpanWriter::pushed() {
     }
 }
 
+// Addresses the code builds in a zero-page pointer it reads through, and the data they come
+// from:
+// - LDA #lo / STA ptr and LDA #hi / STA ptr+1 in one straight run of code, or the two loaded
+//   into registers right before a call to a routine that first stores them into ptr and ptr+1:
+//   each immediate is written as a byte of its target's name;
+// - LDA lo,X / STA ptr and LDA hi,X / STA ptr+1 (the same index): a table of addresses, words
+//   or split low and high bytes, written from its targets' names. It ends at a byte that is
+//   not data, at a place something else names, at a value that is no address of the program,
+//   and short of the first place its entries lead to past its start.
+void SpanWriter::immediatePointers() {
+    auto start = [&](std::int32_t cpu) {
+        return m_.inWindow(cpu) && m_.role[m_.at(cpu)] == ByteRole::Start;
+    };
+    auto indirect = [](std::uint8_t o) { return (o & 0x1F) == 0x11 || (o & 0x1F) == 0x01; };
+    // Zero-page bytes the code reads through as pointers.
+    std::set<std::int32_t> pointers;
+    for (std::int32_t cpu = m_.base; cpu < m_.end(); ++cpu)
+        if (start(cpu) && m_.size[m_.at(cpu)] == 2 && indirect(byteAt(cpu)))
+            pointers.insert(byteAt(cpu + 1));
+    if (pointers.empty()) return;
+    // Registers (0 A, 1 X, 2 Y) a store at cpu writes from, or -1.
+    auto storeReg = [&](std::uint8_t o) {
+        const std::string m = kOpcodes[o].mnemonic;
+        const Mode mode = kOpcodes[o].mode;
+        if (mode != Mode::Zp && mode != Mode::Abs) return -1;
+        return m == "STA" ? 0 : m == "STX" ? 1 : m == "STY" ? 2 : -1;
+    };
+    // Routines that begin by storing two registers into a pointer: the registers, low first.
+    std::map<std::int32_t, std::pair<int, int>> setters;
+    auto setterOf = [&](std::int32_t r) -> const std::pair<int, int> * {
+        auto f = setters.find(r);
+        if (f != setters.end()) return f->second.first < 0 ? nullptr : &f->second;
+        std::pair<int, int> regs{-1, -1};
+        std::map<std::int32_t, int> stored;
+        for (std::int32_t a = r, k = 0; k < 4 && start(a); ++k) {
+            const std::uint8_t o = byteAt(a);
+            const int reg = storeReg(o);
+            if (reg < 0 || kOpcodes[o].mode != Mode::Zp) break;
+            stored[byteAt(a + 1)] = reg;
+            a += m_.size[m_.at(a)];
+        }
+        for (const auto &[zp, reg] : stored) {
+            auto hi = stored.find(zp + 1);
+            if (pointers.count(zp) && hi != stored.end() && hi->second != reg)
+                regs = {reg, hi->second};
+        }
+        setters[r] = regs;
+        return regs.first < 0 ? nullptr : &setters[r];
+    };
+    auto pair = [&](std::int32_t loOperand, std::int32_t hiOperand) {
+        const std::int32_t t = byteAt(loOperand) | byteAt(hiOperand) << 8;
+        if (t < 0x8000 || (!m_.inWindow(t) && !namesOutside(t))) return;
+        if (pushedBytes_.count(loOperand) || pushedBytes_.count(hiOperand)) return;
+        pushedBytes_[hiOperand] = {EntryForm::HighBytes, t, 0};
+        pushedBytes_[loOperand] = {EntryForm::LowBytes, t, 0};
+        wanted_.insert(t);
+    };
+    struct Load {
+        std::int32_t table = -1; // the indexed load's operand; -1 when none
+        int index = 0;           // 1 X, 2 Y
+        bool stepped = false;    // INX or INY right before it
+    };
+    std::set<std::int32_t> done;
+    auto table = [&](const Load &lo, const Load &hi) {
+        if (lo.table < 0 || hi.table < 0 || lo.index != hi.index) return;
+        const bool words = hi.table == lo.table + 1 || (hi.table == lo.table && hi.stepped);
+        if (!words && hi.table == lo.table) return;
+        const std::int32_t first = lo.table, high = words ? lo.table + 1 : hi.table;
+        if (!m_.inWindow(first) || !m_.inWindow(high) || !done.insert(first).second) return;
+        const std::int32_t stride = words ? 2 : 1;
+        const std::int32_t most = words ? 128 : std::min(128, std::abs(high - first));
+        auto named = [&](std::int32_t a) {
+            return dataRefs_.count(a) || names_.count(a) ||
+                   m_.labelMap[m_.at(a)] != LabelKind::None;
+        };
+        std::int32_t end = m_.end();
+        std::vector<std::pair<std::int32_t, std::int32_t>> found; // entry: low byte, target
+        for (std::int32_t k = 0; k < most; ++k) {
+            const std::int32_t l = first + k * stride, h = words ? l + 1 : high + k;
+            if (l >= end || h >= end || !isData(l) || !isData(h) || entries_.count(l) ||
+                entries_.count(h) || (k > 0 && (named(l) || named(h))))
+                break;
+            const std::int32_t t = byteAt(l) | byteAt(h) << 8;
+            if (t < 0x8000 || (!m_.inWindow(t) && !namesOutside(t))) break;
+            if ((t >= first && t <= std::max(l, h)) || (!words && t >= high && t <= h)) break;
+            if (t > first && t < end) end = t;
+            if (!words && t > high && t < end) end = t;
+            found.emplace_back(l, t);
+        }
+        // Entries at or past where an entry leads are no entries.
+        while (!found.empty() && (found.back().first >= end ||
+                                  (!words && high + (found.back().first - first) >= end)))
+            found.pop_back();
+        for (const auto &[l, t] : found) {
+            wanted_.insert(t);
+            if (words) {
+                entries_[l] = {EntryForm::Address, t, 0};
+            } else {
+                entries_[l] = {EntryForm::LowBytes, t, 0};
+                entries_[high + (l - first)] = {EntryForm::HighBytes, t, 0};
+            }
+        }
+        if (found.empty()) return;
+        wanted_.insert(first);
+        if (!words) wanted_.insert(high);
+    };
+    // One straight run at a time: what each register holds as an immediate (its operand's
+    // address) or from an indexed load, and which of them went where. A label inside the run
+    // does not end it: where another way in brings other values, a pair written from the
+    // values of this way still follows more moves than two numbers would.
+    std::int32_t held[3] = {-1, -1, -1};
+    Load loaded[3];
+    std::map<std::int32_t, std::int32_t> stores; // zero-page byte -> immediate operand
+    std::map<std::int32_t, Load> copied;         // zero-page byte -> indexed load
+    bool stepped = false;
+    auto clear = [&]() {
+        held[0] = held[1] = held[2] = -1;
+        loaded[0] = loaded[1] = loaded[2] = Load{};
+        stores.clear();
+        copied.clear();
+    };
+    for (std::int32_t cpu = m_.base; cpu < m_.end(); ++cpu) {
+        if (!start(cpu)) {
+            clear();
+            continue;
+        }
+        const std::uint8_t o = byteAt(cpu);
+        const int n = m_.size[m_.at(cpu)];
+        const std::string m = kOpcodes[o].mnemonic;
+        const int reg = storeReg(o);
+        const bool load = m == "LDA" || m == "LDX" || m == "LDY";
+        const int into = m == "LDA" ? 0 : m == "LDX" ? 1 : 2;
+        const bool wasStepped = stepped;
+        stepped = m == "INX" || m == "INY";
+        if (load && kOpcodes[o].mode == Mode::Imm) {
+            held[into] = cpu + 1;
+            loaded[into] = Load{};
+        } else if (load && (kOpcodes[o].mode == Mode::Abx || kOpcodes[o].mode == Mode::Aby)) {
+            held[into] = -1;
+            loaded[into] = {wordAt(cpu + 1), kOpcodes[o].mode == Mode::Abx ? 1 : 2, wasStepped};
+        } else if (reg >= 0) {
+            if (kOpcodes[o].mode == Mode::Zp) {
+                const std::int32_t zp = byteAt(cpu + 1);
+                copied[zp] = loaded[reg];
+                auto below = copied.find(zp - 1), above = copied.find(zp + 1);
+                if (pointers.count(zp - 1) && below != copied.end())
+                    table(below->second, loaded[reg]);
+                if (pointers.count(zp) && above != copied.end()) table(loaded[reg], above->second);
+                if (held[reg] >= 0)
+                    stores[zp] = held[reg];
+                else
+                    stores.erase(zp);
+                auto lo = stores.find(zp - 1), hi = stores.find(zp + 1);
+                if (pointers.count(zp - 1) && lo != stores.end() && held[reg] >= 0)
+                    pair(lo->second, held[reg]);
+                if (pointers.count(zp) && hi != stores.end() && held[reg] >= 0)
+                    pair(held[reg], hi->second);
+            }
+        } else if (m == "JSR") {
+            if (const auto *regs = setterOf(wordAt(cpu + 1)))
+                if (held[regs->first] >= 0 && held[regs->second] >= 0)
+                    pair(held[regs->first], held[regs->second]);
+            clear();
+        } else if (m == "TAX" || m == "TAY") {
+            held[m == "TAX" ? 1 : 2] = held[0];
+            loaded[m == "TAX" ? 1 : 2] = loaded[0];
+        } else if (m == "TXA" || m == "TYA") {
+            held[0] = held[m == "TXA" ? 1 : 2];
+            loaded[0] = loaded[m == "TXA" ? 1 : 2];
+        } else if (flowOf(o) != Flow::Next) {
+            clear();
+        } else if (m != "NOP" && m != "CLC" && m != "SEC" && m != "CLD" && m != "SEI" &&
+                   m != "CLI" && m != "PHA" && m != "PHP" && m != "BIT" && m != "CMP" &&
+                   m != "CPX" && m != "CPY" && m != "STA" && m != "STX" && m != "STY") {
+            // Anything else may change a register: forget what it held.
+            held[0] = held[1] = held[2] = -1;
+            loaded[0] = loaded[1] = loaded[2] = Load{};
+        }
+        cpu += n - 1;
+    }
+}
+
 void SpanWriter::collectReferences() {
     for (std::int32_t cpu = m_.base; cpu < m_.end(); ++cpu) {
         const std::size_t k = m_.at(cpu);
@@ -336,6 +519,7 @@ void SpanWriter::collectReferences() {
             notes_[m_.startOf(at)] += (notes_.count(m_.startOf(at)) ? "\n" : "") + text;
     tables();
     pushed();
+    immediatePointers();
     if (m_.vectorStart >= 0) {
         // The vector table points at its routines by name, as the listing names them.
         const Options &opt = opt_;

@@ -1,5 +1,6 @@
 // Generated games whose every stored pointer is known (tables, RTS-trick entries, split
-// tables, inline and pushed return addresses), exported bank by bank, edited at the start of a
+// tables, inline and pushed return addresses, and pointers to data set from immediates or
+// from tables of data addresses), exported bank by bank, edited at the start of a
 // routine in every bank and rebuilt: each pointer of the rebuilt game leads where its target
 // went.
 #include "tests/export/ExportRig.h"
@@ -82,8 +83,12 @@ int moved(const std::vector<Edit> &edits, int bank, int addr) {
 
 TEST(ExportEditTruth, EveryRecordedPointerFollowsItsTargetAfterAnEditInEveryBank) {
     if (!haveCc65() || !haveBuildTools()) GTEST_SKIP() << "cc65 not installed";
+    // The last game reads data through pointers set from immediates and from tables of data
+    // addresses; its routines are reached by calls.
+    BankedGamePlan data{2, 8, 34, "data"};
+    data.dataPointers = true;
     const BankedGamePlan plans[] = {indirectPlan(4, 8, 31, "mmc3"), indirectPlan(2, 8, 32, "uxrom"),
-                                    indirectPlan(1, 8, 33, "mmc1")};
+                                    indirectPlan(1, 8, 33, "mmc1"), data};
     for (const BankedGamePlan &plan : plans) {
         SCOPED_TRACE(plan.name);
         TempDir tmp;
@@ -137,6 +142,7 @@ TEST(ExportEditTruth, EveryRecordedPointerFollowsItsTargetAfterAnEditInEveryBank
             EXPECT_EQ(built[offset(e.bank, e.at + 3)], game[offset(e.bank, e.at)]);
         }
         int right = 0, shifted = 0;
+        std::map<std::string, int> movedKinds;
         for (const TruthPointer &p : truth.pointers) {
             const int lo = moved(edits, p.bank, p.lo), hi = moved(edits, p.bank, p.hi);
             const int target = moved(edits, p.targetBank, p.target);
@@ -144,6 +150,7 @@ TEST(ExportEditTruth, EveryRecordedPointerFollowsItsTargetAfterAnEditInEveryBank
                 p.kind == "rtswords" || p.kind == "rtssplit" || p.kind == "pushed";
             const int stored = built[offset(p.bank, lo)] | built[offset(p.bank, hi)] << 8;
             shifted += target != p.target || lo != p.lo ? 1 : 0;
+            movedKinds[p.kind] += target != p.target ? 1 : 0;
             if (stored == ((target - (minusOne ? 1 : 0)) & 0xFFFF))
                 ++right;
             else
@@ -154,5 +161,10 @@ TEST(ExportEditTruth, EveryRecordedPointerFollowsItsTargetAfterAnEditInEveryBank
         std::printf("%-8s %d of %zu pointers right after the edits, %d of them moved\n",
                     plan.name.c_str(), right, truth.pointers.size(), shifted);
         EXPECT_GT(shifted, 0) << "no edit moved a pointer or its target";
+        // Pointers to data of every kind whose target an edit moved.
+        if (plan.dataPointers) {
+            for (const char *k : {"immediate", "datawords", "datasplit"})
+                EXPECT_GT(movedKinds[k], 0) << k;
+        }
     }
 }

@@ -163,7 +163,8 @@ enum class Dispatch {
 
 class Generator {
   public:
-    Generator(const BankedGamePlan &plan) : plan_(plan), rng_(plan.seed) {}
+    Generator(const BankedGamePlan &plan)
+        : plan_(plan), rng_(plan.seed), data_(plan.seed ^ 0xDA7A) {}
 
     std::string run(const std::string &dir);
 
@@ -179,7 +180,12 @@ class Generator {
     std::string dispatcher(Bank &b);
     std::string printer(Bank &b);
     void printText(Bank &b, const std::string &routineName);
-    void dataBlock(Bank &b, const std::string &label);
+    void dataBlock(Bank &b, const std::string &label) { dataBlock(b, label, rng_); }
+    void dataBlock(Bank &b, const std::string &label, Rng &r);
+    void dataPointer(Bank &b, std::vector<std::string> &blocks, std::string &table, int &form);
+    void dataAfter(Bank &b, const std::vector<std::string> &blocks, const std::string &table,
+                   int form, int at);
+    std::string pointerSetter(Bank &b);
     void fillWithRoutines(Bank &b, std::vector<std::string> &pending, int reserve,
                           int firstHelpers);
     void mainBank(Bank &b);
@@ -191,6 +197,7 @@ class Generator {
 
     BankedGamePlan plan_;
     Rng rng_;
+    Rng data_; // the pointers to data draw from their own numbers: the rest stays as it was
     int bankSize_ = 16384;
     int labels_ = 0;
     std::vector<int> windows_;
@@ -198,8 +205,8 @@ class Generator {
     std::vector<TruthEntry> entries_;
     std::vector<TruthPointer> pointers_;
     std::vector<TruthInline> inlines_;
-    std::map<int, std::string> dispatchers_, printers_; // per bank, once written
-    std::map<int, bool> printed_;                       // banks whose printer has a caller
+    std::map<int, std::string> dispatchers_, printers_, setters_; // per bank, once written
+    std::map<int, bool> printed_; // banks whose printer has a caller
 };
 
 bool Generator::switchable(int b) const {
@@ -285,12 +292,23 @@ void Generator::routine(Bank &b, const std::string &name, const std::string &kin
             printText(b, printers_[b.index]);
             ++texts;
         } else {
-            const Op o = plainOp(rng_);
+            Op o = plainOp(rng_);
+            // Games that read through pointers keep the stack as real code does: a stray PLA
+            // near a routine's start would make it look like one that pulls its return address
+            // to read the bytes after the call.
+            if (plan_.dataPointers && (o.text == "pla" || o.text == "pha")) o = {"nop", 1};
             b.op(o.text, o.size);
         }
     }
     for (; !calls.empty(); calls.pop_back())
         b.op("jsr " + calls.back(), 3);
+    std::vector<std::string> blocks; // data the routine reads through a pointer, after it
+    std::string pointerTable;
+    int form = -1, at = 0;
+    if (plan_.dataPointers && data_.chance(50)) {
+        at = b.pc;
+        dataPointer(b, blocks, pointerTable, form);
+    }
     if (plan_.indirect && printers_.count(b.index) && !printed_.count(b.index))
         printText(b, printers_[b.index]);
     if (!table.empty())
@@ -298,7 +316,71 @@ void Generator::routine(Bank &b, const std::string &name, const std::string &kin
     else
         b.op("rts", 1);
     if (!dataLabel.empty()) dataBlock(b, dataLabel);
+    if (form >= 0) dataAfter(b, blocks, pointerTable, form, at);
     if (rng_.chance(35)) dataBlock(b, fresh("d"));
+}
+
+// Code that reads data through a zero-page pointer: the pointer set from two immediates, from
+// A and X by the bank's setter, or from a table of data addresses (words or split bytes) that
+// dataAfter writes after the routine with the blocks it leads to. Y is the caller's.
+void Generator::dataPointer(Bank &b, std::vector<std::string> &blocks, std::string &table,
+                            int &form) {
+    form = data_.in(0, 3);
+    if (form == 1 && !setters_.count(b.index)) form = 0; // no setter in this bank yet
+    blocks.push_back(fresh("pd"));
+    if (form == 0) {
+        b.ops({{"lda #<" + blocks[0], 2},
+               {"sta $E0", 2},
+               {"lda #>" + blocks[0], 2},
+               {"sta $E1", 2},
+               {"lda ($E0),y", 2}});
+        return;
+    }
+    if (form == 1) {
+        b.ops(
+            {{"lda #<" + blocks[0], 2}, {"ldx #>" + blocks[0], 2}, {"jsr " + pointerSetter(b), 3}});
+        return;
+    }
+    blocks.push_back(fresh("pd"));
+    table = fresh("pt");
+    const std::string index = data_.chance(50) ? ",x" : ",y";
+    b.ops({{"lda " + table + index, 3},
+           {"sta $E4", 2},
+           {"lda " + table + (form == 2 ? "+1" : "_hi") + index, 3},
+           {"sta $E5", 2},
+           {"lda ($E4),y", 2}});
+}
+
+// After the routine: the pointer table, then the data blocks, and a record of each pointer.
+void Generator::dataAfter(Bank &b, const std::vector<std::string> &blocks, const std::string &table,
+                          int form, int at) {
+    std::vector<std::pair<int, int>> held; // low and high byte of each pointer
+    if (form <= 1) {
+        held.emplace_back(at + 1, at + (form == 0 ? 5 : 3));
+    } else {
+        const int n = static_cast<int>(blocks.size());
+        b.label(table);
+        for (int k = 0; k < n; ++k)
+            held.emplace_back(b.pc + (form == 2 ? 2 * k : k),
+                              b.pc + (form == 2 ? 2 * k + 1 : n + k));
+        if (form == 2) {
+            b.words(blocks);
+        } else {
+            b.splitBytes(blocks, 0, false);
+            b.label(table + "_hi");
+            b.splitBytes(blocks, 0, true);
+        }
+    }
+    for (const std::string &d : blocks)
+        dataBlock(b, d, data_);
+    const char *kind = form <= 1 ? "immediate" : form == 2 ? "datawords" : "datasplit";
+    for (std::size_t k = 0; k < blocks.size(); ++k)
+        pointers_.push_back(
+            {kind, b.index, held[k].first, held[k].second, b.index, b.at.at(blocks[k])});
+}
+
+std::string Generator::pointerSetter(Bank &b) {
+    return setters_[b.index];
 }
 
 // The end of a routine that goes on at table[A]: the dispatch code, then its table.
@@ -443,23 +525,23 @@ void Generator::printText(Bank &b, const std::string &routineName) {
 }
 
 // Bytes between routines: random bytes, text, small values.
-void Generator::dataBlock(Bank &b, const std::string &label) {
+void Generator::dataBlock(Bank &b, const std::string &label, Rng &r) {
     std::vector<int> bytes;
-    switch (rng_.in(0, 2)) {
+    switch (r.in(0, 2)) {
     case 0:
-        for (int k = rng_.in(4, 48); k > 0; --k)
-            bytes.push_back(rng_.in(0, 255));
+        for (int k = r.in(4, 48); k > 0; --k)
+            bytes.push_back(r.in(0, 255));
         break;
     case 1: {
         static const char *words[] = {"PRESS START", "GAME OVER", "LEVEL", "SCORE", "PAUSE"};
-        for (const char *c = rng_.pick(words); *c; ++c)
+        for (const char *c = r.pick(words); *c; ++c)
             bytes.push_back(*c);
         bytes.push_back(0);
         break;
     }
     default:
-        for (int k = rng_.in(4, 32); k > 0; --k)
-            bytes.push_back(rng_.in(0, 15));
+        for (int k = r.in(4, 32); k > 0; --k)
+            bytes.push_back(r.in(0, 15));
     }
     b.label(label);
     b.bytes(bytes);
@@ -471,14 +553,23 @@ void Generator::fillWithRoutines(Bank &b, std::vector<std::string> &pending, int
     const std::string prefix = "b" + std::to_string(b.index) + "_";
     // Indirect games: pushed returns (9 bytes where a JSR takes 3), two texts, the printer and
     // the dispatcher.
-    const int worstRoutine =
-        28 * 3 + 3 * 3 + 16 + 2 * 4 + 48 + 48 + (plan_.indirect ? 3 * 6 + 2 * 16 + 80 : 0);
+    const int worstRoutine = 28 * 3 + 3 * 3 + 16 + 2 * 4 + 48 + 48 +
+                             (plan_.indirect ? 3 * 6 + 2 * 16 + 80 : 0) +
+                             (plan_.dataPointers ? 16 + 4 + 2 * 48 : 0);
     if (plan_.indirect) printer(b);
+    // The bank's pointer setter: A and X into a zero-page pointer, then a read through it.
+    if (plan_.dataPointers && !setters_.count(b.index)) {
+        const std::string name = fresh("b" + std::to_string(b.index) + "_setptr");
+        b.label(name);
+        entry("call", b);
+        b.ops({{"sta $E2", 2}, {"stx $E3", 2}, {"lda ($E2),y", 2}, {"rts", 1}});
+        setters_[b.index] = name;
+    }
     for (int r = 0; b.room() > reserve + 3 * worstRoutine; ++r) {
         if (r < firstHelpers) {
             routine(b, helpers_[static_cast<std::size_t>(r)], "call", pending, {});
             pending.push_back(helpers_[static_cast<std::size_t>(r)]);
-        } else if (rng_.chance(plan_.indirect ? 15 : 6)) {
+        } else if (!plan_.dataPointers && rng_.chance(plan_.indirect ? 15 : 6)) {
             const Dispatch how =
                 plan_.indirect ? static_cast<Dispatch>(rng_.in(0, 4)) : Dispatch::JmpWords;
             if (how == Dispatch::Inline) dispatcher(b);

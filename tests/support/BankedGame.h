@@ -32,6 +32,13 @@
 //                                    inline    a word after a JSR to a dispatcher: TTTT
 //                                    pushed    LLLL and HHHH are the operands of LDA #lo and
 //                                              LDA #hi pushed as a return address: TTTT-1
+//                                  With dataPointers on, pointers to data (TTTT is a data byte):
+//                                    immediate LLLL and HHHH are the operands of two immediate
+//                                              loads stored into a zero-page pointer (or
+//                                              passed in A and X to a routine that stores
+//                                              them there): TTTT
+//                                    datawords a table of words loaded into a pointer: TTTT
+//                                    datasplit the same from low and high bytes: TTTT
 //   inline B SSSS EEEE RRRR        bank B: bytes $SSSS-$EEEE (inclusive) after a JSR are data
 //                                  the routine at $RRRR reads through its return address
 //                                  (text ending in $FF); code resumes at $EEEE+1
@@ -51,11 +58,15 @@ struct BankedGamePlan {
     int banks = 32;         // PRG banks of the mapper's bank size
     std::uint64_t seed = 1; // the same seed gives the same game, byte for byte
     std::string name = "banked";
-    bool indirect = false; // also reach code through tables, pushed and inline addresses
+    bool indirect = false;     // also reach code through tables, pushed and inline addresses
+    bool dataPointers = false; // read data through zero-page pointers set from immediates
+                               // and from tables of data addresses; routines are reached by
+                               // calls only (no jump tables) and push nothing stray
 };
 
 struct TruthPointer {
-    std::string kind; // words, split, rtswords, rtssplit, inline, pushed
+    std::string kind; // words, split, rtswords, rtssplit, inline, pushed, immediate,
+                      // datawords, datasplit
     int bank = 0;
     int lo = 0, hi = 0; // CPU addresses of its low and high byte
     int targetBank = 0;
