@@ -303,8 +303,8 @@ void SpanWriter::pushed() {
 // Addresses the code builds in a zero-page pointer it reads through, and the data they come
 // from:
 // - LDA #lo / STA ptr and LDA #hi / STA ptr+1 in one straight run of code, or the two loaded
-//   into registers right before a call to a routine that first stores them into ptr and ptr+1:
-//   each immediate is written as a byte of its target's name;
+//   into registers right before a call (or a jump) to a routine that first stores them into
+//   ptr and ptr+1: each immediate is written as a byte of its target's name;
 // - LDA lo,X / STA ptr and LDA hi,X / STA ptr+1 (the same index): a table of addresses, words
 //   or split low and high bytes, written from its targets' names. It ends at a byte that is
 //   not data, at a place something else names, at a value that is no address of the program,
@@ -328,17 +328,27 @@ void SpanWriter::immediatePointers() {
         return m == "STA" ? 0 : m == "STX" ? 1 : m == "STY" ? 2 : -1;
     };
     // Routines that begin by storing two registers into a pointer: the registers, low first.
+    // Among their first instructions, stores and loads of other registers may come before.
     std::map<std::int32_t, std::pair<int, int>> setters;
     auto setterOf = [&](std::int32_t r) -> const std::pair<int, int> * {
         auto f = setters.find(r);
         if (f != setters.end()) return f->second.first < 0 ? nullptr : &f->second;
         std::pair<int, int> regs{-1, -1};
         std::map<std::int32_t, int> stored;
-        for (std::int32_t a = r, k = 0; k < 4 && start(a); ++k) {
+        bool kept[3] = {true, true, true}; // the register still holds what the caller put in
+        for (std::int32_t a = r, k = 0; k < 6 && start(a); ++k) {
             const std::uint8_t o = byteAt(a);
+            const std::string m = kOpcodes[o].mnemonic;
             const int reg = storeReg(o);
-            if (reg < 0 || kOpcodes[o].mode != Mode::Zp) break;
-            stored[byteAt(a + 1)] = reg;
+            if (reg >= 0) {
+                if (kept[reg] && kOpcodes[o].mode == Mode::Zp) stored[byteAt(a + 1)] = reg;
+            } else if (m == "LDA" || m == "LDX" || m == "LDY") {
+                kept[m == "LDA" ? 0 : m == "LDX" ? 1 : 2] = false;
+            } else if (m == "TAY" || m == "TAX") {
+                kept[m == "TAX" ? 1 : 2] = false;
+            } else if (m != "CLC" && m != "SEC" && m != "CLD") {
+                break;
+            }
             a += m_.size[m_.at(a)];
         }
         for (const auto &[zp, reg] : stored) {
@@ -458,7 +468,7 @@ void SpanWriter::immediatePointers() {
                 if (pointers.count(zp) && hi != stores.end() && held[reg] >= 0)
                     pair(held[reg], hi->second);
             }
-        } else if (m == "JSR") {
+        } else if (m == "JSR" || (m == "JMP" && kOpcodes[o].mode == Mode::Abs)) {
             if (const auto *regs = setterOf(wordAt(cpu + 1)))
                 if (held[regs->first] >= 0 && held[regs->second] >= 0)
                     pair(held[regs->first], held[regs->second]);

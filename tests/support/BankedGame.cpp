@@ -557,12 +557,12 @@ void Generator::fillWithRoutines(Bank &b, std::vector<std::string> &pending, int
                              (plan_.indirect ? 3 * 6 + 2 * 16 + 80 : 0) +
                              (plan_.dataPointers ? 16 + 4 + 2 * 48 : 0);
     if (plan_.indirect) printer(b);
-    // The bank's pointer setter: A and X into a zero-page pointer, then a read through it.
+    // The bank's pointer setter: Y kept, A and X into a zero-page pointer, a read through it.
     if (plan_.dataPointers && !setters_.count(b.index)) {
         const std::string name = fresh("b" + std::to_string(b.index) + "_setptr");
         b.label(name);
         entry("call", b);
-        b.ops({{"sta $E2", 2}, {"stx $E3", 2}, {"lda ($E2),y", 2}, {"rts", 1}});
+        b.ops({{"sty $0302", 3}, {"sta $E2", 2}, {"stx $E3", 2}, {"lda ($E2),y", 2}, {"rts", 1}});
         setters_[b.index] = name;
     }
     for (int r = 0; b.room() > reserve + 3 * worstRoutine; ++r) {
