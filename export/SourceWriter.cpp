@@ -302,7 +302,8 @@ void SpanWriter::pushed() {
 
 // Addresses the code builds in a zero-page pointer it reads through, and the data they come
 // from:
-// - LDA #lo / STA ptr and LDA #hi / STA ptr+1 in one straight run of code, or the two loaded
+// - LDA #lo / STA ptr and LDA #hi / STA ptr+1 (or ADC #lo and ADC #hi, a table's address
+//   added to an offset) in one straight run of code, or the two loaded
 //   into registers right before a call (or a jump) to a routine that first stores them into
 //   ptr and ptr+1: each immediate is written as a byte of its target's name;
 // - LDA lo,X / STA ptr and LDA hi,X / STA ptr+1 (the same index): a table of addresses, words
@@ -441,10 +442,11 @@ void SpanWriter::immediatePointers() {
         const std::string m = kOpcodes[o].mnemonic;
         const int reg = storeReg(o);
         const bool load = m == "LDA" || m == "LDX" || m == "LDY";
-        const int into = m == "LDA" ? 0 : m == "LDX" ? 1 : 2;
+        const int into = m == "LDA" || m == "ADC" ? 0 : m == "LDX" ? 1 : 2;
         const bool wasStepped = stepped;
         stepped = m == "INX" || m == "INY";
-        if (load && kOpcodes[o].mode == Mode::Imm) {
+        if ((load || m == "ADC") && kOpcodes[o].mode == Mode::Imm) {
+            // An offset plus the immediate is the immediate's address moved along.
             held[into] = cpu + 1;
             loaded[into] = Load{};
         } else if (load && (kOpcodes[o].mode == Mode::Abx || kOpcodes[o].mode == Mode::Aby)) {

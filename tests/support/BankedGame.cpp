@@ -320,18 +320,30 @@ void Generator::routine(Bank &b, const std::string &name, const std::string &kin
     if (rng_.chance(35)) dataBlock(b, fresh("d"));
 }
 
-// Code that reads data through a zero-page pointer: the pointer set from two immediates, from
-// A and X by the bank's setter, or from a table of data addresses (words or split bytes) that
-// dataAfter writes after the routine with the blocks it leads to. Y is the caller's.
+// Code that reads data through a zero-page pointer: the pointer set from two immediates (loaded
+// or added to an offset), from A and X by the bank's setter, or from a table of data addresses
+// (words or split bytes) that dataAfter writes after the routine with the blocks it leads to.
+// Y is the caller's.
 void Generator::dataPointer(Bank &b, std::vector<std::string> &blocks, std::string &table,
                             int &form) {
-    form = data_.in(0, 3);
+    form = data_.in(0, 4);
     if (form == 1 && !setters_.count(b.index)) form = 0; // no setter in this bank yet
     blocks.push_back(fresh("pd"));
     if (form == 0) {
         b.ops({{"lda #<" + blocks[0], 2},
                {"sta $E0", 2},
                {"lda #>" + blocks[0], 2},
+               {"sta $E1", 2},
+               {"lda ($E0),y", 2}});
+        return;
+    }
+    if (form == 4) { // the block's address added to an offset
+        b.ops({{"clc", 1},
+               {"lda $30", 2},
+               {"adc #<" + blocks[0], 2},
+               {"sta $E0", 2},
+               {"lda $31", 2},
+               {"adc #>" + blocks[0], 2},
                {"sta $E1", 2},
                {"lda ($E0),y", 2}});
         return;
@@ -357,6 +369,8 @@ void Generator::dataAfter(Bank &b, const std::vector<std::string> &blocks, const
     std::vector<std::pair<int, int>> held; // low and high byte of each pointer
     if (form <= 1) {
         held.emplace_back(at + 1, at + (form == 0 ? 5 : 3));
+    } else if (form == 4) {
+        held.emplace_back(at + 4, at + 10);
     } else {
         const int n = static_cast<int>(blocks.size());
         b.label(table);
@@ -373,7 +387,7 @@ void Generator::dataAfter(Bank &b, const std::vector<std::string> &blocks, const
     }
     for (const std::string &d : blocks)
         dataBlock(b, d, data_);
-    const char *kind = form <= 1 ? "immediate" : form == 2 ? "datawords" : "datasplit";
+    const char *kind = form <= 1 || form == 4 ? "immediate" : form == 2 ? "datawords" : "datasplit";
     for (std::size_t k = 0; k < blocks.size(); ++k)
         pointers_.push_back(
             {kind, b.index, held[k].first, held[k].second, b.index, b.at.at(blocks[k])});

@@ -34,9 +34,9 @@
 //                                              LDA #hi pushed as a return address: TTTT-1
 //                                  With dataPointers on, pointers to data (TTTT is a data byte):
 //                                    immediate LLLL and HHHH are the operands of two immediate
-//                                              loads stored into a zero-page pointer (or
-//                                              passed in A and X to a routine that stores
-//                                              them there): TTTT
+//                                              loads (or additions to an offset) stored into
+//                                              a zero-page pointer (or passed in A and X to a
+//                                              routine that stores them there): TTTT
 //                                    datawords a table of words loaded into a pointer: TTTT
 //                                    datasplit the same from low and high bytes: TTTT
 //   inline B SSSS EEEE RRRR        bank B: bytes $SSSS-$EEEE (inclusive) after a JSR are data
