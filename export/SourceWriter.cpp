@@ -913,6 +913,8 @@ void SpanWriter::vectors(std::string &out) {
     static const char *const kText[3] = {
         " NMI / VBLANK vector: ", " Reset vector: ", " IRQ / BRK vector: "};
     for (int v = 0; v < 3; ++v) {
+        if (v > 0 && lineLabels_.count(m_.vectorStart + 2 * v))
+            out += syn_.label(nameOf(m_.vectorStart + 2 * v));
         const std::int32_t t = wordAt(m_.vectorStart + 2 * v);
         const bool named = m_.inWindow(t);
         std::string line = syn_.addressLine(named ? nameOf(t) : syn_.hex(t, 4));
@@ -985,9 +987,13 @@ void SpanWriter::body(std::string &out, std::int32_t first, std::int32_t last,
             inData_ = false;
         }
         blank_ = false;
+        // A label on a vector's own word (JMP ($FFFC) names the reset vector) is a line among
+        // the vectors; one inside a word makes them bytes.
         if (cpu == m_.vectorStart && last - cpu == 6 &&
             !std::any_of(lineLabels_.begin(), lineLabels_.end(),
-                         [&](std::int32_t l) { return l > cpu && l < last; }) &&
+                         [&](std::int32_t l) {
+                             return l > cpu && l < last && l != cpu + 2 && l != cpu + 4;
+                         }) &&
             std::none_of(inner_.begin(), inner_.end(),
                          [&](const auto &l) { return l.first >= cpu; })) {
             vectors(out);

@@ -134,3 +134,23 @@ TEST(ExportLayout, GrowthPastThePaddingIsTheLinkersError) {
               std::string::npos)
         << out;
 }
+
+// JMP ($FFFC) names the reset vector's word: the vectors stay addresses written from their
+// targets' names, the name a line among them.
+TEST(ExportLayout, AVectorReadByNameStaysAnAddress) {
+    ExportRig r;
+    r.req.verify = haveBuildTools();
+    const RomBuilder game = RomBuilder(2, 1)
+                                .fillPrg(0xFF)
+                                .at(0x8000, {0x78, 0x6C, 0xFC, 0xFF}) // SEI / JMP ($FFFC)
+                                .at(0x8004, {0x40})                   // RTI
+                                .vectors(0x8004, 0x8000, 0x8004);
+    ASSERT_EQ(r.run(game), 0) << r.ws.status.line(0);
+    const std::string src = r.source();
+    const std::size_t at = src.find(".segment \"PRG00_VECTORS\"\n\t.org $FFFA\n\t.addr ");
+    ASSERT_NE(at, std::string::npos) << src;
+    EXPECT_NE(src.find("JMP (LBL_FFFC)"), std::string::npos) << src;
+    EXPECT_NE(src.find("\nLBL_FFFC:\n\t.addr ", at), std::string::npos) << src.substr(at);
+    if (!r.req.verify) GTEST_SKIP() << "cc65 not installed";
+    EXPECT_EQ(r.ws.status.line(0), "Verified: 40976 bytes identical.");
+}
