@@ -16,6 +16,7 @@
 #include "engine/Steps.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace orvane {
 
@@ -629,21 +630,24 @@ void IndirectCode::jumpRuns(std::vector<std::int32_t> &out) {
 
 // Whether the bytes at t read as a routine: every path from t, branches both ways, ends in a
 // return, a jump or a BRK, or joins listed code at an instruction's first byte, over valid
-// opcodes only; and it calls or jumps to a routine already listed, or runs long enough
-// without a BRK. Data seldom does all of that.
+// opcodes only; and it calls or jumps to a routine already listed, runs into a labelled place
+// of listed code, or runs long enough without a BRK. Data seldom does all of that.
 bool IndirectCode::looksLikeRoutine(std::int32_t t) {
     const Game &g = ws_.game;
-    constexpr int kSteps = 160, kAlone = 6;
+    constexpr int kSteps = 160, kAlone = 5;
     std::vector<std::int32_t> todo{t}, seen;
     int steps = 0;
-    bool known = false, breaks = false;
+    bool known = false, breaks = false, joins = false;
     while (!todo.empty()) {
         std::int32_t a = todo.back();
         todo.pop_back();
         for (;;) {
             if (!inProgram(a)) return false;
             const ByteRole role = eng_.codeAt(g.retRomIndex(a));
-            if (role == ByteRole::Start) break;
+            if (role == ByteRole::Start) {
+                joins = joins || (a != t && eng_.labelAt(a) != LabelKind::None);
+                break;
+            }
             if (role == ByteRole::Operand) return false;
             if (std::find(seen.begin(), seen.end(), a) != seen.end()) break;
             if (++steps > kSteps || inRangeAndValid(ws_, eng_, a) != 1) return false;
@@ -683,7 +687,7 @@ bool IndirectCode::looksLikeRoutine(std::int32_t t) {
             a += n;
         }
     }
-    return (known && steps >= 3) || (!breaks && steps >= kAlone);
+    return (known && steps >= 3) || (joins && steps >= 2) || (!breaks && steps >= kAlone);
 }
 
 // Right after what ends a route (RTS, RTI, a JMP): where a routine of its own may begin, not
@@ -701,8 +705,9 @@ bool IndirectCode::covered(std::int32_t t) const {
     return false;
 }
 
-// Whether the image's own bytes name t as data, listed or not: the base of an indexed read
-// (a table there, not a routine; unless afterCalls) or a word after a call to a dispatcher.
+// Whether the image's own bytes name t as data, listed or not: the base of an indexed load
+// that is pushed or stored (a table there, not a routine; unless afterCalls) or a word after
+// a call to a dispatcher.
 bool IndirectCode::claimedData(std::int32_t t, bool afterCalls) {
     const Game &g = ws_.game;
     constexpr std::uint8_t kBase = 1, kAfterCall = 2;
@@ -715,9 +720,29 @@ bool IndirectCode::claimedData(std::int32_t t, bool afterCalls) {
             const std::uint8_t o = byte(a);
             const Mode m = kOpcodes[o].mode;
             const std::int32_t w = foldCpu(g, word(a + 1));
-            if ((m == Mode::Abx || m == Mode::Aby) && flowOf(o) == Flow::Next) {
+            const std::uint8_t then = byte(a + 3);
+            if ((m == Mode::Abx || m == Mode::Aby) && flowOf(o) == Flow::Next &&
+                (then == kPha || then == kStaZp || then == kStaAbs)) {
                 claim(w, kBase);
-                claim(w + 1, kBase);
+                // The same load of the other half close after it: the whole table, words while
+                // they lead into the program, or two runs of bytes as far apart as they lie.
+                for (std::int32_t b = a + 4; b <= a + 10; ++b) {
+                    if (byte(b) != o) continue;
+                    const std::int32_t w2 = foldCpu(g, word(b + 1)), lo = std::min(w, w2);
+                    if (w2 == w + 1 || w == w2 + 1) {
+                        for (std::int32_t k = 0; k < 64 && inProgram(foldCpu(g, word(lo + 2 * k)));
+                             ++k) {
+                            claim(lo + 2 * k, kBase);
+                            claim(lo + 2 * k + 1, kBase);
+                        }
+                    } else if (w2 != w && std::abs(w2 - w) <= 128) {
+                        for (std::int32_t k = 0; k < std::abs(w2 - w); ++k) {
+                            claim(w + k, kBase);
+                            claim(w2 + k, kBase);
+                        }
+                    }
+                    break;
+                }
             }
             if (o == kJsr && inProgram(w) && (stackSkip(w) > 0 || pullsReturn(w)) &&
                 readerOf(w).kind == ReaderKind::Words)
