@@ -138,6 +138,8 @@ class IndirectCode {
     bool afterRouteEnd(std::int32_t t) const;
     bool covered(std::int32_t t) const;
     bool claimedData(std::int32_t t, bool afterCalls = false);
+    std::int32_t pointerBefore(std::int32_t p, std::int32_t s) const;
+    void ramCopies(const std::vector<std::int32_t> &starts, std::vector<std::int32_t> &out);
 
     const Workspace &ws_;
     Engine &eng_;
@@ -146,6 +148,7 @@ class IndirectCode {
     std::vector<std::int32_t> jumps_;       // targets of JMPs built in RAM
     std::vector<std::int32_t> setPointers_; // targets of pointers set from immediates
     std::vector<std::int32_t> jumpRuns_;    // first byte of each JMP in a run of them
+    std::vector<std::int32_t> ramEntries_;  // where code copied to RAM is entered, in the program
     struct RamByte {
         std::int32_t at, ram;
         std::uint8_t value;

@@ -561,7 +561,75 @@ bool IndirectCode::round(std::vector<std::int32_t> &targets) {
 
     for (std::int32_t t : targets)
         eng_.setLabelAt(t, LabelKind::Jump);
+    // Code copied to RAM is traced where it lies; its first byte keeps no label, since what
+    // leads there names its RAM address.
+    ramCopies(starts, targets);
     return records() != known;
+}
+
+// The value listed code last set pointer p (and p+1) to from immediates before address s, or
+// -1.
+std::int32_t IndirectCode::pointerBefore(std::int32_t p, std::int32_t s) const {
+    std::int32_t lo = -1, hi = -1;
+    for (const RamByte &b : built_) {
+        if (b.at >= s) break;
+        if (b.ram == p) lo = b.value;
+        if (b.ram == p + 1) hi = b.value;
+    }
+    return lo < 0 || hi < 0 ? -1 : hi << 8 | lo;
+}
+
+// A loop that copies program bytes to RAM (LDA src,X / STA ram,X, or LDA (p),Y / STA (q),Y
+// with both pointers set from immediates), and a call or jump of listed code into that RAM:
+// the program bytes it copies from there on are code that runs in RAM. A count compared with
+// an immediate right after the copy (CPX #n / CPY #n) bounds the block; else 256 bytes.
+void IndirectCode::ramCopies(const std::vector<std::int32_t> &starts,
+                             std::vector<std::int32_t> &out) {
+    const Game &g = ws_.game;
+    constexpr std::uint8_t kStaAbx = 0x9D, kStaAby = 0x99, kStaIzy = 0x91, kCpxImm = 0xE0;
+    constexpr std::int32_t kRam = 0x0800, kBlock = 256;
+    std::vector<RunsElsewhere> found;
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+        const std::int32_t s = starts[k];
+        const std::uint8_t o = byte(s), st = byte(starts[k + 1]);
+        std::int32_t src = -1, dst = -1, length = kBlock;
+        if (((o == kLdaAbx && st == kStaAbx) || (o == kLdaAby && st == kStaAby)) &&
+            starts[k + 1] == s + 3) {
+            src = foldCpu(g, word(s + 1));
+            dst = word(s + 4);
+            for (std::size_t j = k + 2; j < k + 6 && j < starts.size(); ++j)
+                if (byte(starts[j]) == (o == kLdaAbx ? kCpxImm : kCpyImm) &&
+                    byte(starts[j] + 1) > 0)
+                    length = byte(starts[j] + 1);
+        } else if (o == kLdaIzy && st == kStaIzy && starts[k + 1] == s + 2) {
+            src = pointerBefore(byte(s + 1), s);
+            dst = pointerBefore(byte(s + 3), s);
+        }
+        if (src < 0 || dst < 0 || dst >= kRam || !inProgram(src)) continue;
+        const std::int32_t end = std::min(src + length - 1, g.gameEnd);
+        found.push_back({src, end, dst});
+    }
+    if (found.empty()) return;
+    for (const std::int32_t a : starts) {
+        const std::uint8_t o = byte(a);
+        if (o != kJsr && o != kJmp) continue;
+        const std::int32_t t = word(a + 1);
+        for (const RunsElsewhere &c : found) {
+            if (t < c.runAt || t > c.runAt + (c.end - c.start)) continue;
+            const std::int32_t e = c.start + (t - c.runAt);
+            if (codeMarked(e) || inRangeAndValid(ws_, eng_, e) != 1 ||
+                std::find(ramEntries_.begin(), ramEntries_.end(), e) != ramEntries_.end())
+                continue;
+            ramEntries_.push_back(e);
+            out.push_back(e);
+            auto &copies = eng_.found.copies;
+            if (std::none_of(copies.begin(), copies.end(), [&](const RunsElsewhere &x) {
+                    return x.start == c.start && x.runAt == c.runAt;
+                }))
+                copies.push_back(c);
+            break;
+        }
+    }
 }
 
 // A word routineWords took on its own gives way to a table the program's code reads that
@@ -785,8 +853,8 @@ void IndirectCode::routineWords(std::vector<std::int32_t> &out, bool strict) {
 
 // How many tables, entries and pushed addresses have been found: it grows with every finding.
 std::size_t IndirectCode::records() const {
-    std::size_t n =
-        eng_.found.pushed.size() + jumps_.size() + setPointers_.size() + jumpRuns_.size();
+    std::size_t n = eng_.found.pushed.size() + jumps_.size() + setPointers_.size() +
+                    jumpRuns_.size() + ramEntries_.size();
     for (const FoundTable &t : eng_.found.tables)
         n += 1 + static_cast<std::size_t>(t.count);
     return n;

@@ -391,6 +391,39 @@ TEST(Tables, PointersFromImmediatesJumpRunsAndWordsToRoutines) {
     }
 }
 
+// LDX #0 / LDA $8040,X / STA $0300,X / INX / CPX #$10 / BNE / JSR $0300 / JMP *: the block
+// at $8040 runs at $0300, entered there and, through its own JMP $0305, at $8045. It is listed
+// where it lies, recorded with its run address, and no label names its PRG places. A copy
+// the program never calls into stays data.
+TEST(Tables, CodeCopiedToRamIsListedWhereItLies) {
+    RomBuilder b = game();
+    b.at(0x8000, {0xA2, 0x00, 0xBD, 0x40, 0x80, 0x9D, 0x00, 0x03, 0xE8, 0xE0, 0x10, 0xD0, 0xF5,
+                  0x20, 0x00, 0x03, 0x4C, 0x10, 0x80})
+        .at(0x8040, {0xE8, 0xC8, 0x4C, 0x05, 0x03, 0xCA, 0x88, 0x60});
+    RomBuilder uncalled = b;
+    uncalled.at(0x800D, {0xEA, 0xEA, 0xEA});
+    for (const bool reach : {false, true}) {
+        EngineRig r;
+        ASSERT_EQ(analyse(r, b, reach), 0);
+        const ByteModel &m = r.eng.model;
+        EXPECT_EQ(m.listedAsInstruction(0x8040), reach);
+        if (!reach) continue;
+        for (std::int32_t a : {0x8041, 0x8042, 0x8045, 0x8046, 0x8047})
+            EXPECT_TRUE(m.listedAsInstruction(a)) << std::hex << a;
+        EXPECT_EQ(m.at(0x8040).from, Provenance::TableWalk);
+        EXPECT_EQ(m.label(0x8040), LabelKind::None);
+        EXPECT_EQ(m.label(0x8045), LabelKind::None);
+        ASSERT_EQ(m.copies.size(), 1u);
+        EXPECT_EQ(m.copies[0].start, 0x8040);
+        EXPECT_EQ(m.copies[0].end, 0x804F);
+        EXPECT_EQ(m.copies[0].runAt, 0x0300);
+    }
+    EngineRig q;
+    ASSERT_EQ(analyse(q, uncalled, true), 0);
+    EXPECT_FALSE(q.eng.model.listedAsInstruction(0x8040));
+    EXPECT_TRUE(q.eng.model.copies.empty());
+}
+
 // ------------------------------------------------------------------------------------------
 // Generated games.
 
