@@ -827,9 +827,17 @@ bool IndirectCode::claimedData(std::int32_t t, bool afterCalls) {
 void IndirectCode::routineWords(std::vector<std::int32_t> &out, bool strict) {
     const Game &g = ws_.game;
     const std::size_t size = static_cast<std::size_t>(g.gameEnd - 0x8000 + 1);
-    std::vector<bool> tried(size, false);
+    std::vector<bool> tried(size, false), inTable(size + 1, false);
+    for (const FoundTable &t : eng_.found.tables) {
+        const std::int32_t width = t.hi < 0 ? 2 : 1;
+        const std::int32_t span = t.count > 0 ? (t.count - 1) * t.stride + width : 0;
+        for (std::int32_t b : {t.lo, t.hi})
+            for (std::int32_t k = 0; b >= 0x8000 && k < span && b + k <= g.gameEnd; ++k)
+                inTable[static_cast<std::size_t>(b + k - 0x8000)] = true;
+    }
     for (std::int32_t a = 0x8000; a < g.gameEnd - 6; ++a) {
-        if (codeMarked(a) || codeMarked(a + 1) || taken(a, true) || taken(a + 1, true) ||
+        const std::size_t i = static_cast<std::size_t>(a - 0x8000);
+        if (codeMarked(a) || codeMarked(a + 1) || inTable[i] || inTable[i + 1] ||
             claimedData(a, true))
             continue;
         const std::int32_t t = foldCpu(g, word(a));
@@ -847,6 +855,7 @@ void IndirectCode::routineWords(std::vector<std::int32_t> &out, bool strict) {
         eng_.found.tables.push_back(std::move(f));
         open_.push_back(1);
         single_.push_back(true);
+        inTable[i] = inTable[i + 1] = true;
         out.push_back(t);
     }
 }
