@@ -119,21 +119,46 @@ class IndirectCode {
     bool codeMarked(std::int32_t a) const;
     bool plausibleTarget(std::int32_t t);
     bool pullsReturn(std::int32_t routine) const;
+    int stackSkip(std::int32_t routine) const;
+    int countedReads(std::int32_t routine) const;
     Reader readerOf(std::int32_t routine);
-    bool taken(std::int32_t a) const;
+    /// Whether a table holds byte a; the words routineWords took only when withWords.
+    bool taken(std::int32_t a, bool withWords = false) const;
+    void dropCoveredWords();
     bool bound(std::int32_t a) const;
     void addTable(TableKind kind, std::int32_t lo, std::int32_t hi, std::vector<std::int32_t> &out,
                   bool firstSkipped = false);
     bool grow(std::size_t i, std::vector<std::int32_t> &out);
     std::size_t records() const;
+    void pointersFromImmediates(const std::vector<std::int32_t> &pointers,
+                                std::vector<std::int32_t> &out);
+    void jumpRuns(std::vector<std::int32_t> &out);
+    void routineWords(std::vector<std::int32_t> &out, bool strict);
+    bool looksLikeRoutine(std::int32_t t);
+    bool afterRouteEnd(std::int32_t t) const;
+    bool covered(std::int32_t t) const;
+    bool claimedData(std::int32_t t, bool afterCalls = false);
+    std::int32_t pointerBefore(std::int32_t p, std::int32_t s) const;
+    void ramCopies(const std::vector<std::int32_t> &starts, std::vector<std::int32_t> &out);
 
     const Workspace &ws_;
     Engine &eng_;
     std::map<std::int32_t, Reader> readers_;
-    std::vector<std::int32_t> dispatches_; // first byte after each call to a dispatcher
-    std::vector<std::int32_t> jumps_;      // targets of JMPs built in RAM
-    std::vector<std::int32_t> reads_;      // program places listed code reads, sorted
-    std::vector<std::int32_t> open_;       // per table of eng.found: entries it may still grow to
+    std::vector<std::int32_t> dispatches_;  // first byte after each call to a dispatcher
+    std::vector<std::int32_t> jumps_;       // targets of JMPs built in RAM
+    std::vector<std::int32_t> setPointers_; // targets of pointers set from immediates
+    std::vector<std::int32_t> jumpRuns_;    // first byte of each JMP in a run of them
+    std::vector<std::int32_t> ramEntries_;  // where code copied to RAM is entered, in the program
+    struct RamByte {
+        std::int32_t at, ram;
+        std::uint8_t value;
+    };
+    std::vector<RamByte> built_;
+    std::vector<bool> single_;          // per table of eng.found: a word routineWords took
+    std::vector<std::uint8_t> claimed_; // per program byte: why the image's bytes make it data //
+                                        // immediates stored to RAM by listed code, in address order
+    std::vector<std::int32_t> reads_;   // program places listed code reads, sorted
+    std::vector<std::int32_t> open_;    // per table of eng.found: entries it may still grow to
 };
 /// Copies what eng.found holds inside m's window into m, in address order; the places they lead
 /// to get jump labels in LabelMap.

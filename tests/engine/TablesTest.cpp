@@ -244,8 +244,9 @@ TEST(Tables, TextReadThroughTheReturnAddressIsDataAndCodeResumesAfterIt) {
 }
 
 // A routine that reads a fixed count of bytes through its return address (LDY #1 / read /
-// INY / read) and returns past them; a JMP built in RAM from immediates; a call to the text
-// printer whose pointer the caller set itself (the bytes after it are code).
+// INY / read) and returns past them; one that moves the return address on in the stack
+// itself; one that reads a count of bytes in a loop; a JMP built in RAM from immediates; a
+// call to the text printer whose pointer the caller set itself (the bytes after it are code).
 TEST(Tables, FixedReadsBuiltJumpsAndCallerSetPointers) {
     struct Case {
         const char *name;
@@ -258,6 +259,18 @@ TEST(Tables, FixedReadsBuiltJumpsAndCallerSetPointers) {
          {0x20, 0x60, 0x80, 0x20, 0x21, 0xE8, 0x4C, 0x05, 0x80},
          {0x8005, 0x8006, 0x8060},
          {0x8003, 0x8004},
+         1},
+        // JSR $8080 (TSX / ... / ADC #2 / STA $0101,X) / 2 bytes / INX / JMP *
+        {"arguments skipped through the stack",
+         {0x20, 0x80, 0x80, 0x12, 0x34, 0xE8, 0x4C, 0x05, 0x80},
+         {0x8005, 0x8006, 0x8080},
+         {0x8003, 0x8004},
+         1},
+        // JSR $80A0 (a loop of LDA ($00),Y / INY / INX / CPX #3) / 3 bytes / INX / JMP *
+        {"a counted loop",
+         {0x20, 0xA0, 0x80, 0x01, 0x02, 0x03, 0xE8, 0x4C, 0x06, 0x80},
+         {0x8006, 0x8007, 0x80A0},
+         {0x8003, 0x8004, 0x8005},
          1},
         // LDA #$4C / STA $0700 / LDA #$30 / STA $0701 / LDA #$80 / STA $0702 / JMP *
         {"JMP built in RAM",
@@ -283,6 +296,14 @@ TEST(Tables, FixedReadsBuiltJumpsAndCallerSetPointers) {
         b.at(0x8060, {0x68, 0x85, 0x06, 0x68, 0x85, 0x07, 0xA0, 0x01, 0xB1, 0x06, 0x8D, 0x06, 0x20,
                       0xC8, 0xB1, 0x06, 0x8D, 0x06, 0x20, 0xA5, 0x06, 0x18, 0x69, 0x02, 0x85, 0x06,
                       0x90, 0x02, 0xE6, 0x07, 0xA5, 0x07, 0x48, 0xA5, 0x06, 0x48, 0x60});
+        // TSX / LDA $0101,X / CLC / ADC #2 / STA $0101,X / BCC / INC $0102,X / RTS
+        b.at(0x8080, {0xBA, 0xBD, 0x01, 0x01, 0x18, 0x69, 0x02, 0x9D, 0x01, 0x01, 0x90, 0x03, 0xFE,
+                      0x02, 0x01, 0x60});
+        // Pulls the return address into $00/$01, steps it to the first byte, copies three
+        // bytes in a loop counted by X, and returns past them.
+        b.at(0x80A0, {0x68, 0x85, 0x00, 0x68, 0x85, 0x01, 0xE6, 0x00, 0xA0, 0x00, 0xA2,
+                      0x00, 0xB1, 0x00, 0x95, 0x20, 0xC8, 0xE8, 0xE0, 0x03, 0xD0, 0xF6,
+                      0xA5, 0x01, 0x48, 0xA5, 0x00, 0x18, 0x69, 0x02, 0x48, 0x60});
         for (const bool reach : {false, true}) {
             EngineRig r;
             ASSERT_EQ(analyse(r, b, reach), 0);
@@ -299,6 +320,108 @@ TEST(Tables, FixedReadsBuiltJumpsAndCallerSetPointers) {
             EXPECT_EQ(m.inlineData.size(), c.inlineRuns);
         }
     }
+}
+
+// Code only the image's bytes lead to, found once the trace and the tables lead nowhere new:
+// a JMP (zp) whose pointer listed code sets from immediates, a run of JMPs nothing names, and
+// a word beside text (a record of a test list) that leads to a routine calling listed code.
+// The bytes around them that lead nowhere stay data.
+TEST(Tables, PointersFromImmediatesJumpRunsAndWordsToRoutines) {
+    struct Case {
+        const char *name;
+        std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>> bytes;
+        std::vector<std::int32_t> code, data;
+        std::int32_t word; // a table of one entry the analysis keeps there, or -1
+    };
+    const Case cases[] = {
+        // LDA #$50 / STA $10 / LDA #$80 / STA $11 / JMP ($0010); $8050 INX/INY/INX/INY/RTS
+        {"JMP (zp) set from immediates",
+         {{0x8000, {0xA9, 0x50, 0x85, 0x10, 0xA9, 0x80, 0x85, 0x11, 0x6C, 0x10, 0x00}},
+          {0x8050, {0xE8, 0xC8, 0xE8, 0xC8, 0x60}}},
+         {0x8050, 0x8054},
+         {0x8055},
+         -1},
+        // JMP * at reset; after an RTS, JMP $8030 / JMP $8038 / JMP $8050 at $8020, and two
+        // JMPs at $8060 (too few to be a run) to the same places.
+        {"a run of JMPs",
+         {{0x8000, {0x4C, 0x00, 0x80}},
+          {0x801F, {0x60, 0x4C, 0x30, 0x80, 0x4C, 0x38, 0x80, 0x4C, 0x50, 0x80}},
+          {0x8050, {0xE8, 0x60}},
+          {0x805F, {0x60, 0x4C, 0x30, 0x80, 0x4C, 0x38, 0x80}}},
+         {0x8020, 0x8023, 0x8026, 0x8030, 0x8038, 0x8050},
+         {0x8060, 0x8063},
+         -1},
+        // JSR $8030 / JMP *; "HI",$FF,.word $8068,"!" at $8040; $8068 LDA #1 / JSR $8030 / RTS.
+        // The word at $8070 leads to $FF bytes.
+        {"a word beside text",
+         {{0x8000, {0x20, 0x30, 0x80, 0x4C, 0x03, 0x80}},
+          {0x8040, {0x48, 0x49, 0xFF, 0x68, 0x80, 0x21}},
+          {0x8068, {0xA9, 0x01, 0x20, 0x30, 0x80, 0x60}},
+          {0x8070, {0x90, 0x80}}},
+         {0x8068, 0x806A, 0x806D},
+         {0x8040, 0x8043, 0x8044, 0x8090},
+         0x8043},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RomBuilder b = game();
+        targets(b);
+        for (const auto &[at, bytes] : c.bytes)
+            b.at(at, bytes);
+        for (const bool reach : {false, true}) {
+            EngineRig r;
+            ASSERT_EQ(analyse(r, b, reach), 0);
+            const ByteModel &m = r.eng.model;
+            if (!reach) {
+                EXPECT_FALSE(m.listedAsInstruction(c.code.front()));
+                continue;
+            }
+            for (std::int32_t a : c.code)
+                EXPECT_TRUE(m.listedAsInstruction(a)) << std::hex << a;
+            for (std::int32_t a : c.data)
+                EXPECT_EQ(m.role(a), ByteRole::Data) << std::hex << a;
+            const auto word = std::find_if(m.tables.begin(), m.tables.end(),
+                                           [&](const FoundTable &t) { return t.lo == c.word; });
+            EXPECT_EQ(word != m.tables.end(), c.word >= 0);
+            if (word != m.tables.end()) {
+                EXPECT_EQ(word->count, 1);
+                EXPECT_EQ(word->targets, std::vector<std::int32_t>{0x8068});
+            }
+        }
+    }
+}
+
+// LDX #0 / LDA $8040,X / STA $0300,X / INX / CPX #$10 / BNE / JSR $0300 / JMP *: the block
+// at $8040 runs at $0300, entered there and, through its own JMP $0305, at $8045. It is listed
+// where it lies, recorded with its run address, and no label names its PRG places. A copy
+// the program never calls into stays data.
+TEST(Tables, CodeCopiedToRamIsListedWhereItLies) {
+    RomBuilder b = game();
+    b.at(0x8000, {0xA2, 0x00, 0xBD, 0x40, 0x80, 0x9D, 0x00, 0x03, 0xE8, 0xE0, 0x10, 0xD0, 0xF5,
+                  0x20, 0x00, 0x03, 0x4C, 0x10, 0x80})
+        .at(0x8040, {0xE8, 0xC8, 0x4C, 0x05, 0x03, 0xCA, 0x88, 0x60});
+    RomBuilder uncalled = b;
+    uncalled.at(0x800D, {0xEA, 0xEA, 0xEA});
+    for (const bool reach : {false, true}) {
+        EngineRig r;
+        ASSERT_EQ(analyse(r, b, reach), 0);
+        const ByteModel &m = r.eng.model;
+        EXPECT_EQ(m.listedAsInstruction(0x8040), reach);
+        if (!reach) continue;
+        for (std::int32_t a : {0x8041, 0x8042, 0x8045, 0x8046, 0x8047})
+            EXPECT_TRUE(m.listedAsInstruction(a)) << std::hex << a;
+        EXPECT_EQ(m.at(0x8040).from, Provenance::TableWalk);
+        EXPECT_EQ(m.label(0x8040), LabelKind::None);
+        EXPECT_EQ(m.label(0x8045), LabelKind::None);
+        ASSERT_EQ(m.copies.size(), 1u);
+        EXPECT_EQ(m.copies[0].start, 0x8040);
+        EXPECT_EQ(m.copies[0].end, 0x804F);
+        EXPECT_EQ(m.copies[0].runAt, 0x0300);
+    }
+    EngineRig q;
+    ASSERT_EQ(analyse(q, uncalled, true), 0);
+    EXPECT_FALSE(q.eng.model.listedAsInstruction(0x8040));
+    EXPECT_TRUE(q.eng.model.copies.empty());
 }
 
 // ------------------------------------------------------------------------------------------
