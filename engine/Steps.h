@@ -3,6 +3,7 @@
 // the engine's curAddr.
 #pragma once
 
+#include "engine/CpuWindow.h"
 #include "engine/Disassembly.h"
 #include "engine/Engine.h"
 #include "engine/OpcodeTable.h"
@@ -129,11 +130,14 @@ class IndirectCode {
 
     const Workspace &ws_;
     Engine &eng_;
+    CpuWindow window_;
     std::map<std::int32_t, Reader> readers_;
     std::vector<std::int32_t> dispatches_; // first byte after each call to a dispatcher
     std::vector<std::int32_t> jumps_;      // targets of JMPs built in RAM
     std::vector<std::int32_t> reads_;      // program places listed code reads, sorted
     std::vector<std::int32_t> open_;       // per table of eng.found: entries it may still grow to
+    std::size_t lastStarts_ = 0;           // instruction starts the last round walked
+    std::vector<ByteRole> roles_;          // the window's code marks as the round found them
 };
 /// Copies what eng.found holds inside m's window into m, in address order; the places they lead
 /// to get jump labels in LabelMap.

@@ -31,12 +31,13 @@ constexpr int kRoutineSteps = 48; // instructions looked at in a routine that re
 
 } // namespace
 
-IndirectCode::IndirectCode(const Workspace &ws, Engine &eng) : ws_(ws), eng_(eng) {
+IndirectCode::IndirectCode(const Workspace &ws, Engine &eng)
+    : ws_(ws), eng_(eng), window_(ws.game) {
     eng_.found.reset(0, 0);
 }
 
 std::uint8_t IndirectCode::byte(std::int32_t a) const {
-    return ws_.game.rom(ws_.game.retRomIndex(a));
+    return window_(a);
 }
 
 std::int32_t IndirectCode::word(std::int32_t a) const {
@@ -48,7 +49,7 @@ bool IndirectCode::inProgram(std::int32_t a) const {
 }
 
 bool IndirectCode::codeMarked(std::int32_t a) const {
-    return inProgram(a) && eng_.codeAt(ws_.game.retRomIndex(a)) != ByteRole::Data;
+    return inProgram(a) && eng_.codeAt(window_.index(a)) != ByteRole::Data;
 }
 
 // A place an entry may lead to: in the program, where an instruction may start, not inside an
@@ -57,7 +58,7 @@ bool IndirectCode::codeMarked(std::int32_t a) const {
 // mark is taken back so the trace can go on.
 bool IndirectCode::plausibleTarget(std::int32_t t) {
     if (!inProgram(t)) return false;
-    const std::int32_t i = ws_.game.retRomIndex(t);
+    const std::int32_t i = window_.index(t);
     if (eng_.codeAt(i) == ByteRole::Operand) return false;
     if (inRangeAndValid(ws_, eng_, t) == 1) return true;
     const std::uint8_t o = byte(t);
@@ -157,7 +158,7 @@ std::int32_t IndirectCode::afterCall(std::int32_t call, std::int32_t routine) {
     bool set[2] = {false, false};
     for (std::int32_t b = call - 24; b < call; ++b) {
         const std::uint8_t o = byte(b);
-        if (codeMarked(b) && eng_.codeAt(ws_.game.retRomIndex(b)) == ByteRole::Start &&
+        if (codeMarked(b) && eng_.codeAt(window_.index(b)) == ByteRole::Start &&
             (o == kStaZp || o == kStxZp || o == kStyZp) && byte(b + 1) - r.pointer >= 0 &&
             byte(b + 1) - r.pointer <= 1)
             set[byte(b + 1) - r.pointer] = true;
@@ -263,11 +264,16 @@ bool IndirectCode::round(std::vector<std::int32_t> &targets) {
     // operands read, the pointers its indirect jumps go through and the table loads stored to
     // them.
     std::vector<std::int32_t> starts;
+    std::vector<std::uint8_t> ops; // the opcode at each start
+    starts.reserve(lastStarts_);
+    ops.reserve(lastStarts_);
     reads_.clear();
+    window_.roles(eng_, g.gameEnd, roles_);
     for (std::int32_t a = 0x8000; a <= g.gameEnd; ++a) {
-        if (eng_.codeAt(g.retRomIndex(a)) != ByteRole::Start) continue;
+        if (roles_[static_cast<std::size_t>(a - 0x8000)] != ByteRole::Start) continue;
         starts.push_back(a);
         const std::uint8_t o = byte(a);
+        ops.push_back(o);
         const Mode m = kOpcodes[o].mode;
         // A store into ROM is a mapper register write, not a place the program keeps data.
         const bool store = kOpcodes[o].mnemonic[0] == 'S' && kOpcodes[o].mnemonic[1] == 'T';
@@ -290,11 +296,13 @@ bool IndirectCode::round(std::vector<std::int32_t> &targets) {
     std::vector<Load> loads;
     std::vector<std::int32_t> pointers;
     const std::size_t before = eng_.found.tables.size();
-    auto op = [&](std::size_t k) { return k < starts.size() ? byte(starts[k]) : std::uint8_t{0}; };
-    auto next = [&](std::size_t k) { // the instruction after k, if it follows without a gap
-        return k + 1 < starts.size() &&
-               starts[k + 1] == starts[k] + eng_.OpSizeTable[byte(starts[k])];
-    };
+    lastStarts_ = starts.size();
+    // follows[k]: the instruction after start k follows it without a gap.
+    std::vector<std::uint8_t> follows(starts.size(), 0);
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k)
+        follows[k] = starts[k + 1] == starts[k] + eng_.OpSizeTable[ops[k]];
+    auto op = [&](std::size_t k) { return k < starts.size() ? ops[k] : std::uint8_t{0}; };
+    auto next = [&](std::size_t k) { return k < starts.size() && follows[k] != 0; };
     struct RamByte {
         std::int32_t at, ram;
         std::uint8_t value;
@@ -302,7 +310,7 @@ bool IndirectCode::round(std::vector<std::int32_t> &targets) {
     std::vector<RamByte> built; // immediates stored to RAM, in address order
     for (std::size_t k = 0; k < starts.size(); ++k) {
         const std::int32_t s = starts[k];
-        const std::uint8_t o = byte(s);
+        const std::uint8_t o = ops[k];
         if (o == kJmpInd) pointers.push_back(word(s + 1));
         // LDA #v / STA ram (or X, or Y): one byte of code the program may build in RAM.
         if (k > 0 && next(k - 1) &&
