@@ -1,6 +1,6 @@
 // The disassembly driver: checks, loading, analysis and the line pass.
 #include "core/Hex.h"
-#include "engine/CpuWindow.h"
+#include "engine/PlainWindow.h"
 #include "engine/Steps.h"
 #include "engine/TextAppend.h"
 
@@ -203,7 +203,7 @@ std::vector<FoundStart> defaultRulesCode(Workspace &ws, Engine &eng, bool dropIn
     // The validity steps read and write these CPU addresses of the window and just below it.
     constexpr std::int32_t kLow = 0x7FF8;
     const std::int32_t high = g.gameEnd + 6;
-    const CpuWindow w(g);
+    const PlainWindow w(g);
     std::vector<std::uint8_t> invalid;
     invalid.reserve(static_cast<std::size_t>(high - kLow + 1));
     for (std::int32_t a = kLow; a <= high; ++a)
@@ -264,7 +264,7 @@ std::vector<bool> dataOnPurpose(const Workspace &ws, const Engine &eng) {
             }
         }
     }
-    const CpuWindow w(g);
+    const PlainWindow w(g);
     for (std::int32_t a = 0x8000; a <= g.gameEnd; ++a) {
         const Provenance p = eng.codeFromAt(w.index(a));
         if (p == Provenance::ProjectFile || p == Provenance::User || p == Provenance::CodeDataLog ||

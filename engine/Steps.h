@@ -3,10 +3,10 @@
 // the engine's curAddr.
 #pragma once
 
-#include "engine/CpuWindow.h"
 #include "engine/Disassembly.h"
 #include "engine/Engine.h"
 #include "engine/OpcodeTable.h"
+#include "engine/PlainWindow.h"
 
 #include <array>
 #include <cstdint>
@@ -130,7 +130,7 @@ class IndirectCode {
 
     const Workspace &ws_;
     Engine &eng_;
-    CpuWindow window_;
+    PlainWindow window_;
     std::map<std::int32_t, Reader> readers_;
     std::vector<std::int32_t> dispatches_; // first byte after each call to a dispatcher
     std::vector<std::int32_t> jumps_;      // targets of JMPs built in RAM

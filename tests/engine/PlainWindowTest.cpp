@@ -1,4 +1,4 @@
-#include "engine/CpuWindow.h"
+#include "engine/PlainWindow.h"
 #include "engine/Engine.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@ using namespace orvane;
 
 // The window's translation and bytes are the game's own, for every layout the one-window
 // listing holds and for addresses on both sides of the window.
-TEST(CpuWindow, ReadsAsTheGameReads) {
+TEST(PlainWindow, ReadsAsTheGameReads) {
     struct Layout {
         std::int32_t pages;
         std::uint8_t mapper;
@@ -21,7 +21,7 @@ TEST(CpuWindow, ReadsAsTheGameReads) {
         g.mapper = l.mapper;
         for (std::int32_t i = Game::kRomLow; i <= Game::kRomHigh; ++i)
             g.setRom(i, static_cast<std::uint8_t>(i * 7 + i / 251));
-        const CpuWindow w(g);
+        const PlainWindow w(g);
         for (std::int32_t a = 0x7F00; a <= 0x10100; ++a) {
             ASSERT_EQ(w.index(a), g.retRomIndex(a)) << l.pages << " pages, at " << a;
             ASSERT_EQ(w(a), g.rom(g.retRomIndex(a))) << l.pages << " pages, at " << a;
@@ -29,7 +29,7 @@ TEST(CpuWindow, ReadsAsTheGameReads) {
     }
 }
 
-TEST(CpuWindow, RolesAreTheCodeMarks) {
+TEST(PlainWindow, RolesAreTheCodeMarks) {
     Game g;
     g.prgPages = 8;
     g.mapper = 2;
@@ -37,7 +37,7 @@ TEST(CpuWindow, RolesAreTheCodeMarks) {
     const std::int32_t marked[] = {0x8000, 0xBFFF, 0xC000, 0xC123, 0xFFFF};
     for (std::int32_t a : marked)
         eng->setCodeAt(g.retRomIndex(a), ByteRole::Start, Provenance::VectorTrace);
-    const CpuWindow w(g);
+    const PlainWindow w(g);
     std::vector<ByteRole> roles;
     w.roles(*eng, 0xFFFF, roles);
     ASSERT_EQ(roles.size(), 0x8000u);

@@ -14,9 +14,9 @@
 
 namespace orvane {
 
-class CpuWindow {
+class PlainWindow {
   public:
-    explicit CpuWindow(const Game &g)
+    explicit PlainWindow(const Game &g)
         : g_(g), high_(g.retRomIndex(0xC000) - 0xC000), bytes_(kSize) {
         g.copyRom(0x8000, 0x4000, bytes_.data());
         g.copyRom(index(0xC000), 0x4000, bytes_.data() + 0x4000);
