@@ -155,10 +155,9 @@ void runValidityPasses(Workspace &ws, Engine &eng) {
     markCallTargets(ws, eng);
     // The step at which each position was marked; positions outside were never looked at.
     CheckedTable<std::uint32_t> markedAt(0x7FF0, 0x1000F);
-    std::uint32_t step = 0;
     for (std::int32_t a = g.gameEnd; a >= eng.scanBottom; --a)
         if (scanPosValid(ws, eng, a)) markedAt.set(a, g.gameEnd - a + 1);
-    step = static_cast<std::uint32_t>(std::max(0, g.gameEnd - eng.scanBottom + 1));
+    std::uint32_t step = static_cast<std::uint32_t>(std::max(0, g.gameEnd - eng.scanBottom + 1));
     // The first pass looked at a in step gameEnd - a + 1; 0: not looked at yet.
     auto firstLook = [&](std::int32_t a) -> std::uint32_t {
         return a >= eng.scanBottom && a <= g.gameEnd ? static_cast<std::uint32_t>(g.gameEnd - a + 1)
@@ -168,47 +167,90 @@ void runValidityPasses(Workspace &ws, Engine &eng) {
     // its own position, and a marked one has nothing left to learn), and of those only at the
     // ones where a position they read was marked since they were last looked at: any other
     // would come to the same verdict. Order stays descending, so the map ends as eight plain
-    // passes leave it.
-    // Dependencies are kept as distances from the position (both lie in $8000-$FFFF, so the
-    // distance fits 16 bits); kNoDep stands for none.
-    constexpr std::int16_t kNoDep = INT16_MIN;
+    // passes leave it. Each mark hands the positions that read it (kept once, as lists per
+    // position read) to this pass, when they come after it, or to the next, so a pass costs
+    // what it looks at rather than a walk over every live position.
     struct Live {
         std::int32_t addr;
         std::uint32_t lastLook;
-        std::array<std::int16_t, 4> rel;
-        std::uint32_t marked(const CheckedTable<std::uint32_t> &m, int k) const {
-            return rel[k] == kNoDep ? 0 : m[addr + rel[k]];
-        }
+        std::array<std::int32_t, 4> deps;
     };
-    std::vector<Live> live;
+    std::vector<Live> live; // descending addresses
     live.reserve(static_cast<std::size_t>(g.gameEnd + 2 - 0x8000));
     for (std::int32_t a = g.gameEnd + 1; a >= 0x8000; --a) {
         if (eng.invalidAt(g.retRomIndex(a)) != 0) continue;
-        Live p{a, firstLook(a), {kNoDep, kNoDep, kNoDep, kNoDep}};
-        const std::array<std::int32_t, 4> deps = validityDeps(ws, eng, a);
-        for (int k = 0; k < 4; ++k)
-            if (deps[k] >= 0x8000) p.rel[k] = static_cast<std::int16_t>(deps[k] - a);
+        Live p{a, firstLook(a), validityDeps(ws, eng, a)};
+        for (std::int32_t &d : p.deps)
+            if (d < 0x8000) d = -1;
         live.push_back(p);
     }
+    // readers[first[x - kLow] .. first[x - kLow + 1]): the live positions that read x.
+    constexpr std::int32_t kLow = 0x7FF0, kHigh = 0x1000F;
+    std::vector<std::uint32_t> first(static_cast<std::size_t>(kHigh - kLow + 2), 0);
+    for (const Live &p : live)
+        for (std::int32_t d : p.deps)
+            if (d >= kLow && d <= kHigh) ++first[static_cast<std::size_t>(d - kLow + 1)];
+    for (std::size_t k = 1; k < first.size(); ++k)
+        first[k] += first[k - 1];
+    std::vector<std::uint32_t> readers(first.back());
+    {
+        std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+        for (std::uint32_t i = 0; i < live.size(); ++i)
+            for (std::int32_t d : live[i].deps)
+                if (d >= kLow && d <= kHigh)
+                    readers[fill[static_cast<std::size_t>(d - kLow)]++] = i;
+    }
+    // The first of the later passes looks where the first one marked a position it reads after
+    // it looked (or where it never looked).
+    std::vector<std::uint32_t> now, next;
+    std::vector<std::uint8_t> queued(live.size(), 0); // 1: in now, 2: in next
+    std::vector<std::uint8_t> dead(live.size(), 0);
+    for (std::uint32_t i = 0; i < live.size(); ++i) {
+        const Live &p = live[i];
+        bool look = p.lastLook == 0;
+        for (std::int32_t d : p.deps)
+            look = look || (d >= 0 && markedAt[d] > p.lastLook);
+        if (look) {
+            now.push_back(i);
+            queued[i] = 1;
+        }
+    }
+    // Live indexes ascend as addresses descend: the smallest index waiting is looked at next.
+    auto later = [](std::uint32_t x, std::uint32_t y) { return x > y; };
     for (eng.scanPass = 1; eng.scanPass <= 7; ++eng.scanPass) {
-        std::size_t kept = 0;
-        for (Live &p : live) {
-            const bool look = p.lastLook == 0 || p.marked(markedAt, 0) > p.lastLook ||
-                              p.marked(markedAt, 1) > p.lastLook ||
-                              p.marked(markedAt, 2) > p.lastLook ||
-                              p.marked(markedAt, 3) > p.lastLook;
-            if (look) {
-                p.lastLook = ++step;
-                if (scanPosValid(ws, eng, p.addr)) {
-                    markedAt.set(p.addr, step);
-                    continue;
+        std::make_heap(now.begin(), now.end(), later);
+        bool any = false;
+        while (!now.empty()) {
+            std::pop_heap(now.begin(), now.end(), later);
+            const std::uint32_t i = now.back();
+            now.pop_back();
+            queued[i] = 0;
+            Live &p = live[i];
+            p.lastLook = ++step;
+            if (!scanPosValid(ws, eng, p.addr)) continue;
+            any = true;
+            dead[i] = 1;
+            markedAt.set(p.addr, step);
+            if (p.addr < kLow || p.addr > kHigh) continue;
+            const std::size_t x = static_cast<std::size_t>(p.addr - kLow);
+            for (std::uint32_t k = first[x]; k < first[x + 1]; ++k) {
+                const std::uint32_t j = readers[k];
+                if (dead[j] || queued[j] != 0) continue;
+                if (j > i) { // still to come in this pass
+                    queued[j] = 1;
+                    now.push_back(j);
+                    std::push_heap(now.begin(), now.end(), later);
+                } else {
+                    queued[j] = 2;
+                    next.push_back(j);
                 }
             }
-            live[kept++] = p;
         }
         // A pass that marks nothing leaves the same map for the next one to read: done early.
-        if (kept == live.size()) eng.scanPass = 7;
-        live.resize(kept);
+        if (!any) eng.scanPass = 7;
+        std::swap(now, next);
+        for (std::uint32_t j : now)
+            queued[j] = 1;
     }
 }
 
