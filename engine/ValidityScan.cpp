@@ -167,9 +167,10 @@ void runValidityPasses(Workspace &ws, Engine &eng) {
     // its own position, and a marked one has nothing left to learn), and of those only at the
     // ones where a position they read was marked since they were last looked at: any other
     // would come to the same verdict. Order stays descending, so the map ends as eight plain
-    // passes leave it. Each mark hands the positions that read it (kept once, as lists per
-    // position read) to this pass, when they come after it, or to the next, so a pass costs
-    // what it looks at rather than a walk over every live position.
+    // passes leave it. The first two walk the live positions; where marks still travel after
+    // them, each mark hands the positions that read it (kept once, as lists per position read)
+    // to this pass, when they come after it, or to the next, so a pass costs what it looks at
+    // rather than a walk over every live position.
     struct Live {
         std::int32_t addr;
         std::uint32_t lastLook;
@@ -183,6 +184,32 @@ void runValidityPasses(Workspace &ws, Engine &eng) {
         for (std::int32_t &d : p.deps)
             if (d < 0x8000) d = -1;
         live.push_back(p);
+    }
+    auto looks = [&](const Live &p) {
+        bool look = p.lastLook == 0;
+        for (std::int32_t d : p.deps)
+            look = look || (d >= 0 && markedAt[d] > p.lastLook);
+        return look;
+    };
+    constexpr int kWalked = 2;
+    for (eng.scanPass = 1; eng.scanPass <= kWalked; ++eng.scanPass) {
+        std::size_t kept = 0;
+        for (Live &p : live) {
+            if (looks(p)) {
+                p.lastLook = ++step;
+                if (scanPosValid(ws, eng, p.addr)) {
+                    markedAt.set(p.addr, step);
+                    continue;
+                }
+            }
+            live[kept++] = p;
+        }
+        // A pass that marks nothing leaves the same map for the next one to read: done early.
+        if (kept == live.size()) {
+            eng.scanPass = 8;
+            return;
+        }
+        live.resize(kept);
     }
     // readers[first[x - kLow] .. first[x - kLow + 1]): the live positions that read x.
     constexpr std::int32_t kLow = 0x7FF0, kHigh = 0x1000F;
@@ -200,24 +227,18 @@ void runValidityPasses(Workspace &ws, Engine &eng) {
                 if (d >= kLow && d <= kHigh)
                     readers[fill[static_cast<std::size_t>(d - kLow)]++] = i;
     }
-    // The first of the later passes looks where the first one marked a position it reads after
-    // it looked (or where it never looked).
+    // The next pass looks where the last one marked a position read after it was looked at.
     std::vector<std::uint32_t> now, next;
     std::vector<std::uint8_t> queued(live.size(), 0); // 1: in now, 2: in next
     std::vector<std::uint8_t> dead(live.size(), 0);
-    for (std::uint32_t i = 0; i < live.size(); ++i) {
-        const Live &p = live[i];
-        bool look = p.lastLook == 0;
-        for (std::int32_t d : p.deps)
-            look = look || (d >= 0 && markedAt[d] > p.lastLook);
-        if (look) {
+    for (std::uint32_t i = 0; i < live.size(); ++i)
+        if (looks(live[i])) {
             now.push_back(i);
             queued[i] = 1;
         }
-    }
     // Live indexes ascend as addresses descend: the smallest index waiting is looked at next.
     auto later = [](std::uint32_t x, std::uint32_t y) { return x > y; };
-    for (eng.scanPass = 1; eng.scanPass <= 7; ++eng.scanPass) {
+    for (; eng.scanPass <= 7; ++eng.scanPass) {
         std::make_heap(now.begin(), now.end(), later);
         bool any = false;
         while (!now.empty()) {
