@@ -171,24 +171,29 @@ void runValidityPasses(Workspace &ws, Engine &eng) {
     // them, each mark hands the positions that read it (kept once, as lists per position read)
     // to this pass, when they come after it, or to the next, so a pass costs what it looks at
     // rather than a walk over every live position.
+    // Dependencies are kept as distances from the position (both lie in $8000-$FFFF, so the
+    // distance fits 16 bits); kNoDep stands for none.
+    constexpr std::int16_t kNoDep = INT16_MIN;
     struct Live {
         std::int32_t addr;
         std::uint32_t lastLook;
-        std::array<std::int32_t, 4> deps;
+        std::array<std::int16_t, 4> rel;
+        std::int32_t dep(int k) const { return rel[k] == kNoDep ? -1 : addr + rel[k]; }
     };
     std::vector<Live> live; // descending addresses
     live.reserve(static_cast<std::size_t>(g.gameEnd + 2 - 0x8000));
     for (std::int32_t a = g.gameEnd + 1; a >= 0x8000; --a) {
         if (eng.invalidAt(g.retRomIndex(a)) != 0) continue;
-        Live p{a, firstLook(a), validityDeps(ws, eng, a)};
-        for (std::int32_t &d : p.deps)
-            if (d < 0x8000) d = -1;
+        Live p{a, firstLook(a), {kNoDep, kNoDep, kNoDep, kNoDep}};
+        const std::array<std::int32_t, 4> deps = validityDeps(ws, eng, a);
+        for (int k = 0; k < 4; ++k)
+            if (deps[k] >= 0x8000) p.rel[k] = static_cast<std::int16_t>(deps[k] - a);
         live.push_back(p);
     }
     auto looks = [&](const Live &p) {
         bool look = p.lastLook == 0;
-        for (std::int32_t d : p.deps)
-            look = look || (d >= 0 && markedAt[d] > p.lastLook);
+        for (int k = 0; k < 4 && !look; ++k)
+            look = p.rel[k] != kNoDep && markedAt[p.dep(k)] > p.lastLook;
         return look;
     };
     constexpr int kWalked = 2;
@@ -214,18 +219,23 @@ void runValidityPasses(Workspace &ws, Engine &eng) {
     // readers[first[x - kLow] .. first[x - kLow + 1]): the live positions that read x.
     constexpr std::int32_t kLow = 0x7FF0, kHigh = 0x1000F;
     std::vector<std::uint32_t> first(static_cast<std::size_t>(kHigh - kLow + 2), 0);
+    auto each = [&](const Live &p, auto &&take) {
+        for (int k = 0; k < 4; ++k) {
+            const std::int32_t d = p.dep(k);
+            if (d >= kLow && d <= kHigh) take(static_cast<std::size_t>(d - kLow));
+        }
+    };
     for (const Live &p : live)
-        for (std::int32_t d : p.deps)
-            if (d >= kLow && d <= kHigh) ++first[static_cast<std::size_t>(d - kLow + 1)];
+        each(p, [&](std::size_t x) { ++first[x + 1]; });
     for (std::size_t k = 1; k < first.size(); ++k)
         first[k] += first[k - 1];
-    std::vector<std::uint32_t> readers(first.back());
+    // A live index fits 16 bits: there are at most $8001 live positions.
+    std::vector<std::uint16_t> readers(first.back());
     {
         std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
         for (std::uint32_t i = 0; i < live.size(); ++i)
-            for (std::int32_t d : live[i].deps)
-                if (d >= kLow && d <= kHigh)
-                    readers[fill[static_cast<std::size_t>(d - kLow)]++] = i;
+            each(live[i],
+                 [&](std::size_t x) { readers[fill[x]++] = static_cast<std::uint16_t>(i); });
     }
     // The next pass looks where the last one marked a position read after it was looked at.
     std::vector<std::uint32_t> now, next;
