@@ -191,10 +191,9 @@ void runValidityPasses(Workspace &ws, Engine &eng) {
         live.push_back(p);
     }
     auto looks = [&](const Live &p) {
-        bool look = p.lastLook == 0;
-        for (int k = 0; k < 4 && !look; ++k)
-            look = p.rel[k] != kNoDep && markedAt[p.dep(k)] > p.lastLook;
-        return look;
+        auto marked = [&](int k) { return p.rel[k] == kNoDep ? 0 : markedAt[p.addr + p.rel[k]]; };
+        return p.lastLook == 0 || marked(0) > p.lastLook || marked(1) > p.lastLook ||
+               marked(2) > p.lastLook || marked(3) > p.lastLook;
     };
     constexpr int kWalked = 2;
     for (eng.scanPass = 1; eng.scanPass <= kWalked; ++eng.scanPass) {
