@@ -16,8 +16,10 @@ namespace orvane {
 
 class PlainWindow {
   public:
-    explicit PlainWindow(const Game &g)
-        : g_(g), high_(g.retRomIndex(0xC000) - 0xC000), bytes_(kSize) {
+    /// copy false leaves the bytes to Game::rom (a walk that may never read them).
+    explicit PlainWindow(const Game &g, bool copy = true)
+        : g_(g), high_(g.retRomIndex(0xC000) - 0xC000), bytes_(copy ? kSize : 0) {
+        if (!copy) return;
         g.copyRom(0x8000, 0x4000, bytes_.data());
         g.copyRom(index(0xC000), 0x4000, bytes_.data() + 0x4000);
     }
@@ -27,7 +29,7 @@ class PlainWindow {
     /// The byte at CPU address a, as ws.game.rom(ws.game.retRomIndex(a)) reads it.
     std::uint8_t operator()(std::int32_t a) const {
         const auto k = static_cast<std::uint32_t>(a - 0x8000);
-        return k < kSize ? bytes_[k] : g_.rom(index(a));
+        return k < bytes_.size() ? bytes_[k] : g_.rom(index(a));
     }
 
     /// The role of every byte of the window $8000-end as eng.codeAt(index(a)) gives it, at

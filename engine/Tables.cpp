@@ -32,7 +32,7 @@ constexpr int kRoutineSteps = 48; // instructions looked at in a routine that re
 } // namespace
 
 IndirectCode::IndirectCode(const Workspace &ws, Engine &eng)
-    : ws_(ws), eng_(eng), window_(ws.game) {
+    : ws_(ws), eng_(eng), window_(ws.game, ws.options.ReachabilityFirst == 1) {
     eng_.found.reset(0, 0);
 }
 

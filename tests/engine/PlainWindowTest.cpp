@@ -21,10 +21,11 @@ TEST(PlainWindow, ReadsAsTheGameReads) {
         g.mapper = l.mapper;
         for (std::int32_t i = Game::kRomLow; i <= Game::kRomHigh; ++i)
             g.setRom(i, static_cast<std::uint8_t>(i * 7 + i / 251));
-        const PlainWindow w(g);
+        const PlainWindow w(g), uncopied(g, false);
         for (std::int32_t a = 0x7F00; a <= 0x10100; ++a) {
             ASSERT_EQ(w.index(a), g.retRomIndex(a)) << l.pages << " pages, at " << a;
             ASSERT_EQ(w(a), g.rom(g.retRomIndex(a))) << l.pages << " pages, at " << a;
+            ASSERT_EQ(uncopied(a), w(a)) << l.pages << " pages, at " << a;
         }
     }
 }
