@@ -155,9 +155,10 @@ void runValidityPasses(Workspace &ws, Engine &eng) {
     markCallTargets(ws, eng);
     // The step at which each position was marked; positions outside were never looked at.
     CheckedTable<std::uint32_t> markedAt(0x7FF0, 0x1000F);
+    std::uint32_t step = 0;
     for (std::int32_t a = g.gameEnd; a >= eng.scanBottom; --a)
         if (scanPosValid(ws, eng, a)) markedAt.set(a, g.gameEnd - a + 1);
-    std::uint32_t step = static_cast<std::uint32_t>(std::max(0, g.gameEnd - eng.scanBottom + 1));
+    step = static_cast<std::uint32_t>(std::max(0, g.gameEnd - eng.scanBottom + 1));
     // The first pass looked at a in step gameEnd - a + 1; 0: not looked at yet.
     auto firstLook = [&](std::int32_t a) -> std::uint32_t {
         return a >= eng.scanBottom && a <= g.gameEnd ? static_cast<std::uint32_t>(g.gameEnd - a + 1)
@@ -167,10 +168,7 @@ void runValidityPasses(Workspace &ws, Engine &eng) {
     // its own position, and a marked one has nothing left to learn), and of those only at the
     // ones where a position they read was marked since they were last looked at: any other
     // would come to the same verdict. Order stays descending, so the map ends as eight plain
-    // passes leave it. The first two walk the live positions; where marks still travel after
-    // them, each mark hands the positions that read it (kept once, as lists per position read)
-    // to this pass, when they come after it, or to the next, so a pass costs what it looks at
-    // rather than a walk over every live position.
+    // passes leave it.
     // Dependencies are kept as distances from the position (both lie in $8000-$FFFF, so the
     // distance fits 16 bits); kNoDep stands for none.
     constexpr std::int16_t kNoDep = INT16_MIN;
@@ -178,9 +176,11 @@ void runValidityPasses(Workspace &ws, Engine &eng) {
         std::int32_t addr;
         std::uint32_t lastLook;
         std::array<std::int16_t, 4> rel;
-        std::int32_t dep(int k) const { return rel[k] == kNoDep ? -1 : addr + rel[k]; }
+        std::uint32_t marked(const CheckedTable<std::uint32_t> &m, int k) const {
+            return rel[k] == kNoDep ? 0 : m[addr + rel[k]];
+        }
     };
-    std::vector<Live> live; // descending addresses
+    std::vector<Live> live;
     live.reserve(static_cast<std::size_t>(g.gameEnd + 2 - 0x8000));
     for (std::int32_t a = g.gameEnd + 1; a >= 0x8000; --a) {
         if (eng.invalidAt(g.retRomIndex(a)) != 0) continue;
@@ -190,16 +190,14 @@ void runValidityPasses(Workspace &ws, Engine &eng) {
             if (deps[k] >= 0x8000) p.rel[k] = static_cast<std::int16_t>(deps[k] - a);
         live.push_back(p);
     }
-    auto looks = [&](const Live &p) {
-        auto marked = [&](int k) { return p.rel[k] == kNoDep ? 0 : markedAt[p.addr + p.rel[k]]; };
-        return p.lastLook == 0 || marked(0) > p.lastLook || marked(1) > p.lastLook ||
-               marked(2) > p.lastLook || marked(3) > p.lastLook;
-    };
-    constexpr int kWalked = 2;
-    for (eng.scanPass = 1; eng.scanPass <= kWalked; ++eng.scanPass) {
+    for (eng.scanPass = 1; eng.scanPass <= 7; ++eng.scanPass) {
         std::size_t kept = 0;
         for (Live &p : live) {
-            if (looks(p)) {
+            const bool look = p.lastLook == 0 || p.marked(markedAt, 0) > p.lastLook ||
+                              p.marked(markedAt, 1) > p.lastLook ||
+                              p.marked(markedAt, 2) > p.lastLook ||
+                              p.marked(markedAt, 3) > p.lastLook;
+            if (look) {
                 p.lastLook = ++step;
                 if (scanPosValid(ws, eng, p.addr)) {
                     markedAt.set(p.addr, step);
@@ -209,78 +207,8 @@ void runValidityPasses(Workspace &ws, Engine &eng) {
             live[kept++] = p;
         }
         // A pass that marks nothing leaves the same map for the next one to read: done early.
-        if (kept == live.size()) {
-            eng.scanPass = 8;
-            return;
-        }
+        if (kept == live.size()) eng.scanPass = 7;
         live.resize(kept);
-    }
-    // readers[first[x - kLow] .. first[x - kLow + 1]): the live positions that read x.
-    constexpr std::int32_t kLow = 0x7FF0, kHigh = 0x1000F;
-    std::vector<std::uint32_t> first(static_cast<std::size_t>(kHigh - kLow + 2), 0);
-    auto each = [&](const Live &p, auto &&take) {
-        for (int k = 0; k < 4; ++k) {
-            const std::int32_t d = p.dep(k);
-            if (d >= kLow && d <= kHigh) take(static_cast<std::size_t>(d - kLow));
-        }
-    };
-    for (const Live &p : live)
-        each(p, [&](std::size_t x) { ++first[x + 1]; });
-    for (std::size_t k = 1; k < first.size(); ++k)
-        first[k] += first[k - 1];
-    // A live index fits 16 bits: there are at most $8001 live positions.
-    std::vector<std::uint16_t> readers(first.back());
-    {
-        std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
-        for (std::uint32_t i = 0; i < live.size(); ++i)
-            each(live[i],
-                 [&](std::size_t x) { readers[fill[x]++] = static_cast<std::uint16_t>(i); });
-    }
-    // The next pass looks where the last one marked a position read after it was looked at.
-    std::vector<std::uint32_t> now, next;
-    std::vector<std::uint8_t> queued(live.size(), 0); // 1: in now, 2: in next
-    std::vector<std::uint8_t> dead(live.size(), 0);
-    for (std::uint32_t i = 0; i < live.size(); ++i)
-        if (looks(live[i])) {
-            now.push_back(i);
-            queued[i] = 1;
-        }
-    // Live indexes ascend as addresses descend: the smallest index waiting is looked at next.
-    auto later = [](std::uint32_t x, std::uint32_t y) { return x > y; };
-    for (; eng.scanPass <= 7; ++eng.scanPass) {
-        std::make_heap(now.begin(), now.end(), later);
-        bool any = false;
-        while (!now.empty()) {
-            std::pop_heap(now.begin(), now.end(), later);
-            const std::uint32_t i = now.back();
-            now.pop_back();
-            queued[i] = 0;
-            Live &p = live[i];
-            p.lastLook = ++step;
-            if (!scanPosValid(ws, eng, p.addr)) continue;
-            any = true;
-            dead[i] = 1;
-            markedAt.set(p.addr, step);
-            if (p.addr < kLow || p.addr > kHigh) continue;
-            const std::size_t x = static_cast<std::size_t>(p.addr - kLow);
-            for (std::uint32_t k = first[x]; k < first[x + 1]; ++k) {
-                const std::uint32_t j = readers[k];
-                if (dead[j] || queued[j] != 0) continue;
-                if (j > i) { // still to come in this pass
-                    queued[j] = 1;
-                    now.push_back(j);
-                    std::push_heap(now.begin(), now.end(), later);
-                } else {
-                    queued[j] = 2;
-                    next.push_back(j);
-                }
-            }
-        }
-        // A pass that marks nothing leaves the same map for the next one to read: done early.
-        if (!any) eng.scanPass = 7;
-        std::swap(now, next);
-        for (std::uint32_t j : now)
-            queued[j] = 1;
     }
 }
 
