@@ -203,7 +203,7 @@ std::vector<FoundStart> defaultRulesCode(Workspace &ws, Engine &eng, bool dropIn
     // The validity steps read and write these CPU addresses of the window and just below it.
     constexpr std::int32_t kLow = 0x7FF8;
     const std::int32_t high = g.gameEnd + 6;
-    const PlainWindow w(g);
+    const PlainWindow w(g, false); // its translation alone
     std::vector<std::uint8_t> invalid;
     invalid.reserve(static_cast<std::size_t>(high - kLow + 1));
     for (std::int32_t a = kLow; a <= high; ++a)
@@ -264,7 +264,7 @@ std::vector<bool> dataOnPurpose(const Workspace &ws, const Engine &eng) {
             }
         }
     }
-    const PlainWindow w(g);
+    const PlainWindow w(g, false); // its translation alone
     for (std::int32_t a = 0x8000; a <= g.gameEnd; ++a) {
         const Provenance p = eng.codeFromAt(w.index(a));
         if (p == Provenance::ProjectFile || p == Provenance::User || p == Provenance::CodeDataLog ||
