@@ -1,7 +1,8 @@
 // Edit-to-repaint time of the disassembly window: one edit (a line marked as data, then that
 // edit undone) saved into the project file, the game analysed again, the table rebuilt and its
 // visible rows painted. On the 32 KB demo game, whose window is analysed whole, and on a
-// 512 KB banked game (64 banks of 8 KB, MMC3), where only the bank edited is analysed again.
+// 512 KB banked game (64 banks of 8 KB, MMC3), where only the bank edited is analysed again;
+// and the time to open that game.
 #include "engine/ViewAnalysis.h"
 #include "tests/support/BankedGame.h"
 #include "ui/DisassemblyWindow.h"
@@ -93,6 +94,28 @@ void BM_EditToRepaint512K(benchmark::State &state) {
     editToRepaint(state, game512k(), true);
 }
 BENCHMARK(BM_EditToRepaint512K)->Unit(benchmark::kMillisecond);
+
+// Opening the 512 KB game: the window built, the game analysed whole and the table painted.
+void BM_Open512K(benchmark::State &state) {
+    const std::string game = game512k();
+    if (game.empty()) {
+        state.SkipWithError("no game (it is built with ca65 and ld65)");
+        return;
+    }
+    for (auto _ : state) {
+        std::filesystem::remove(game.substr(0, game.size() - 4) + ".orvane");
+        DisassemblyWindow w(Options{}, game, FactSources{}, true, std::string(), nullptr);
+        if (!w.loaded()) {
+            state.SkipWithError("the window refused the game");
+            return;
+        }
+        w.resize(1000, 700);
+        w.show();
+        QApplication::processEvents();
+        w.findChild<QTableView *>("tblListing")->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_Open512K)->Unit(benchmark::kMillisecond);
 
 // For comparison: the whole 512 KB game analysed again, as an edit would cost without the
 // analysis of one bank alone.

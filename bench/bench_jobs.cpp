@@ -65,16 +65,22 @@ void everyOptionOn(orvane::Options &o) {
     o.HeaderAsDB = 0;
 }
 
-void disassemble(benchmark::State &state, int pages, bool allOptions) {
-    const std::string path = game(pages).write(scratch() + "game" + std::to_string(pages) + ".nes");
+void disassembleFile(benchmark::State &state, const std::string &path, bool allOptions,
+                     int reachabilityFirst = 0) {
     auto engine = std::make_unique<orvane::Engine>();
     for (auto _ : state) {
         orvane::Workspace ws;
         prepare(ws, path);
         if (allOptions) everyOptionOn(ws.options);
+        ws.options.ReachabilityFirst = reachabilityFirst;
         if (orvane::GoClickDisassemble(ws, *engine) != 0)
             state.SkipWithError("disassembly refused");
     }
+}
+
+void disassemble(benchmark::State &state, int pages, bool allOptions, int reachabilityFirst = 0) {
+    const std::string path = game(pages).write(scratch() + "game" + std::to_string(pages) + ".nes");
+    disassembleFile(state, path, allOptions, reachabilityFirst);
 }
 
 void BM_Disassemble16k(benchmark::State &s) {
@@ -88,6 +94,17 @@ void BM_Disassemble16kAllOptions(benchmark::State &s) {
 }
 void BM_Disassemble32kAllOptions(benchmark::State &s) {
     disassemble(s, 2, true);
+}
+// The stronger analysis ("Keep Reachable Code") on the same game, to set against the default.
+void BM_Disassemble32kStronger(benchmark::State &s) {
+    disassemble(s, 2, false, 1);
+}
+// A game of the caller's, ORVANE_BENCH_GAME=path: the default rules and the stronger analysis.
+void BM_DisassembleGame(benchmark::State &s) {
+    disassembleFile(s, std::getenv("ORVANE_BENCH_GAME"), false, 0);
+}
+void BM_DisassembleGameStronger(benchmark::State &s) {
+    disassembleFile(s, std::getenv("ORVANE_BENCH_GAME"), false, 1);
 }
 
 // One page written as a bitmap or as a PNG.
@@ -186,6 +203,15 @@ BENCHMARK(BM_Disassemble16k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Disassemble32k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Disassemble16kAllOptions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Disassemble32kAllOptions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Disassemble32kStronger)->Unit(benchmark::kMillisecond);
+const bool kGameBenchmarks = [] {
+    if (!std::getenv("ORVANE_BENCH_GAME")) return false;
+    benchmark::RegisterBenchmark("BM_DisassembleGame", BM_DisassembleGame)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_DisassembleGameStronger", BM_DisassembleGameStronger)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 BENCHMARK(BM_ExtractOnePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractOnePagePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertOnePage)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,10 @@ the same PRG: da65 sees at most 64 KB, so it runs once per bank, at the window o
 puts the bank in, and its time is the sum of those runs.
 
     bench/compare.py --all-banks ../shared/roms/kubo.nes [--runs 15]
+
+With --instructions it counts the instructions each command runs (valgrind's callgrind, one
+run each) in place of timing it: the figures do not move with the machine's load, but leave out
+what the kernel does (page faults, file writes).
 """
 import argparse
 import os
@@ -38,6 +42,15 @@ def peak_kb(cmd):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
         text = out.read().strip().splitlines()
         return int(text[-1]) if text else -1
+
+
+def instructions(cmd):
+    """Instructions a command runs, start-up included, from callgrind."""
+    with tempfile.NamedTemporaryFile("r", suffix=".cg") as out:
+        subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out.name] + cmd,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        m = re.search(r"^(?:summary|totals): (\d+)", out.read(), re.M)
+        return int(m.group(1)) if m else -1
 
 
 def prg_of(rom: Path, work: Path) -> Path:
@@ -94,6 +107,8 @@ def main():
     ap.add_argument("--roms", default=str(root.parent / "shared" / "roms"))
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--all-banks", metavar="GAME", help="time the whole-ROM listing of GAME")
+    ap.add_argument("--instructions", action="store_true",
+                    help="count instructions (callgrind) in place of timing")
     args = ap.parse_args()
     cli = args.cli
     if not os.access(cli, os.X_OK):
@@ -108,7 +123,8 @@ def main():
     if not roms:
         sys.exit(f"no ROMs in {args.roms}")
 
-    print(f"{'game':28} {'KB':>5} {'orvane ms':>9} {'da65 ms':>8} {'cat ms':>7} "
+    unit, scale = ("M instr", 1e-6) if args.instructions else ("ms", 1000)
+    print(f"{'game':28} {'KB':>5} {'orvane ' + unit:>9} {'da65':>8} {'cat':>7} "
           f"{'o/da65':>7} {'o/cat':>6} {'x/cat':>6} {'peak KB':>8}")
     all_da65, all_cat, all_x, worst_peak = [], [], [], 0
     with tempfile.TemporaryDirectory() as tmp:
@@ -121,11 +137,12 @@ def main():
             peer = [da65, "--start-addr", str(start), "-o", str(work / "peer.s"), str(prg)]
             cat = ["cat", str(rom)]
             o, d, c, x = [], [], [], []
-            for _ in range(args.runs):
-                o.append(run_timed(dis))
-                d.append(run_timed(peer))
-                c.append(run_timed(cat))
-                x.append(run_timed(ext))
+            for _ in range(1 if args.instructions else args.runs):
+                measure = instructions if args.instructions else run_timed
+                o.append(measure(dis))
+                d.append(measure(peer))
+                c.append(measure(cat))
+                x.append(measure(ext))
             r_da65 = statistics.median(a / b for a, b in zip(o, d))
             r_cat = statistics.median(a / b for a, b in zip(o, c))
             r_x = statistics.median(a / b for a, b in zip(x, c))
@@ -135,8 +152,8 @@ def main():
             all_x.append(r_x)
             worst_peak = max(worst_peak, peak)
             print(f"{rom.stem[:28]:28} {rom.stat().st_size // 1024:5} "
-                  f"{statistics.median(o) * 1000:9.2f} {statistics.median(d) * 1000:8.2f} "
-                  f"{statistics.median(c) * 1000:7.2f} {r_da65:7.2f} {r_cat:6.2f} {r_x:6.2f} {peak:8}")
+                  f"{statistics.median(o) * scale:9.2f} {statistics.median(d) * scale:8.2f} "
+                  f"{statistics.median(c) * scale:7.2f} {r_da65:7.2f} {r_cat:6.2f} {r_x:6.2f} {peak:8}")
     print()
     print(f"median disassembly / da65: {statistics.median(all_da65):.2f} (worst {max(all_da65):.2f})")
     print(f"median disassembly / cat:  {statistics.median(all_cat):.2f} (worst {max(all_cat):.2f})")

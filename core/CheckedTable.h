@@ -63,6 +63,21 @@ template <typename T> class CheckedTable {
         std::memcpy(static_cast<void *>(data_ + k), from + skip, count * sizeof(T));
         widen(k, count);
     }
+    /// Entries i .. i + n - 1 as a plain array, checked once: null unless all lie inside.
+    const T *span(std::int64_t i, std::size_t n) const {
+        return contains(i) && n <= size_ - slot(i) ? data_ + slot(i) : nullptr;
+    }
+    /// Copies entries i, i + 1, ... (n of them) into out, the outside value for those outside.
+    void copyOut(std::int64_t i, std::size_t n, T *out) const {
+        std::size_t k, skip, count;
+        if (!clip(i, n, k, skip, count)) {
+            std::fill(out, out + n, outside_);
+            return;
+        }
+        std::fill(out, out + skip, outside_);
+        std::memcpy(static_cast<void *>(out + skip), data_ + k, count * sizeof(T));
+        std::fill(out + skip + count, out + n, outside_);
+    }
     /// Sets n entries from i on to v; the part outside the table is dropped.
     void fillRange(std::int64_t i, std::size_t n, T v) {
         std::size_t k, skip, count;

@@ -39,6 +39,10 @@ struct Game {
 
     /// Byte of RomImage at a CPU-address index; 0 for any index outside the image.
     std::uint8_t rom(std::int32_t index) const { return image_[index]; }
+    /// Copies n bytes of RomImage from index on into out, 0 for indexes outside the image.
+    void copyRom(std::int32_t index, std::size_t n, std::uint8_t *out) const {
+        image_.copyOut(index, n, out);
+    }
     /// Stores a byte of RomImage; indexes outside the image are ignored.
     void setRom(std::int32_t index, std::uint8_t v) { image_.set(index, v); }
     /// Stores n bytes from `from` at indexes index, index + 1, ...; the same rule outside.

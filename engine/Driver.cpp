@@ -1,5 +1,6 @@
 // The disassembly driver: checks, loading, analysis and the line pass.
 #include "core/Hex.h"
+#include "engine/PlainWindow.h"
 #include "engine/Steps.h"
 #include "engine/TextAppend.h"
 
@@ -202,10 +203,11 @@ std::vector<FoundStart> defaultRulesCode(Workspace &ws, Engine &eng, bool dropIn
     // The validity steps read and write these CPU addresses of the window and just below it.
     constexpr std::int32_t kLow = 0x7FF8;
     const std::int32_t high = g.gameEnd + 6;
+    const PlainWindow w(g, false); // its translation alone
     std::vector<std::uint8_t> invalid;
     invalid.reserve(static_cast<std::size_t>(high - kLow + 1));
     for (std::int32_t a = kLow; a <= high; ++a)
-        invalid.push_back(eng.invalidAt(g.retRomIndex(a)));
+        invalid.push_back(eng.invalidAt(w.index(a)));
     const std::vector<std::int32_t> entries = eng.entryPoints;
     const std::int32_t scanBottom = eng.scanBottom;
     const Options kept = opt;
@@ -219,12 +221,15 @@ std::vector<FoundStart> defaultRulesCode(Workspace &ws, Engine &eng, bool dropIn
     std::vector<FoundStart> found;
     const bool listed = analyseOnce(ws, eng, dropInvalidEntries) == 0 &&
                         (eng.linearFallback == 0 || kept.valLinearOnTraceFail == 1);
-    if (listed)
+    if (listed) {
+        std::vector<ByteRole> roles;
+        w.roles(eng, g.gameEnd, roles);
         for (std::int32_t s = 0x8000; s <= g.gameEnd; ++s) {
-            const std::int32_t i = g.retRomIndex(s);
-            if (eng.codeAt(i) == ByteRole::Start && eng.invalidAt(i) == 0)
-                found.push_back({s, eng.codeFromAt(i)});
+            if (roles[static_cast<std::size_t>(s - 0x8000)] != ByteRole::Start) continue;
+            const std::int32_t i = w.index(s);
+            if (eng.invalidAt(i) == 0) found.push_back({s, eng.codeFromAt(i)});
         }
+    }
     std::swap(ws.status, quiet);
     opt = kept;
     eng.entryPoints = entries;
@@ -232,7 +237,7 @@ std::vector<FoundStart> defaultRulesCode(Workspace &ws, Engine &eng, bool dropIn
     eng.linearFallback = 0;
     eng.traceFailed = 0;
     for (std::int32_t a = kLow; a <= high; ++a)
-        eng.setInvalidAt(g.retRomIndex(a), invalid[static_cast<std::size_t>(a - kLow)]);
+        eng.setInvalidAt(w.index(a), invalid[static_cast<std::size_t>(a - kLow)]);
     return found;
 }
 
@@ -259,8 +264,9 @@ std::vector<bool> dataOnPurpose(const Workspace &ws, const Engine &eng) {
             }
         }
     }
+    const PlainWindow w(g, false); // its translation alone
     for (std::int32_t a = 0x8000; a <= g.gameEnd; ++a) {
-        const Provenance p = eng.codeFromAt(g.retRomIndex(a));
+        const Provenance p = eng.codeFromAt(w.index(a));
         if (p == Provenance::ProjectFile || p == Provenance::User || p == Provenance::CodeDataLog ||
             p == Provenance::TableWalk)
             keep(a, a);

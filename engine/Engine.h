@@ -93,6 +93,17 @@ class Engine {
     // RomImage index.
     ByteRole codeAt(std::int32_t index) const { return CodeMap[index].role; }
     Provenance codeFromAt(std::int32_t index) const { return CodeMap[index].from; }
+    /// The role of each of n bytes from RomImage index on, for a walk over a stretch of the
+    /// window: out[k] is codeAt(index + k).
+    void codeRolesAt(std::int32_t index, std::size_t n, ByteRole *out) const {
+        if (const CodeMark *m = CodeMap.span(index, n)) {
+            for (std::size_t k = 0; k < n; ++k)
+                out[k] = m[k].role;
+            return;
+        }
+        for (std::size_t k = 0; k < n; ++k)
+            out[k] = codeAt(index + static_cast<std::int32_t>(k));
+    }
     void setCodeAt(std::int32_t index, ByteRole role, Provenance from) {
         CodeMap.set(index, {role, from});
     }

@@ -224,22 +224,39 @@ void projectView(const ProjectFacts &facts, const std::vector<std::int64_t> &off
     if (!facts.given) return;
     out.from = facts.from;
     out.marks.assign(offsets.size(), projmark::kNone);
-    std::map<std::int64_t, std::int32_t> first; // PRG offset -> the first address showing it
-    for (std::size_t k = 0; k < offsets.size(); ++k) {
-        const std::int64_t off = offsets[k];
-        if (off < 0) continue;
-        out.marks[k] = facts.markAt(off);
-        first.emplace(off, 0x8000 + static_cast<std::int32_t>(k));
-    }
+    for (std::size_t k = 0; k < offsets.size(); ++k)
+        if (offsets[k] >= 0) out.marks[k] = facts.markAt(offsets[k]);
+    // PRG offset -> the first address showing it, sorted by offset; worked out only when the
+    // project names places (most views of a project of ranges alone never ask).
+    std::vector<std::pair<std::int64_t, std::int32_t>> first;
+    bool sorted = false;
+    auto firstShowing = [&](std::int64_t off) {
+        if (!sorted) {
+            for (std::size_t k = 0; k < offsets.size(); ++k)
+                if (offsets[k] >= 0)
+                    first.emplace_back(offsets[k], 0x8000 + static_cast<std::int32_t>(k));
+            // Stable: of the addresses showing one offset, the lowest comes first and is kept.
+            std::stable_sort(first.begin(), first.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            first.erase(
+                std::unique(first.begin(), first.end(),
+                            [](const auto &a, const auto &b) { return a.first == b.first; }),
+                first.end());
+            sorted = true;
+        }
+        const auto f = std::lower_bound(first.begin(), first.end(), off,
+                                        [](const auto &e, std::int64_t o) { return e.first < o; });
+        return f != first.end() && f->first == off ? f->second : -1;
+    };
     // The address of `off` where the `n` bytes from it are all in view, in order; else -1.
     auto placed = [&](std::int64_t off, std::int32_t n) {
-        const auto f = first.find(off);
-        if (f == first.end()) return -1;
+        const std::int32_t at = firstShowing(off);
+        if (at < 0) return -1;
         for (std::int32_t j = 0; j < n; ++j) {
-            const std::size_t k = static_cast<std::size_t>(f->second - 0x8000 + j);
+            const std::size_t k = static_cast<std::size_t>(at - 0x8000 + j);
             if (k >= offsets.size() || offsets[k] != off + j) return -1;
         }
-        return f->second;
+        return at;
     };
     for (std::int64_t off : facts.starts) {
         const std::int32_t a = placed(off, 1);

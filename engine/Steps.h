@@ -6,6 +6,7 @@
 #include "engine/Disassembly.h"
 #include "engine/Engine.h"
 #include "engine/OpcodeTable.h"
+#include "engine/PlainWindow.h"
 
 #include <array>
 #include <cstdint>
@@ -138,11 +139,13 @@ class IndirectCode {
     bool afterRouteEnd(std::int32_t t) const;
     bool covered(std::int32_t t) const;
     bool claimedData(std::int32_t t, bool afterCalls = false);
+    bool noWordAt(std::int32_t a);
     std::int32_t pointerBefore(std::int32_t p, std::int32_t s) const;
     void ramCopies(const std::vector<std::int32_t> &starts, std::vector<std::int32_t> &out);
 
     const Workspace &ws_;
     Engine &eng_;
+    PlainWindow window_;
     std::map<std::int32_t, Reader> readers_;
     std::vector<std::int32_t> dispatches_;  // first byte after each call to a dispatcher
     std::vector<std::int32_t> jumps_;       // targets of JMPs built in RAM
@@ -153,12 +156,13 @@ class IndirectCode {
         std::int32_t at, ram;
         std::uint8_t value;
     };
-    std::vector<RamByte> built_;
+    std::vector<RamByte> built_;        // immediates stored to RAM by listed code, in order
     std::vector<bool> single_;          // per table of eng.found: a word routineWords took
-    std::vector<std::uint8_t> claimed_; // per program byte: why the image's bytes make it data //
-                                        // immediates stored to RAM by listed code, in address order
+    std::vector<std::uint8_t> claimed_; // per program byte: why the image's bytes make it data
     std::vector<std::int32_t> reads_;   // program places listed code reads, sorted
     std::vector<std::int32_t> open_;    // per table of eng.found: entries it may still grow to
+    std::size_t lastStarts_ = 0;        // instruction starts the last round walked
+    std::vector<ByteRole> roles_;       // the window's code marks as the round found them
 };
 /// Copies what eng.found holds inside m's window into m, in address order; the places they lead
 /// to get jump labels in LabelMap.

@@ -33,12 +33,13 @@ constexpr int kRoutineSteps = 64; // instructions looked at in a routine that re
 
 } // namespace
 
-IndirectCode::IndirectCode(const Workspace &ws, Engine &eng) : ws_(ws), eng_(eng) {
+IndirectCode::IndirectCode(const Workspace &ws, Engine &eng)
+    : ws_(ws), eng_(eng), window_(ws.game, ws.options.ReachabilityFirst == 1) {
     eng_.found.reset(0, 0);
 }
 
 std::uint8_t IndirectCode::byte(std::int32_t a) const {
-    return ws_.game.rom(ws_.game.retRomIndex(a));
+    return window_(a);
 }
 
 std::int32_t IndirectCode::word(std::int32_t a) const {
@@ -50,7 +51,7 @@ bool IndirectCode::inProgram(std::int32_t a) const {
 }
 
 bool IndirectCode::codeMarked(std::int32_t a) const {
-    return inProgram(a) && eng_.codeAt(ws_.game.retRomIndex(a)) != ByteRole::Data;
+    return inProgram(a) && eng_.codeAt(window_.index(a)) != ByteRole::Data;
 }
 
 // A place an entry may lead to: in the program, where an instruction may start, not inside an
@@ -59,7 +60,7 @@ bool IndirectCode::codeMarked(std::int32_t a) const {
 // mark is taken back so the trace can go on.
 bool IndirectCode::plausibleTarget(std::int32_t t) {
     if (!inProgram(t)) return false;
-    const std::int32_t i = ws_.game.retRomIndex(t);
+    const std::int32_t i = window_.index(t);
     if (eng_.codeAt(i) == ByteRole::Operand) return false;
     if (inRangeAndValid(ws_, eng_, t) == 1) return true;
     const std::uint8_t o = byte(t);
@@ -303,7 +304,7 @@ std::int32_t IndirectCode::afterCall(std::int32_t call, std::int32_t routine) {
     bool set[2] = {false, false};
     for (std::int32_t b = call - 24; b < call; ++b) {
         const std::uint8_t o = byte(b);
-        if (codeMarked(b) && eng_.codeAt(ws_.game.retRomIndex(b)) == ByteRole::Start &&
+        if (codeMarked(b) && eng_.codeAt(window_.index(b)) == ByteRole::Start &&
             (o == kStaZp || o == kStxZp || o == kStyZp) && byte(b + 1) - r.pointer >= 0 &&
             byte(b + 1) - r.pointer <= 1)
             set[byte(b + 1) - r.pointer] = true;
@@ -417,11 +418,16 @@ bool IndirectCode::round(std::vector<std::int32_t> &targets) {
     // operands read, the pointers its indirect jumps go through and the table loads stored to
     // them.
     std::vector<std::int32_t> starts;
+    std::vector<std::uint8_t> ops; // the opcode at each start
+    starts.reserve(lastStarts_);
+    ops.reserve(lastStarts_);
     reads_.clear();
+    window_.roles(eng_, g.gameEnd, roles_);
     for (std::int32_t a = 0x8000; a <= g.gameEnd; ++a) {
-        if (eng_.codeAt(g.retRomIndex(a)) != ByteRole::Start) continue;
+        if (roles_[static_cast<std::size_t>(a - 0x8000)] != ByteRole::Start) continue;
         starts.push_back(a);
         const std::uint8_t o = byte(a);
+        ops.push_back(o);
         const Mode m = kOpcodes[o].mode;
         // A store into ROM is a mapper register write, not a place the program keeps data.
         const bool store = kOpcodes[o].mnemonic[0] == 'S' && kOpcodes[o].mnemonic[1] == 'T';
@@ -444,16 +450,18 @@ bool IndirectCode::round(std::vector<std::int32_t> &targets) {
     std::vector<Load> loads;
     std::vector<std::int32_t> pointers;
     const std::size_t before = eng_.found.tables.size();
-    auto op = [&](std::size_t k) { return k < starts.size() ? byte(starts[k]) : std::uint8_t{0}; };
-    auto next = [&](std::size_t k) { // the instruction after k, if it follows without a gap
-        return k + 1 < starts.size() &&
-               starts[k + 1] == starts[k] + eng_.OpSizeTable[byte(starts[k])];
-    };
+    lastStarts_ = starts.size();
+    // follows[k]: the instruction after start k follows it without a gap.
+    std::vector<std::uint8_t> follows(starts.size(), 0);
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k)
+        follows[k] = starts[k + 1] == starts[k] + eng_.OpSizeTable[ops[k]];
+    auto op = [&](std::size_t k) { return k < starts.size() ? ops[k] : std::uint8_t{0}; };
+    auto next = [&](std::size_t k) { return k < starts.size() && follows[k] != 0; };
     std::vector<RamByte> &built = built_;
     built.clear();
     for (std::size_t k = 0; k < starts.size(); ++k) {
         const std::int32_t s = starts[k];
-        const std::uint8_t o = byte(s);
+        const std::uint8_t o = ops[k];
         if (o == kJmpInd) pointers.push_back(word(s + 1));
         // LDA #v / STA ram (or X, or Y): one byte of code, or of a pointer, the program may
         // build in RAM.
@@ -659,7 +667,7 @@ void IndirectCode::pointersFromImmediates(const std::vector<std::int32_t> &point
             // place must read as a routine too.
             if (std::find(setPointers_.begin(), setPointers_.end(), t) != setPointers_.end() ||
                 claimedData(t) ||
-                !(eng_.codeAt(ws_.game.retRomIndex(t)) == ByteRole::Start ||
+                !(eng_.codeAt(window_.index(t)) == ByteRole::Start ||
                   (inProgram(t) && !codeMarked(t) && looksLikeRoutine(t))) ||
                 !plausibleTarget(t))
                 break;
@@ -682,7 +690,7 @@ void IndirectCode::jumpRuns(std::vector<std::int32_t> &out) {
         const std::int32_t t = foldCpu(g, word(a + 1));
         return inRangeAndValid(ws_, eng_, a) == 1 && inProgram(t) &&
                inRangeAndValid(ws_, eng_, t) == 1 &&
-               eng_.codeAt(g.retRomIndex(t)) != ByteRole::Operand;
+               eng_.codeAt(window_.index(t)) != ByteRole::Operand;
     };
     for (std::int32_t a = 0x8000; a + 8 <= g.gameEnd; ++a) {
         if (!isJump(a) || !isJump(a + 3) || !isJump(a + 6)) continue;
@@ -711,7 +719,7 @@ bool IndirectCode::looksLikeRoutine(std::int32_t t) {
         todo.pop_back();
         for (;;) {
             if (!inProgram(a)) return false;
-            const ByteRole role = eng_.codeAt(g.retRomIndex(a));
+            const ByteRole role = eng_.codeAt(window_.index(a));
             if (role == ByteRole::Start) {
                 joins = joins || (a != t && eng_.labelAt(a) != LabelKind::None);
                 break;
@@ -730,9 +738,12 @@ bool IndirectCode::looksLikeRoutine(std::int32_t t) {
             }
             for (int k = 1; k < n; ++k)
                 if (codeMarked(a + k)) return false;
+            // Nor does it run over a table the program's own loads read.
+            for (int k = 0; k < n; ++k)
+                if (claimedData(a + k)) return false;
             const std::int32_t w = n == 3 ? foldCpu(g, word(a + 1)) : -1;
             const bool toRoutine = w >= 0 && hasWordTarget(f) && inProgram(w) &&
-                                   eng_.codeAt(g.retRomIndex(w)) == ByteRole::Start &&
+                                   eng_.codeAt(window_.index(w)) == ByteRole::Start &&
                                    eng_.labelAt(w) == LabelKind::Jump;
             if (f == Flow::Branch) {
                 todo.push_back(branchTarget(a, byte(a + 1)));
@@ -776,9 +787,15 @@ bool IndirectCode::covered(std::int32_t t) const {
 // Whether the image's own bytes name t as data, listed or not: the base of an indexed load
 // that is pushed or stored (a table there, not a routine; unless afterCalls) or a word after
 // a call to a dispatcher.
+namespace {
+// Why the image's own bytes make a program byte data (IndirectCode::claimed_).
+constexpr std::uint8_t kBase = 1;      // a table an indexed load reads
+constexpr std::uint8_t kAfterCall = 2; // a word after a call to a dispatcher
+constexpr std::uint8_t kNoWord = 4;    // inside such a table, where no word of it starts
+} // namespace
+
 bool IndirectCode::claimedData(std::int32_t t, bool afterCalls) {
     const Game &g = ws_.game;
-    constexpr std::uint8_t kBase = 1, kAfterCall = 2;
     if (claimed_.empty()) {
         claimed_.assign(static_cast<std::size_t>(g.gameEnd - 0x8000 + 1), 0);
         auto claim = [&](std::int32_t a, std::uint8_t why) {
@@ -801,12 +818,12 @@ bool IndirectCode::claimedData(std::int32_t t, bool afterCalls) {
                         for (std::int32_t k = 0; k < 64 && inProgram(foldCpu(g, word(lo + 2 * k)));
                              ++k) {
                             claim(lo + 2 * k, kBase);
-                            claim(lo + 2 * k + 1, kBase);
+                            claim(lo + 2 * k + 1, kBase | kNoWord);
                         }
                     } else if (w2 != w && std::abs(w2 - w) <= 128) {
                         for (std::int32_t k = 0; k < std::abs(w2 - w); ++k) {
-                            claim(w + k, kBase);
-                            claim(w2 + k, kBase);
+                            claim(w + k, kBase | kNoWord);
+                            claim(w2 + k, kBase | kNoWord);
                         }
                     }
                     break;
@@ -820,6 +837,13 @@ bool IndirectCode::claimedData(std::int32_t t, bool afterCalls) {
     }
     return inProgram(t) && (claimed_[static_cast<std::size_t>(t - 0x8000)] &
                             (afterCalls ? kAfterCall : kBase | kAfterCall)) != 0;
+}
+
+// Whether no word may start at a: the high byte of an entry of a table of words the image's
+// own loads read (a word there would straddle two entries), or a byte of a split table.
+bool IndirectCode::noWordAt(std::int32_t a) {
+    claimedData(a);
+    return inProgram(a) && (claimed_[static_cast<std::size_t>(a - 0x8000)] & kNoWord) != 0;
 }
 
 // Words in unlisted bytes that lead to unlisted places which look like routines (records of
@@ -838,7 +862,7 @@ void IndirectCode::routineWords(std::vector<std::int32_t> &out, bool strict) {
     for (std::int32_t a = 0x8000; a < g.gameEnd - 6; ++a) {
         const std::size_t i = static_cast<std::size_t>(a - 0x8000);
         if (codeMarked(a) || codeMarked(a + 1) || inTable[i] || inTable[i + 1] ||
-            claimedData(a, true))
+            claimedData(a, true) || noWordAt(a))
             continue;
         const std::int32_t t = foldCpu(g, word(a));
         if (!inProgram(t) || codeMarked(t) || t == a || t == a + 1 ||

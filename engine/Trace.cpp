@@ -78,6 +78,8 @@ struct Recent {
     }
 };
 
+constexpr std::uint8_t kPha = 0x48, kPla = 0x68; // the one opcode of each
+
 bool is(std::uint8_t o, const char *mnemonic, Mode mode) {
     return kOpcodes[o].mode == mode && std::strcmp(kOpcodes[o].mnemonic, mnemonic) == 0;
 }
@@ -159,8 +161,8 @@ int checkForStackTrick(const Workspace &ws, const Engine &eng, std::int32_t addr
     for (;;) {
         const std::int32_t i = ws.game.retRomIndex(a);
         const std::uint8_t b = g.rom(i);
-        if (eng.invalidAt(i) == 1 || is(b, "PHA", Mode::Imp)) return 0;
-        if (is(b, "PLA", Mode::Imp)) return 1;
+        if (eng.invalidAt(i) == 1 || b == kPha) return 0;
+        if (b == kPla) return 1;
         const int n = eng.OpSizeTable[b];
         a += n == 0 ? 1 : n;
         if (a >= addr + 6) return 0;

@@ -16,6 +16,20 @@ TEST(CheckedTable, IndexesOutsideNeverReachMemory) {
     EXPECT_EQ(t[0x8000], 7);
     EXPECT_EQ(t[0x8001], 0);
     EXPECT_EQ(t[0x8003], 9);
+
+    // Spans and copies straddling either end: a span only wholly inside, a copy padded.
+    EXPECT_EQ(t.span(0x7FFF, 2), nullptr);
+    EXPECT_EQ(t.span(0x8002, 3), nullptr);
+    ASSERT_NE(t.span(0x8000, 4), nullptr);
+    EXPECT_EQ(t.span(0x8000, 4)[3], 9);
+    std::int32_t out[7];
+    t.copyOut(0x7FFE, 7, out);
+    const std::int32_t want[7] = {-1, -1, 7, 0, 0, 9, -1};
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(out[k], want[k]) << k;
+    t.copyOut(0x9000, 2, out);
+    EXPECT_EQ(out[0], -1);
+    EXPECT_EQ(out[1], -1);
 }
 
 TEST(CheckedTable, ClearAndCopies) {

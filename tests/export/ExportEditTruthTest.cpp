@@ -10,11 +10,11 @@
 #include "tests/support/CliRun.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 using namespace orvane;
@@ -34,16 +34,37 @@ struct Area {
     int start = 0, size = 0;
 };
 std::vector<Area> areasOf(const std::string &cfg) {
+    // "    PRG07:   start = $C000, size = $3FFA, type = ro, ..."
     std::vector<Area> areas;
-    static const std::regex line(
-        R"(^\s+(PRG[0-9A-F]+\w*):\s+start = \$([0-9A-F]+), size = \$([0-9A-F]+),)");
     std::istringstream in(cfg);
     std::string l;
-    std::smatch m;
-    while (std::getline(in, l))
-        if (std::regex_search(l, m, line))
-            areas.push_back({m[1], std::stoi(m[2], nullptr, 16), std::stoi(m[3], nullptr, 16)});
+    while (std::getline(in, l)) {
+        const std::size_t name = l.find_first_not_of(" \t");
+        const std::size_t colon = l.find(':');
+        const std::size_t start = l.find("start = $"), size = l.find(", size = $");
+        if (name == std::string::npos || name == 0 || l.compare(name, 3, "PRG") != 0 ||
+            colon == std::string::npos || start == std::string::npos || size == std::string::npos)
+            continue;
+        areas.push_back({l.substr(name, colon - name), std::stoi(l.substr(start + 9), nullptr, 16),
+                         std::stoi(l.substr(size + 10), nullptr, 16)});
+    }
     return areas;
+}
+
+// Where the line after the label line of `at` begins in a bank's source ("\nNAME_C123:\n"
+// with NAME made of letters, digits and _), or npos.
+std::size_t afterLabel(const std::string &text, int at) {
+    const std::string tail = "_" + hex4(at) + ":\n";
+    for (std::size_t p = text.find(tail); p != std::string::npos; p = text.find(tail, p + 1)) {
+        std::size_t b = p;
+        while (b > 0 &&
+               (std::isalnum(static_cast<unsigned char>(text[b - 1])) || text[b - 1] == '_'))
+            --b;
+        if (b > 0 && text[b - 1] == '\n' && b < p &&
+            !std::isdigit(static_cast<unsigned char>(text[b])))
+            return p + tail.size();
+    }
+    return std::string::npos;
 }
 
 // The bank number an area's name gives ("PRG0A_C123" is bank 10).
@@ -114,15 +135,13 @@ TEST(ExportEditTruth, EveryRecordedPointerFollowsItsTargetAfterAnEditInEveryBank
             const std::string file = src + bankFile(src, plan.name, bank);
             std::string text = readText(file);
             for (int at : addrs) {
-                const std::regex label("\n([A-Za-z_][A-Za-z0-9_]*_" + hex4(at) + "):\n");
-                std::smatch m;
-                if (!std::regex_search(text, m, label)) continue;
+                const std::size_t place = afterLabel(text, at);
+                if (place == std::string::npos) continue;
                 const auto area = std::find_if(areas.begin(), areas.end(), [&](const Area &a) {
                     return bankOf(a) == bank && at >= a.start && at < a.start + a.size;
                 });
                 ASSERT_NE(area, areas.end());
-                text.insert(static_cast<std::size_t>(m.position(0) + m.length(0)),
-                            "\tNOP\n\tNOP\n\tNOP\n");
+                text.insert(place, "\tNOP\n\tNOP\n\tNOP\n");
                 std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
                 edits.push_back({bank, at, area->start + area->size});
                 break;
