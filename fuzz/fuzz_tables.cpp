@@ -178,9 +178,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ws.options.asmFileName = "tables";
     ws.options.asmFileExt = "txt";
 
-    // form: bit 0, two PRG pages; bit 1, a UxROM game of 2 to 8 pages instead of mapper 0.
+    // form: bit 0, two PRG pages; bit 1, a UxROM game of 2 to 4 pages instead of mapper 0;
+    // bit 7, the whole-ROM analysis too (each analysis of a window costs tens of milliseconds
+    // under the fuzzer, so most inputs take the one window alone).
     const bool uxrom = (form & 2) != 0;
-    const int pages = uxrom ? 2 + (form >> 2) % 7 : 1 + (form & 1);
+    const int pages = uxrom ? 2 + (form >> 2) % 3 : 1 + (form & 1);
     const std::size_t bankSize = uxrom || pages == 1 ? 16384 : 32768;
     std::vector<Shape> shapes(in.byte() % 6);
     for (Shape &s : shapes)
@@ -231,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(procWrite(ws, *eng) == 0);
     }
 
-    if (!uxrom && (form & 0x80) == 0) return 0;
+    if ((form & 0x80) == 0) return 0;
     ws.options.ReachabilityFirst = 1;
     eng = std::make_unique<Engine>();
     WholeRomAnalysis rom;
