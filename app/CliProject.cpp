@@ -389,6 +389,12 @@ int cmdProject(int argc, char **argv, int first) {
         for (const std::string &n : notes)
             say("%s\n", n.c_str());
         const std::string out = absolutePath(infoOut);
+        // As every other writer, it never replaces what it reads (nor the project file that
+        // is not saved yet).
+        if (out == projectPath || sameFile(out, game) || sameFile(out, projectPath))
+            return refuse("Attempt failed: the info file would replace the game or the project "
+                          "file: " +
+                          out);
         if (!writeNewFile(out, text))
             return refuse("Attempt failed: the info file cannot be written: " + out);
         say.wrote(out);

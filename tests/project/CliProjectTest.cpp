@@ -107,13 +107,17 @@ TEST(CliProject, RefusalsWriteNothing) {
         {{"place", "2", "8000"}, 1, "bank 2 is outside the game"},
         {{"place", "1", "0300"}, 1, "window $0300 is not in the cartridge space"},
         {{"export-info", "x.info", "--bank", "9"}, 2, "the game has 2 banks"},
+        {{"export-info", f.game}, 1, "the info file would replace the game or the project file"},
+        {{"export-info", f.project}, 1, "would replace the game or the project file"},
     };
+    const std::vector<std::uint8_t> gameBefore = readAll(f.game);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         const CliRun r = f.run(c.args);
         EXPECT_EQ(r.rc, c.rc);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(readText(f.project), before);
+        EXPECT_EQ(readAll(f.game), gameBefore);
     }
 
     // A broken project file is refused with its lines, and left as it is.
@@ -122,6 +126,12 @@ TEST(CliProject, RefusalsWriteNothing) {
     EXPECT_EQ(r.rc, 1);
     EXPECT_NE(r.err.find("Error: the project file is refused: " + f.project), std::string::npos);
     EXPECT_EQ(readText(f.project), before + "labels = 3\n");
+
+    // Nor does an info file take the place of a project file not saved yet.
+    Fixture fresh;
+    r = fresh.run({"export-info", fresh.project});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(fileLength(fresh.project), -1);
 }
 
 TEST(CliProject, AnotherGameIsRefusedAndAHeaderChangeAccepted) {

@@ -8,6 +8,7 @@
 // command line. ORVANE_SOAK_SEED and ORVANE_SOAK_COMBOS choose another seed and count.
 #include "app/Cli.h"
 #include "core/BankLayout.h"
+#include "core/FileIo.h"
 #include "core/SettingsTable.h"
 #include "core/UndoJournal.h"
 #include "export/Verify.h"
@@ -212,6 +213,10 @@ CliRun runModel(const std::vector<std::string> &args, const std::vector<std::str
     return {rc, std::move(out), std::move(err)};
 }
 
+// Files up to this size are compared byte by byte; reading larger listings, images and sources
+// again around every command cost the sanitizer build about half its soak time.
+constexpr long long kBytesComparedUpTo = 4096;
+
 // Every file and folder under `dir`: games (written in place, where a timestamp may not move
 // within a clock tick) and small files (project files, journals, patches) with their bytes, any
 // other file with its size, inode and modification time (the program writes those only as new
@@ -226,7 +231,7 @@ Snapshot fingerprints(const std::string &dir) {
         if (::lstat(it->path().c_str(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
             all[rel] = "<folder>";
-        } else if (it->path().extension() == ".nes" || st.st_size <= 65536) {
+        } else if (it->path().extension() == ".nes" || st.st_size <= kBytesComparedUpTo) {
             const std::vector<std::uint8_t> b = readAll(it->path().string());
             all[rel] = std::string(b.begin(), b.end());
         } else {
@@ -267,6 +272,47 @@ void runStep(const std::string &root, const std::string &where, const Step &step
 class CorpusSoak : public testing::TestWithParam<std::string> {};
 
 } // namespace
+
+// The fingerprints see every way the program changes a file, each unreported: a game poked in
+// place at the same size, a small file rewritten in place with another byte, a large one replaced
+// by a new file of the same size and bytes, all within one clock tick (their times put back); a
+// file left alone is seen as unchanged.
+TEST(SoakFingerprints, SeeEveryWayTheProgramChangesAFile) {
+    TempDir tmp;
+    const std::string root = tmp.dir();
+    const std::vector<std::uint8_t> big(3 * kBytesComparedUpTo, 0xA5);
+    const std::vector<std::uint8_t> small(kBytesComparedUpTo, 0x11);
+    std::vector<std::uint8_t> game(16 + 32768 + 8192, 0);
+    ASSERT_TRUE(writeNewFile(tmp.path("game.nes"), std::string(game.begin(), game.end())));
+    ASSERT_TRUE(writeNewFile(tmp.path("game.orvane"), std::string(small.begin(), small.end())));
+    ASSERT_TRUE(writeNewFile(tmp.path("game.txt"), std::string(big.begin(), big.end())));
+    ASSERT_TRUE(writeNewFile(tmp.path("kept.txt"), std::string(big.begin(), big.end())));
+    const Snapshot before = fingerprints(root);
+    std::map<std::string, timespec> modified;
+    for (const char *name : {"game.nes", "game.orvane", "game.txt"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(tmp.path(name).c_str(), &st), 0);
+        modified[name] = st.st_mtim;
+    }
+
+    const std::uint8_t poke = 0x60;
+    ASSERT_TRUE(writeInPlace(tmp.path("game.nes"), 16 + 100, &poke, 1));
+    std::string edited(small.begin(), small.end());
+    edited[7] = 0x12;
+    FILE *f = std::fopen(tmp.path("game.orvane").c_str(), "r+b"); // the same inode
+    ASSERT_NE(f, nullptr);
+    std::fwrite(edited.data(), 1, edited.size(), f);
+    std::fclose(f);
+    ASSERT_TRUE(writeNewFile(tmp.path("game.txt"), std::string(big.begin(), big.end())));
+    // Within one clock tick: every time as it was.
+    for (const char *name : {"game.nes", "game.orvane", "game.txt"}) {
+        const timespec times[2] = {{0, UTIME_OMIT}, modified[name]};
+        ASSERT_EQ(::utimensat(AT_FDCWD, tmp.path(name).c_str(), times, 0), 0) << name;
+    }
+
+    EXPECT_EQ(changedPaths(before, fingerprints(root)),
+              (std::set<std::string>{"game.nes", "game.orvane", "game.txt"}));
+}
 
 TEST_P(CorpusSoak, EveryCommandUnderRandomSettings) {
     const std::string source = romsDir() + "/" + GetParam();

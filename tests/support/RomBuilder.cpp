@@ -111,15 +111,35 @@ std::string RomBuilder::write(const std::string &path) const {
     return path;
 }
 
+namespace {
+
+// The whole file in one read where its size is known (a byte at a time through a stream
+// iterator cost the sanitized soak half its time), else read to the end.
+std::string readWhole(const std::string &path) {
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
+    if (!f) return {};
+    const std::streamoff size = f.tellg();
+    if (size > 0) {
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        f.seekg(0);
+        f.read(bytes.data(), size);
+        bytes.resize(static_cast<std::size_t>(f.gcount()));
+        if (f.gcount() == size && f.peek() == std::char_traits<char>::eof()) return bytes;
+    }
+    f.clear();
+    f.seekg(0);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
 std::vector<std::uint8_t> readAll(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f),
-                                     std::istreambuf_iterator<char>());
+    const std::string bytes = readWhole(path);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 std::string readText(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return readWhole(path);
 }
 
 RomBuilder acrossTheSeam() {
