@@ -31,6 +31,10 @@ constexpr std::uint8_t kLdaImm = 0xA9, kLdaAbx = 0xBD, kLdaAby = 0xB9, kPha = 0x
 constexpr std::int32_t kTableMax = 128;
 constexpr int kRoutineSteps = 64; // instructions looked at in a routine that reads after a call
 
+// Why the image's own bytes make a program byte data (IndirectCode::claimed_).
+constexpr std::uint8_t kBase = 1;      // a table an indexed load reads
+constexpr std::uint8_t kAfterCall = 2; // a word after a call to a dispatcher
+constexpr std::uint8_t kNoWord = 4;    // inside such a table, where no word of it starts
 } // namespace
 
 IndirectCode::IndirectCode(const Workspace &ws, Engine &eng)
@@ -738,9 +742,9 @@ bool IndirectCode::looksLikeRoutine(std::int32_t t) {
             }
             for (int k = 1; k < n; ++k)
                 if (codeMarked(a + k)) return false;
-            // Nor does it run over a table the program's own loads read.
+            // Nor does it run over a place listed code reads.
             for (int k = 0; k < n; ++k)
-                if (claimedData(a + k)) return false;
+                if (std::binary_search(reads_.begin(), reads_.end(), a + k)) return false;
             const std::int32_t w = n == 3 ? foldCpu(g, word(a + 1)) : -1;
             const bool toRoutine = w >= 0 && hasWordTarget(f) && inProgram(w) &&
                                    eng_.codeAt(window_.index(w)) == ByteRole::Start &&
@@ -787,13 +791,6 @@ bool IndirectCode::covered(std::int32_t t) const {
 // Whether the image's own bytes name t as data, listed or not: the base of an indexed load
 // that is pushed or stored (a table there, not a routine; unless afterCalls) or a word after
 // a call to a dispatcher.
-namespace {
-// Why the image's own bytes make a program byte data (IndirectCode::claimed_).
-constexpr std::uint8_t kBase = 1;      // a table an indexed load reads
-constexpr std::uint8_t kAfterCall = 2; // a word after a call to a dispatcher
-constexpr std::uint8_t kNoWord = 4;    // inside such a table, where no word of it starts
-} // namespace
-
 bool IndirectCode::claimedData(std::int32_t t, bool afterCalls) {
     const Game &g = ws_.game;
     if (claimed_.empty()) {
