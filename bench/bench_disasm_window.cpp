@@ -41,20 +41,30 @@ std::string copyGame(const std::string &from, const std::string &name) {
     return to;
 }
 
+// A window on the game with no project file from an earlier run, shown and painted once; null
+// when it refuses the game.
+std::unique_ptr<DisassemblyWindow> shownWindow(const std::string &game, bool allBanks) {
+    std::filesystem::remove(game.substr(0, game.size() - 4) + ".orvane");
+    auto w = std::make_unique<DisassemblyWindow>(Options{}, game, FactSources{}, allBanks,
+                                                 std::string(), nullptr);
+    if (!w->loaded()) return nullptr;
+    w->resize(1000, 700);
+    w->show();
+    QApplication::processEvents();
+    return w;
+}
+
 void editToRepaint(benchmark::State &state, const std::string &game, bool allBanks) {
     if (game.empty()) {
         state.SkipWithError("no game (the 512 KB one is built with ca65 and ld65)");
         return;
     }
-    std::filesystem::remove(game.substr(0, game.size() - 4) + ".orvane");
-    DisassemblyWindow w(Options{}, game, FactSources{}, allBanks, std::string(), nullptr);
-    if (!w.loaded()) {
+    const std::unique_ptr<DisassemblyWindow> shown = shownWindow(game, allBanks);
+    if (!shown) {
         state.SkipWithError("the window refused the game");
         return;
     }
-    w.resize(1000, 700);
-    w.show();
-    QApplication::processEvents();
+    DisassemblyWindow &w = *shown;
     auto *table = w.findChild<QTableView *>("tblListing");
     const ViewPlace at = w.currentPlace();
     for (auto _ : state) {
@@ -103,16 +113,12 @@ void BM_Open512K(benchmark::State &state) {
         return;
     }
     for (auto _ : state) {
-        std::filesystem::remove(game.substr(0, game.size() - 4) + ".orvane");
-        DisassemblyWindow w(Options{}, game, FactSources{}, true, std::string(), nullptr);
-        if (!w.loaded()) {
+        const std::unique_ptr<DisassemblyWindow> w = shownWindow(game, true);
+        if (!w) {
             state.SkipWithError("the window refused the game");
             return;
         }
-        w.resize(1000, 700);
-        w.show();
-        QApplication::processEvents();
-        w.findChild<QTableView *>("tblListing")->viewport()->repaint();
+        w->findChild<QTableView *>("tblListing")->viewport()->repaint();
     }
 }
 BENCHMARK(BM_Open512K)->Unit(benchmark::kMillisecond);

@@ -486,9 +486,8 @@ TEST(TablesFixtures, GeneratedGamesWithIndirectCodeListTheirCodeAndNotTheirData)
     for (const BankedGamePlan &plan : plans) {
         SCOPED_TRACE(plan.name);
         TempDir dir;
-        ASSERT_EQ(makeBankedGame(plan, dir.dir()), "");
         BankedGameTruth truth;
-        ASSERT_TRUE(readTruth(dir.path(plan.name + ".truth"), truth));
+        ASSERT_EQ(makeBankedGame(plan, dir.dir(), truth), "");
         EngineRig r;
         r.ws.options.SEDasInvalid = 0;
         r.ws.options.ReachabilityFirst = 1;

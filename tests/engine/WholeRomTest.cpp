@@ -182,9 +182,8 @@ TEST(WholeRomFixtures, GeneratedGamesListTheirCodeAndNotTheirData) {
     for (const BankedGamePlan &plan : plans) {
         SCOPED_TRACE(plan.name);
         TempDir dir;
-        ASSERT_EQ(makeBankedGame(plan, dir.dir()), "");
         BankedGameTruth truth;
-        ASSERT_TRUE(readTruth(dir.path(plan.name + ".truth"), truth));
+        ASSERT_EQ(makeBankedGame(plan, dir.dir(), truth), "");
         Figures f[2];
         int misplaced[2] = {0, 0};
         for (int reach = 0; reach < 2; ++reach) {
@@ -236,9 +235,8 @@ TEST(WholeRomFixtures, ACodeDataLogSplitsEveryBankAsItSays) {
     for (const BankedGamePlan &plan : plans) {
         SCOPED_TRACE(plan.name);
         TempDir dir;
-        ASSERT_EQ(makeBankedGame(plan, dir.dir()), "");
         BankedGameTruth truth;
-        ASSERT_TRUE(readTruth(dir.path(plan.name + ".truth"), truth));
+        ASSERT_EQ(makeBankedGame(plan, dir.dir(), truth), "");
         Rom r;
         r.rig.eng.factSources.cdlPath = logFromTruth(truth, dir.path(plan.name + ".cdl"));
         ASSERT_EQ(r.analyse(dir.path(plan.name + ".nes")), 0);

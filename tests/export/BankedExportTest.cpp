@@ -237,9 +237,8 @@ TEST(BankedExport, GeneratedGamesRebuildWithEveryInstructionOfTheirTruth) {
     for (const BankedGamePlan &plan : plans) {
         SCOPED_TRACE(plan.name);
         TempDir dir;
-        ASSERT_EQ(makeBankedGame(plan, dir.dir()), "");
         BankedGameTruth truth;
-        ASSERT_TRUE(readTruth(dir.path(plan.name + ".truth"), truth));
+        ASSERT_EQ(makeBankedGame(plan, dir.dir(), truth), "");
         const std::string game = dir.path(plan.name + ".nes");
         const std::vector<std::uint8_t> file = readAll(game);
         ExportRig r;

@@ -113,9 +113,8 @@ TEST(ExportEditTruth, EveryRecordedPointerFollowsItsTargetAfterAnEditInEveryBank
     for (const BankedGamePlan &plan : plans) {
         SCOPED_TRACE(plan.name);
         TempDir tmp;
-        ASSERT_EQ(makeBankedGame(plan, tmp.dir()), "");
         BankedGameTruth truth;
-        ASSERT_TRUE(readTruth(tmp.path(plan.name + ".truth"), truth));
+        ASSERT_EQ(makeBankedGame(plan, tmp.dir(), truth), "");
         const std::vector<std::uint8_t> game = readAll(tmp.path(plan.name + ".nes"));
         const std::string src = tmp.path("src/");
         const CliRun r = runCli({"export", tmp.path(plan.name + ".nes"), "--all-banks", "--set",

@@ -12,9 +12,8 @@ TEST(ProjectWholeRom, EntriesPlacementsAndNamesGoToTheirBanks) {
     ASSERT_TRUE(haveCc65());
     const BankedGamePlan plan{4, 16, 7, "mmc3_project"};
     TempDir dir;
-    ASSERT_EQ(makeBankedGame(plan, dir.dir()), "");
     BankedGameTruth truth;
-    ASSERT_TRUE(readTruth(dir.path(plan.name + ".truth"), truth));
+    ASSERT_EQ(makeBankedGame(plan, dir.dir(), truth), "");
     const std::string game = dir.path(plan.name + ".nes");
     TruthProject tp;
     std::string error;

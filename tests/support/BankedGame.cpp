@@ -799,6 +799,13 @@ std::string makeBankedGame(const BankedGamePlan &plan, const std::string &dir) {
     return Generator(plan).run(dir);
 }
 
+std::string makeBankedGame(const BankedGamePlan &plan, const std::string &dir,
+                           BankedGameTruth &out) {
+    const std::string error = makeBankedGame(plan, dir);
+    if (!error.empty()) return error;
+    return readTruth(dir + plan.name + ".truth", out) ? "" : "the truth file does not read back";
+}
+
 bool readTruth(const std::string &path, BankedGameTruth &out) try {
     std::ifstream f(path, std::ios::binary);
     std::string line;

@@ -112,5 +112,8 @@ inline BankedGamePlan indirectPlan(int mapper, int banks, std::uint64_t seed, st
 
 /// Reads a truth file; false when it is missing or malformed.
 bool readTruth(const std::string &path, BankedGameTruth &out);
+/// makeBankedGame, then the truth it wrote read back into out: "" or what went wrong.
+std::string makeBankedGame(const BankedGamePlan &plan, const std::string &dir,
+                           BankedGameTruth &out);
 
 } // namespace orvane::test
