@@ -8,6 +8,7 @@
 #include "engine/TextAppend.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace orvane {
 
@@ -32,6 +33,21 @@ void putComments(std::string &out, const Options &opt, const Engine &eng, std::i
             putLine(out, opt.commCoreSymb + " " + c->second.substr(pos, eol - pos));
             pos = eol + 1;
         }
+    }
+}
+
+// Code copied to RAM and run there: where its program bytes begin, the RAM they run at.
+void putRunAddress(std::string &out, const Options &opt, const Engine &eng, std::int32_t i) {
+    const std::int32_t a = eng.lineAddrAt(i);
+    const std::int32_t next = i + 1 < eng.lineCount ? eng.lineAddrAt(i + 1) : a + 1;
+    for (const RunsElsewhere &c : eng.model.copies) {
+        if (c.start < a || c.start >= next) continue;
+        char text[96];
+        std::snprintf(text, sizeof text, " Copied to RAM: $%04X-$%04X runs at $%04X-$%04X",
+                      static_cast<unsigned>(c.start), static_cast<unsigned>(c.end),
+                      static_cast<unsigned>(c.runAt),
+                      static_cast<unsigned>(c.runAt + (c.end - c.start)));
+        putLine(out, opt.commCoreSymb + text);
     }
 }
 
@@ -140,6 +156,7 @@ void procWriteLines(Workspace &ws, Engine &eng, std::string &out) {
         }
 
         if (!eng.outside.comments.empty()) putComments(out, opt, eng, i);
+        if (!eng.model.copies.empty()) putRunAddress(out, opt, eng, i);
         if (labelHere) {
             put(out, leadTab);
             put(out, addrField);

@@ -2,6 +2,7 @@
 // pushed return addresses, dispatchers and text after a call. Small hand-made games show each
 // shape and what the model keeps of it; generated banked games, whose every pointer is known
 // by construction, give the figures.
+#include "engine/Steps.h"
 #include "engine/WholeRom.h"
 #include "tests/engine/EngineRig.h"
 #include "tests/support/BankedGame.h"
@@ -417,6 +418,19 @@ TEST(Tables, CodeCopiedToRamIsListedWhereItLies) {
         EXPECT_EQ(m.copies[0].start, 0x8040);
         EXPECT_EQ(m.copies[0].end, 0x804F);
         EXPECT_EQ(m.copies[0].runAt, 0x0300);
+        // The listing names the RAM the block runs at, above the line of its first byte.
+        std::string text;
+        procWriteLines(r.ws, r.eng, text);
+        const std::vector<std::string> lines = splitCrLf(text);
+        const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string &l) {
+            return l.rfind("8040:", 0) == 0;
+        });
+        ASSERT_NE(first, lines.end());
+        ASSERT_NE(first, lines.begin());
+        EXPECT_EQ(*(first - 1), "; Copied to RAM: $8040-$804F runs at $0300-$030F");
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string &l) { return l.find("Copied") != l.npos; }),
+                  1);
     }
     EngineRig q;
     ASSERT_EQ(analyse(q, uncalled, true), 0);
