@@ -648,8 +648,25 @@ void IndirectCode::ramCopies(const std::vector<std::int32_t> &starts,
 // grew over it (the table's entry leads to the same place or, read in step, elsewhere).
 void IndirectCode::dropCoveredWords() {
     std::vector<FoundTable> &tables = eng_.found.tables;
+    if (std::find(single_.begin(), single_.end(), true) == single_.end()) return;
+    // The bytes the other tables hold, as taken() finds them, marked once: a game with hundreds
+    // of one-word tables would otherwise compare each with every table.
+    constexpr std::int32_t kPlaces = 0x10000 + 2 * kTableMax + 2;
+    std::vector<bool> held(static_cast<std::size_t>(kPlaces), false);
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        const FoundTable &t = tables[i];
+        if (single_[i]) continue;
+        const std::int32_t width = t.hi < 0 ? 2 : 1;
+        const std::int32_t span = t.count > 0 ? (t.count - 1) * t.stride + width : 0;
+        for (std::int32_t b : {t.lo, t.hi})
+            for (std::int32_t k = 0; b >= 0 && k < span && b + k < kPlaces; ++k)
+                held[static_cast<std::size_t>(b + k)] = true;
+    }
+    auto heldAt = [&](std::int32_t a) {
+        return a >= 0 && a < kPlaces && held[static_cast<std::size_t>(a)];
+    };
     for (std::size_t i = tables.size(); i-- > 0;) {
-        if (!single_[i] || !(taken(tables[i].lo) || taken(tables[i].lo + 1))) continue;
+        if (!single_[i] || !(heldAt(tables[i].lo) || heldAt(tables[i].lo + 1))) continue;
         tables.erase(tables.begin() + static_cast<std::ptrdiff_t>(i));
         open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(i));
         single_.erase(single_.begin() + static_cast<std::ptrdiff_t>(i));
