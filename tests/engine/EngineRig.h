@@ -52,6 +52,16 @@ struct EngineRig {
     }
 };
 
+/// The Go action up to the line pass on the game (writing the file would clear the lines), with
+/// the stronger analysis or the default rules; returns its result.
+inline int analyseGame(EngineRig &r, const RomBuilder &game, bool reachFirst) {
+    r.ws.options.ReachabilityFirst = reachFirst ? 1 : 0;
+    r.ws.options.setSymbols();
+    setOpSizesFromSettings(r.eng, r.ws.options);
+    r.load(game);
+    return procProcess(r.ws, r.eng);
+}
+
 /// Splits a listing into its lines at CR LF (a bare LF is left inside a line).
 inline std::vector<std::string> splitCrLf(const std::string &text) {
     std::vector<std::string> lines;

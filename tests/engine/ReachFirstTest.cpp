@@ -20,15 +20,6 @@ std::string listedAt(const EngineRig &r, std::int32_t addr) {
     return r.eng.lineAddrAt(line) == addr ? "code" : "inside";
 }
 
-// The Go action up to the line pass (writing the file would clear the lines).
-int analyse(EngineRig &r, const RomBuilder &game, bool reachFirst) {
-    r.ws.options.ReachabilityFirst = reachFirst ? 1 : 0;
-    r.ws.options.setSymbols();
-    setOpSizesFromSettings(r.eng, r.ws.options);
-    r.load(game);
-    return procProcess(r.ws, r.eng);
-}
-
 struct Shape {
     const char *name;
     RomBuilder game;
@@ -104,14 +95,14 @@ TEST(ReachabilityFirst, KeepsReachableCodeTheDefaultAnalysisDrops) {
     for (const Shape &s : shapes()) {
         SCOPED_TRACE(s.name);
         EngineRig off;
-        ASSERT_EQ(analyse(off, s.game, false), 0);
+        ASSERT_EQ(analyseGame(off, s.game, false), 0);
         int lost = 0;
         for (std::int32_t a : s.code)
             lost += listedAt(off, a) == "code" ? 0 : 1;
         EXPECT_GT(lost, 0) << "the default analysis already keeps this shape";
 
         EngineRig on;
-        ASSERT_EQ(analyse(on, s.game, true), 0);
+        ASSERT_EQ(analyseGame(on, s.game, true), 0);
         for (std::int32_t a : s.code)
             EXPECT_EQ(listedAt(on, a), "code") << std::hex << a;
         for (std::int32_t a : s.data)
@@ -141,8 +132,8 @@ TEST(ReachabilityFirst, PathsEndWhereNoRouteGoesOn) {
         {0x8040, {"data", "data"}}, // no table, no entry
     };
     EngineRig off, on;
-    ASSERT_EQ(analyse(off, game, false), 0);
-    ASSERT_EQ(analyse(on, game, true), 0);
+    ASSERT_EQ(analyseGame(off, game, false), 0);
+    ASSERT_EQ(analyseGame(on, game, true), 0);
     for (const auto &[a, want] : rows) {
         EXPECT_EQ(listedAt(off, a), want.first) << std::hex << a;
         EXPECT_EQ(listedAt(on, a), want.second) << std::hex << a;
@@ -158,7 +149,7 @@ TEST(ReachabilityFirst, NoCodeBelow8000StillRefusesCallsIntoRam) {
     for (Flag below : {0, 1}) {
         EngineRig r;
         r.ws.options.NoCodeBelow8000 = below;
-        ASSERT_EQ(analyse(r, game, true), 0);
+        ASSERT_EQ(analyseGame(r, game, true), 0);
         EXPECT_EQ(listedAt(r, 0x8001), below ? "data" : "code");
     }
 }

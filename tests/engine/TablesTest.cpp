@@ -18,15 +18,6 @@ using namespace orvane::test;
 
 namespace {
 
-// The Go action up to the line pass, on a 32 KB mapper-0 game.
-int analyse(EngineRig &r, const RomBuilder &game, bool reachFirst) {
-    r.ws.options.ReachabilityFirst = reachFirst ? 1 : 0;
-    r.ws.options.setSymbols();
-    setOpSizesFromSettings(r.eng, r.ws.options);
-    r.load(game);
-    return procProcess(r.ws, r.eng);
-}
-
 RomBuilder game() {
     RomBuilder b(2, 0);
     b.fillPrg(0xFF); // no instruction starts with $FF: stray bytes end every table
@@ -165,7 +156,7 @@ TEST(Tables, EachTableShapeIsFoundRecordedAndItsTargetsListed) {
         SCOPED_TRACE(shape.name);
         for (const bool reach : {false, true}) {
             EngineRig r;
-            ASSERT_EQ(analyse(r, shape.game, reach), 0);
+            ASSERT_EQ(analyseGame(r, shape.game, reach), 0);
             const ByteModel &m = r.eng.model;
             if (!reach) {
                 // The classic rules know no tables. (The JMP (ptr) shapes are found by the
@@ -202,7 +193,7 @@ TEST(Tables, APushedReturnAddressLeadsToCode) {
         .at(0x8040, {0xEA, 0x60});
     for (const bool reach : {false, true}) {
         EngineRig r;
-        ASSERT_EQ(analyse(r, b, reach), 0);
+        ASSERT_EQ(analyseGame(r, b, reach), 0);
         const ByteModel &m = r.eng.model;
         EXPECT_EQ(m.listedAsInstruction(0x8030), reach);
         if (!reach) continue;
@@ -222,7 +213,7 @@ TEST(Tables, TextReadThroughTheReturnAddressIsDataAndCodeResumesAfterIt) {
     b.at(0x8000, {0x20, 0x40, 0x80, 0x48, 0x49, 0xFF, 0xE8, 0x4C, 0x06, 0x80});
     printer(b);
     EngineRig r;
-    ASSERT_EQ(analyse(r, b, true), 0);
+    ASSERT_EQ(analyseGame(r, b, true), 0);
     const ByteModel &m = r.eng.model;
     ASSERT_EQ(m.inlineData.size(), 1u);
     EXPECT_EQ(m.inlineData[0].start, 0x8003);
@@ -239,7 +230,7 @@ TEST(Tables, TextReadThroughTheReturnAddressIsDataAndCodeResumesAfterIt) {
     plain.at(0x8000, {0x20, 0x40, 0x80, 0xE8, 0x4C, 0x03, 0x80})
         .at(0x8040, {0xA0, 0x00, 0xB1, 0x06, 0xC9, 0xFF, 0xF0, 0x03, 0xC8, 0xD0, 0xF7, 0x60});
     EngineRig q;
-    ASSERT_EQ(analyse(q, plain, true), 0);
+    ASSERT_EQ(analyseGame(q, plain, true), 0);
     EXPECT_TRUE(q.eng.model.inlineData.empty());
     EXPECT_TRUE(q.eng.model.listedAsInstruction(0x8003));
 }
@@ -307,7 +298,7 @@ TEST(Tables, FixedReadsBuiltJumpsAndCallerSetPointers) {
                       0xA5, 0x01, 0x48, 0xA5, 0x00, 0x18, 0x69, 0x02, 0x48, 0x60});
         for (const bool reach : {false, true}) {
             EngineRig r;
-            ASSERT_EQ(analyse(r, b, reach), 0);
+            ASSERT_EQ(analyseGame(r, b, reach), 0);
             const ByteModel &m = r.eng.model;
             if (!reach) {
                 EXPECT_TRUE(m.inlineData.empty());
@@ -371,7 +362,7 @@ TEST(Tables, PointersFromImmediatesJumpRunsAndWordsToRoutines) {
             b.at(at, bytes);
         for (const bool reach : {false, true}) {
             EngineRig r;
-            ASSERT_EQ(analyse(r, b, reach), 0);
+            ASSERT_EQ(analyseGame(r, b, reach), 0);
             const ByteModel &m = r.eng.model;
             if (!reach) {
                 EXPECT_FALSE(m.listedAsInstruction(c.code.front()));
@@ -405,7 +396,7 @@ TEST(Tables, CodeCopiedToRamIsListedWhereItLies) {
     uncalled.at(0x800D, {0xEA, 0xEA, 0xEA});
     for (const bool reach : {false, true}) {
         EngineRig r;
-        ASSERT_EQ(analyse(r, b, reach), 0);
+        ASSERT_EQ(analyseGame(r, b, reach), 0);
         const ByteModel &m = r.eng.model;
         EXPECT_EQ(m.listedAsInstruction(0x8040), reach);
         if (!reach) continue;
@@ -433,7 +424,7 @@ TEST(Tables, CodeCopiedToRamIsListedWhereItLies) {
                   1);
     }
     EngineRig q;
-    ASSERT_EQ(analyse(q, uncalled, true), 0);
+    ASSERT_EQ(analyseGame(q, uncalled, true), 0);
     EXPECT_FALSE(q.eng.model.listedAsInstruction(0x8040));
     EXPECT_TRUE(q.eng.model.copies.empty());
 }

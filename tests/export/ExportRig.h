@@ -5,18 +5,15 @@
 #include "export/Export.h"
 #include "export/Verify.h"
 #include "tests/support/RomBuilder.h"
+#include "tests/support/RunMake.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-
-extern char **environ;
+#include <utility>
 
 namespace orvane::test {
 
@@ -58,21 +55,7 @@ inline std::vector<std::uint8_t> makeBuild(const std::string &dir, const std::st
 /// Runs make in the folder with these arguments (none: the default target, as a user would),
 /// without a shell and with its output dropped; true when it succeeded.
 inline bool runMake(const std::string &dir, std::vector<std::string> args = {}) {
-    args.insert(args.begin(), {"make", "-s", "-C", dir});
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, "make", &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    int status = 0;
-    return rc == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    return runMakeTo(dir, std::move(args), "/dev/null") == 0;
 }
 
 } // namespace orvane::test

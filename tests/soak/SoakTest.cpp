@@ -14,6 +14,7 @@
 #include "export/Verify.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/RomBuilder.h"
+#include "tests/support/RunMake.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/TempDir.h"
 
@@ -31,13 +32,8 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <map>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-
-extern char **environ;
 
 namespace orvane {
 // From project/Project.h, whose EntrySource the command line's headers name otherwise.
@@ -517,21 +513,7 @@ std::string labelName(Dice &dice, int n) {
 // patch create against the game the export read); its output goes to `log`. The exit status
 // of make, or -1 when it could not be run or did not exit.
 int makeWithLog(const std::string &dir, const std::string &log, std::vector<std::string> args) {
-    args.insert(args.begin(), {"make", "-s", "-C", dir});
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, "make", &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    int status = 0;
-    if (rc != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return runMakeTo(dir, std::move(args), log);
 }
 
 } // namespace
